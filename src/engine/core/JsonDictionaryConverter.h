@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "engine/core/Dictionary.h"
+
+// Values <-> JSON on cJSON. Dictionaries become objects, arrays arrays, texts strings; the text
+// is pretty-printed (line breaks, tab indentation). Reading turns true/false into "1"/"0" and
+// numbers into their decimal text; null members are left out. Any parse failure gives null.
+class JsonDictionaryConverter {
+public:
+    static std::string toJson(const Ref* value);
+    static std::string toCompactJson(const Ref* value);
+    // Any JSON value (object, array, string, number...).
+    static RefPtr<Ref> parse(const std::string& json);
+    // Only an object is accepted.
+    static RefPtr<Dictionary> dictionaryFromJson(const std::string& json);
+};
