@@ -13,8 +13,8 @@ public:
     static const char* header();
     // The whole document for a root dictionary.
     static std::string document(const Dictionary* root);
-    // Appends "<prefix><dict>\n" ... "<prefix></dict>\n"; the prefix is the text so far.
-    static std::string appendDictionary(const Dictionary* dictionary, const std::string& text);
-    static std::string appendArray(const Array* array, const std::string& text);
+    // Append "<dict>\n" ... "</dict>\n" (or the array) to the text built so far.
+    static void appendDictionary(const Dictionary* dictionary, std::string& text);
+    static void appendArray(const Array* array, std::string& text);
     static std::string escape(const std::string& text);
 };
