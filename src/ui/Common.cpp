@@ -1,0 +1,201 @@
+#include "ui/Common.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <vector>
+
+#include "engine/core/Dictionary.h"
+#include "engine/core/JsonDictionaryConverter.h"
+#include "engine/core/String.h"
+#include "engine/platform/Log.h"
+
+namespace {
+
+Size engineWindowSize() {
+    // The art's own screen until the director tells us the real window.
+    return {640, 960};
+}
+
+std::string upperHex(const unsigned char* bytes, unsigned length) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    hex.reserve(length * 2);
+    for (unsigned i = 0; i < length; ++i) {
+        hex.push_back(digits[bytes[i] >> 4]);
+        hex.push_back(digits[bytes[i] & 0x0F]);
+    }
+    return hex;
+}
+
+// Local time stamp of the given time of day on a "%Y-%m-%d" date; 0 for a text that is not one.
+long long dayStamp(const std::string& date, int hour, int minute, int second) {
+    int year = 0, month = 0, day = 0;
+    char rest = 0;
+    if (std::sscanf(date.c_str(), "%d-%d-%d%c", &year, &month, &day, &rest) != 3 || month < 1 || month > 12 ||
+        day < 1 || day > 31 || year < 1900) {
+        Log::warning("Common: not a date \"%s\"", date.c_str());
+        return 0;
+    }
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = 0;
+    return static_cast<long long>(std::mktime(&tm));
+}
+
+}  // namespace
+
+Common::Common(Size window)
+    : screen_(window), scale_(std::min(window.width / 640.0f, window.height / 960.0f)) {}
+
+std::unique_ptr<Common>& Common::instance() {
+    static std::unique_ptr<Common> shared;
+    return shared;
+}
+
+Common& Common::sharedUtil() {
+    auto& shared = instance();
+    if (!shared) shared = std::make_unique<Common>(engineWindowSize());
+    return *shared;
+}
+
+Common& Common::resetShared(Size window) {
+    instance() = std::make_unique<Common>(window);
+    return *instance();
+}
+
+// ---------------------------------------------------------------- coordinates
+
+Point Common::ccsp(float x, float y) const {
+    return {screen_.width / 2 + (x - 160) * 2 * scale_, screen_.height / 2 + (y - 240) * 2 * scale_};
+}
+
+Point Common::cclp(float x, float y) const {
+    return {screen_.width / 2 + (x - 160) * 2 * scale_, y * 2 * scale_};
+}
+
+Point Common::cchp(float x, float y) const {
+    return {screen_.width / 2 + (x - 160) * 2 * scale_, screen_.height - (480 - y) * 2 * scale_};
+}
+
+Point Common::ccfp(float x, float y) const {
+    return {screen_.width / 2 + (x - 160) * 2 * horizontalFactor(),
+            screen_.height / 2 + (y - 240) * 2 * verticalFactor()};
+}
+
+Point Common::cctp(float x, float y) const { return {x / (2 * scale_), y / (2 * scale_)}; }
+
+Point Common::ccop(float x, float y) const { return {x / scale_, y / scale_}; }
+
+Size Common::ccss(float w, float h) const { return {w * 2 * scale_, h * 2 * scale_}; }
+
+Rect Common::ccsr(float x, float y, float w, float h) const { return {ccsp(x, y), ccss(w, h)}; }
+
+// ---------------------------------------------------------------- random
+
+void Common::srand(std::uint32_t seed) { sharedUtil().randomState_ = seed; }
+
+int Common::rand() {
+    auto& state = sharedUtil().randomState_;
+    state = state * 1103515245u + 12345u;
+    return static_cast<int>((state / 65536u) % 32768u);
+}
+
+// ---------------------------------------------------------------- text
+
+std::string Common::formatedString(long long n) {
+    // Scores and money are never negative; a negative value keeps its sign in front.
+    if (n < 0) {
+        unsigned long long magnitude = 0ull - static_cast<unsigned long long>(n);
+        if (magnitude <= static_cast<unsigned long long>(LLONG_MAX))
+            return "-" + formatedString(static_cast<long long>(magnitude));
+        return "-" + std::to_string(magnitude);
+    }
+    std::vector<int> groups;
+    do {
+        groups.push_back(static_cast<int>(n % 1000));
+        n /= 1000;
+    } while (n > 0);
+    std::string text = std::to_string(groups.back());
+    char group[8];
+    for (auto it = groups.rbegin() + 1; it != groups.rend(); ++it) {
+        std::snprintf(group, sizeof group, ",%03d", *it);
+        text += group;
+    }
+    return text;
+}
+
+std::string Common::formatedString(const String* value) { return formatedString(value ? value->intValue() : 0); }
+
+std::string Common::getExtension(const std::string& name) {
+    auto dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+std::size_t Common::offsetOfLastUTF8Char(const std::string& text) {
+    std::size_t offset = text.size();
+    while (offset > 0) {
+        --offset;
+        auto byte = static_cast<unsigned char>(text[offset]);
+        if (byte < 0x80 || byte > 0xBF) break;
+    }
+    return offset;
+}
+
+// ---------------------------------------------------------------- digests and dates
+
+std::string Common::md5(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    if (!EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr)) {
+        Log::error("Common: MD5 is not available");
+        return {};
+    }
+    return upperHex(digest, length);
+}
+
+bool Common::isSameMd5(const std::string& file, const std::string& hex) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        Log::warning("Common: cannot read \"%s\" for its digest", file.c_str());
+        return false;
+    }
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || !EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr)) return false;
+    char block[1024];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        EVP_DigestUpdate(context.get(), block, static_cast<std::size_t>(in.gcount()));
+        if (in.eof()) break;
+    }
+    if (in.bad()) {
+        Log::warning("Common: read error in \"%s\"", file.c_str());
+        return false;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    if (!EVP_DigestFinal_ex(context.get(), digest, &length)) return false;
+    return upperHex(digest, length) == hex;
+}
+
+long long Common::getStartDateTimeStamp(const std::string& date) { return dayStamp(date, 0, 0, 0); }
+
+long long Common::getEndDateTimeStamp(const std::string& date) { return dayStamp(date, 23, 59, 59); }
+
+// ---------------------------------------------------------------- others
+
+bool Common::isDictionary(const Ref* object) { return refCast<Dictionary>(object) != nullptr; }
+
+void Common::logObject(const std::string& label, Ref* object) {
+    auto wrapper = Dictionary::create();
+    if (object) wrapper->setObject(object, "dic");
+    Log::info("%s:%s", label.c_str(), JsonDictionaryConverter::toJson(wrapper.get()).c_str());
+}

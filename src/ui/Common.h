@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/Geometry.h"
+
+class Ref;
+class String;
+
+// The game's shared helper: screen metrics of the 320 x 480 design frame (art drawn for
+// 640 x 960, node units two per design point inside a node scaled by the screen scale),
+// number formatting, digests, date stamps and the board's seeded random generator.
+class Common {
+public:
+    // Metrics of a window of the given size in points.
+    explicit Common(Size window);
+
+    // The one instance, created on first use from the engine's window size.
+    static Common& sharedUtil();
+    // Replaces the instance with one measured for `window` (start-up, window changes, tests).
+    // The random state starts over.
+    static Common& resetShared(Size window);
+
+    // --- screen metrics ---
+    Size screenSize() const { return screen_; }
+    Size halfSize() const { return {screen_.width / 2, screen_.height / 2}; }
+    Point centerPoint() const { return {screen_.width / 2, screen_.height / 2}; }
+    float horizontalFactor() const { return screen_.width / 640.0f; }
+    float verticalFactor() const { return screen_.height / 960.0f; }
+    // The screen scale s: the design frame fitted into the window.
+    float screenScale() const { return scale_; }
+    float pointFactor() const { return 2 * scale_; }
+
+    // --- coordinate conversions (design points in) ---
+    Point ccsp(float x, float y) const;   // centred design frame
+    Point ccspZero() const { return ccsp(0, 0); }
+    Point cclp(float x, float y) const;   // centred horizontally, y from the bottom edge
+    Point cchp(float x, float y) const;   // centred horizontally, y from the top edge
+    Point ccfp(float x, float y) const;   // stretched to fill the window
+    static Point ccnp(float x, float y) { return {2 * x, 2 * y}; }
+    static Point rccnp(float x, float y) { return {x / 2, y / 2}; }
+    Point cctp(float x, float y) const;   // window points back to design points
+    Point ccop(float x, float y) const;
+    Size ccss(float w, float h) const;
+    Rect ccsr(float x, float y, float w, float h) const;
+    static Rect ccnr(float x, float y, float w, float h) { return {2 * x, 2 * y, 2 * w, 2 * h}; }
+
+    // --- the board's generator ---
+    static void srand(std::uint32_t seed);
+    // Next value 0..32767.
+    static int rand();
+
+    // --- text and numbers ---
+    static std::string strCat(const std::string& a, const std::string& b) { return a + b; }
+    // Decimal with a comma before every group of three digits: 1234567 -> "1,234,567".
+    static std::string formatedString(long long n);
+    // The same for a string's integer value; an absent string gives "0".
+    static std::string formatedString(const String* value);
+    // Text after the last '.', or "" when there is none.
+    static std::string getExtension(const std::string& name);
+    // Byte offset where the text's last UTF-8 character starts (0 for an empty text).
+    static std::size_t offsetOfLastUTF8Char(const std::string& text);
+
+    // --- digests and dates ---
+    // RFC 1321 digest of the bytes, 32 upper-case hexadecimal digits.
+    static std::string md5(const std::string& text);
+    // True when the upper-case hex MD5 of the whole file equals `hex` exactly.
+    static bool isSameMd5(const std::string& file, const std::string& hex);
+    // "%Y-%m-%d" to the local time stamp of 00:00:00 / 23:59:59 of that day (daylight saving
+    // off). A text that is not such a date logs and gives 0.
+    static long long getStartDateTimeStamp(const std::string& date);
+    static long long getEndDateTimeStamp(const std::string& date);
+
+    // --- others ---
+    static bool isDictionary(const Ref* object);
+    // Logs "label:{json of {"dic": object}}".
+    static void logObject(const std::string& label, Ref* object);
+
+private:
+    Size screen_;
+    float scale_ = 1;
+    std::uint32_t randomState_ = 0;
+
+    static std::unique_ptr<Common>& instance();
+};
