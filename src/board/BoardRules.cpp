@@ -1,0 +1,109 @@
+#include "board/BoardRules.h"
+
+#include "ui/Common.h"
+
+namespace BoardRules {
+
+int getCount(const int* flags, int n) {
+    int count = 0;
+    for (int i = 0; i < n; ++i)
+        if (flags[i] == 1) ++count;
+    return count;
+}
+
+int getIndex(const int* flags, int k, int n) {
+    for (int i = 0; i < n; ++i)
+        if (flags[i] == 1 && k-- == 0) return i;
+    return 0;
+}
+
+Kinds drawAvoiding(int avoidLeft, int kinds, int avoidRight) {
+    Kinds k;
+    do k.left = Common::rand() % kinds;
+    while (k.left == avoidLeft);
+    do k.right = Common::rand() % kinds;
+    while (k.right == k.left || k.right == avoidRight);
+    return k;
+}
+
+Deal deal(int kingColor, int kinds) {
+    Deal d;
+    int a = Common::rand();
+    int b = Common::rand();
+    d.kingColumn = a % kColumns;
+    d.kingRow = kRows - 1 - b % kRows;
+    for (int row = kRows - 1; row >= 0; --row) {
+        int previousRight = -1;
+        for (int column = 0; column < kColumns; ++column) {
+            Kinds& cell = d.cells[row][column];
+            if (row == d.kingRow && column == d.kingColumn) {
+                cell = {kingColor, kingColor};
+            } else {
+                bool leftOfKing = row == d.kingRow && column + 1 == d.kingColumn;
+                cell = drawAvoiding(previousRight, kinds, leftOfKing ? kingColor : -1);
+            }
+            previousRight = cell.right;
+        }
+    }
+    return d;
+}
+
+namespace {
+
+// One half's kind: uniformly among the allowed kinds, or, when every kind is ruled out, any kind
+// other than `fallbackAvoid` (bounded, so a board of one kind still refills).
+int chooseKind(const int* allowed, int kinds, int fallbackAvoid) {
+    int count = getCount(allowed, kinds);
+    if (count > 0) return getIndex(allowed, Common::rand() % count, kinds);
+    int kind = Common::rand() % kinds;
+    for (int redraw = 0; redraw < 100 && kind == fallbackAvoid; ++redraw) kind = Common::rand() % kinds;
+    return kind;
+}
+
+void forbid(int* allowed, int kinds, int kind) {
+    if (kind >= 0 && kind < kinds) allowed[kind] = 0;
+}
+
+}  // namespace
+
+Kinds refillKinds(int column, const std::array<int, kRows>& leftNeighbour,
+                  const std::array<int, kRows>& rightNeighbour, int kinds) {
+    kinds = kinds < 1 ? 1 : kinds > kColorCount ? kColorCount : kinds;
+    const int rowsChecked = kinds <= 6 ? kinds - 2 : 4;
+    int allowed[kColorCount];
+    Kinds k;
+
+    for (int i = 0; i < kinds; ++i) allowed[i] = 1;
+    if (column > 0)
+        for (int r = 0; r < rowsChecked && r < kRows; ++r) forbid(allowed, kinds, leftNeighbour[r]);
+    k.left = chooseKind(allowed, kinds, column > 0 ? leftNeighbour[0] : -1);
+
+    for (int i = 0; i < kinds; ++i) allowed[i] = 1;
+    forbid(allowed, kinds, k.left);
+    if (column < kColumns - 1)
+        for (int r = 0; r < rowsChecked && r < kRows; ++r) forbid(allowed, kinds, rightNeighbour[r]);
+    k.right = chooseKind(allowed, kinds, column < kColumns - 1 ? rightNeighbour[0] : -1);
+    return k;
+}
+
+int Match::count() const {
+    int pieces = triple() ? 3 : any() ? 2 : 0;
+    return kingInvolved ? -pieces : pieces;
+}
+
+namespace {
+// Neighbours that carry an item, move, are held or spin never match.
+bool canMatch(const PieceView* neighbour) {
+    return neighbour && neighbour->itemMode == 0 && neighbour->moveDir == 0;
+}
+}  // namespace
+
+Match testJoints(const PieceView& piece, const PieceView* left, const PieceView* right) {
+    Match m;
+    m.leftJoint = canMatch(left) && left->right == piece.left;
+    m.rightJoint = canMatch(right) && right->left == piece.right;
+    m.kingInvolved = (m.any() && piece.isKing) || (m.leftJoint && left->isKing) || (m.rightJoint && right->isKing);
+    return m;
+}
+
+}  // namespace BoardRules

@@ -1,0 +1,153 @@
+#include "board/BoardRules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ui/Common.h"
+
+namespace {
+
+using namespace BoardRules;
+
+constexpr int R = 0, G = 1, B = 2, Y = 3;
+
+TEST(BoardRulesFlags, CountAndIndex) {
+    int flags[] = {0, 1, 1, 0, 1, 1};
+    EXPECT_EQ(getCount(flags, 6), 4);
+    EXPECT_EQ(getCount(flags, 3), 2);
+    EXPECT_EQ(getIndex(flags, 0, 6), 1);
+    EXPECT_EQ(getIndex(flags, 2, 6), 4);
+    EXPECT_EQ(getIndex(flags, 3, 6), 5);
+    EXPECT_EQ(getIndex(flags, 3, 5), 0);  // no such entry
+    EXPECT_EQ(getIndex(flags, 9, 6), 0);
+}
+
+TEST(BoardRulesDeal, TutorialSeedDealsTheLessonBoard) {
+    // Rows from the top; each cell left kind then right kind; K is the king (yellow).
+    const char* table[kRows][kColumns] = {
+        {"RB", "GY", "GB", "RB", "YB"}, {"GB", "YG", "BY", "RB", "K"},  {"RB", "GB", "RG", "YG", "YG"},
+        {"RG", "BY", "GR", "YB", "RB"}, {"GR", "YR", "YR", "GB", "GR"}, {"BY", "RG", "RG", "RB", "GB"},
+    };
+    auto letter = [](int kind) { return std::string(1, "RGBY"[kind]); };
+    for (int run = 0; run < 2; ++run) {
+        Common::srand(3483);
+        Deal d = deal(Y, kKindCount);
+        EXPECT_EQ(d.kingColumn, 4);
+        EXPECT_EQ(d.kingRow, 1);
+        for (int row = 0; row < kRows; ++row)
+            for (int column = 0; column < kColumns; ++column) {
+                const Kinds& k = d.cells[row][column];
+                std::string shown = (row == d.kingRow && column == d.kingColumn)
+                                        ? "K"
+                                        : letter(k.left) + letter(k.right);
+                EXPECT_EQ(shown, table[row][column]) << "row " << row << " column " << column;
+            }
+        EXPECT_EQ(d.cells[1][4], (Kinds{Y, Y}));
+    }
+}
+
+TEST(BoardRulesDeal, NoDealtBoardHasAReadyMatch) {
+    bool kingSeen[kRows][kColumns] = {};
+    for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
+        Common::srand(seed);
+        int kingColor = static_cast<int>(seed % kColorCount);
+        Deal d = deal(kingColor, kKindCount);
+        kingSeen[d.kingRow][d.kingColumn] = true;
+        for (int row = 0; row < kRows; ++row)
+            for (int column = 0; column < kColumns; ++column) {
+                const Kinds& k = d.cells[row][column];
+                bool king = row == d.kingRow && column == d.kingColumn;
+                if (!king) {
+                    ASSERT_NE(k.left, k.right) << "seed " << seed;
+                    ASSERT_GE(k.left, 0);
+                    ASSERT_LT(k.right, kKindCount);
+                }
+                if (column > 0) {
+                    ASSERT_NE(d.cells[row][column - 1].right, k.left)
+                        << "seed " << seed << " row " << row << " column " << column;
+                }
+            }
+    }
+    for (auto& row : kingSeen)
+        for (bool seen : row) EXPECT_TRUE(seen);  // the king can stand in every cell
+}
+
+TEST(BoardRulesRefill, NewKindsAvoidTheNeighboursAtTheTop) {
+    // left column's right kinds at the top two rows: R, G; right column's left kinds: B, R.
+    std::array<int, kRows> leftRights = {R, G, B, B, B, B};
+    std::array<int, kRows> rightLefts = {B, R, G, G, G, G};
+    for (std::uint32_t seed = 1; seed < 200; ++seed) {
+        Common::srand(seed);
+        Kinds k = refillKinds(2, leftRights, rightLefts, kKindCount);
+        ASSERT_TRUE(k.left == B || k.left == Y) << seed;
+        ASSERT_NE(k.right, k.left);
+        ASSERT_NE(k.right, B);
+        ASSERT_NE(k.right, R);
+    }
+}
+
+TEST(BoardRulesRefill, EdgeColumnsIgnoreTheMissingSide) {
+    std::array<int, kRows> junk = {Y, Y, Y, Y, Y, Y};
+    std::array<int, kRows> none = {-1, -1, -1, -1, -1, -1};
+    bool leftYellowSeen = false, rightYellowSeen = false;
+    for (std::uint32_t seed = 1; seed < 400; ++seed) {
+        Common::srand(seed);
+        Kinds first = refillKinds(0, junk, none, kKindCount);
+        leftYellowSeen |= first.left == Y;
+        Common::srand(seed);
+        Kinds last = refillKinds(4, none, junk, kKindCount);
+        rightYellowSeen |= last.right == Y;
+        ASSERT_NE(first.left, first.right);
+        ASSERT_NE(last.left, last.right);
+    }
+    EXPECT_TRUE(leftYellowSeen);
+    EXPECT_TRUE(rightYellowSeen);
+}
+
+TEST(BoardRulesRefill, AllKindsRuledOutStillGivesKinds) {
+    // Two kinds on the board, both ruled out on the left: the fallback avoids the top neighbour.
+    std::array<int, kRows> leftRights = {0, 1, 0, 0, 0, 0};
+    std::array<int, kRows> rightLefts = {1, 0, 0, 0, 0, 0};
+    for (std::uint32_t seed = 1; seed < 100; ++seed) {
+        Common::srand(seed);
+        Kinds k = refillKinds(2, leftRights, rightLefts, 3);
+        ASSERT_GE(k.left, 0);
+        ASSERT_LT(k.left, 3);
+        ASSERT_GE(k.right, 0);
+        ASSERT_LT(k.right, 3);
+    }
+}
+
+struct JointCase {
+    const char* name;
+    PieceView piece;
+    std::optional<PieceView> left, right;
+    bool leftJoint, rightJoint;
+    int count;
+};
+
+TEST(BoardRulesMatch, Joints) {
+    const PieceView plainRB{R, B}, plainGR{G, R}, plainBG{B, G}, king{Y, Y, 0, 0, true};
+    const JointCase cases[] = {
+        {"pair on the left", plainRB, plainGR, std::nullopt, true, false, 2},
+        {"pair on the right", plainRB, std::nullopt, plainBG, false, true, 2},
+        {"triple", plainRB, plainGR, plainBG, true, true, 3},
+        {"no match", plainRB, plainBG, plainGR, false, false, 0},
+        {"moving neighbour", plainRB, PieceView{G, R, 0, 2}, plainBG, false, true, 2},
+        {"held neighbour", plainRB, PieceView{G, R, 0, 3}, std::nullopt, false, false, 0},
+        {"item neighbour", plainRB, PieceView{G, R, 3, 0}, std::nullopt, false, false, 0},
+        {"spinning neighbour", plainRB, PieceView{-1, -1}, std::nullopt, false, false, 0},
+        {"king as neighbour", PieceView{Y, B}, king, std::nullopt, true, false, -2},
+        {"king in the middle", king, PieceView{G, Y}, PieceView{Y, R}, true, true, -3},
+        {"king next to no match", plainRB, king, plainBG, false, true, 2},
+    };
+    for (const auto& c : cases) {
+        Match m = testJoints(c.piece, c.left ? &*c.left : nullptr, c.right ? &*c.right : nullptr);
+        EXPECT_EQ(m.leftJoint, c.leftJoint) << c.name;
+        EXPECT_EQ(m.rightJoint, c.rightJoint) << c.name;
+        EXPECT_EQ(m.count(), c.count) << c.name;
+    }
+}
+
+}  // namespace
