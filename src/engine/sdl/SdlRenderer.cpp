@@ -1,0 +1,182 @@
+#include "engine/sdl/SdlRenderer.h"
+
+#include <cmath>
+
+#include "engine/platform/Log.h"
+
+namespace {
+
+SDL_BlendFactor factorFor(unsigned factor) {
+    switch (factor) {
+    case BlendFunc::Zero: return SDL_BLENDFACTOR_ZERO;
+    case BlendFunc::One: return SDL_BLENDFACTOR_ONE;
+    case BlendFunc::SrcColor: return SDL_BLENDFACTOR_SRC_COLOR;
+    case BlendFunc::OneMinusSrcColor: return SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR;
+    case BlendFunc::SrcAlpha: return SDL_BLENDFACTOR_SRC_ALPHA;
+    case BlendFunc::OneMinusSrcAlpha: return SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+    case BlendFunc::DstAlpha: return SDL_BLENDFACTOR_DST_ALPHA;
+    case BlendFunc::OneMinusDstAlpha: return SDL_BLENDFACTOR_ONE_MINUS_DST_ALPHA;
+    case BlendFunc::DstColor: return SDL_BLENDFACTOR_DST_COLOR;
+    case BlendFunc::OneMinusDstColor: return SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR;
+    default: return SDL_BLENDFACTOR_ONE;
+    }
+}
+
+SDL_Color toSdl(Color4B c) { return {c.r, c.g, c.b, c.a}; }
+
+} // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, int pointsHigh) : renderer_(renderer), pointsHigh_(pointsHigh) {}
+
+SdlRenderer::~SdlRenderer() {
+    for (auto& [id, upload] : textures_) SDL_DestroyTexture(upload.sdl);
+}
+
+SDL_BlendMode SdlRenderer::customMode(BlendFunc blend) {
+    SDL_BlendFactor src = factorFor(blend.src), dst = factorFor(blend.dst);
+    return SDL_ComposeCustomBlendMode(src, dst, SDL_BLENDOPERATION_ADD, src, dst, SDL_BLENDOPERATION_ADD);
+}
+
+SDL_BlendMode SdlRenderer::nearestBuiltInMode(BlendFunc b) {
+    using F = BlendFunc;
+    if (b.src == F::One && b.dst == F::Zero) return SDL_BLENDMODE_NONE;
+    if (b.dst == F::One) return SDL_BLENDMODE_ADD;
+    if ((b.src == F::DstColor && b.dst == F::Zero) || (b.src == F::Zero && b.dst == F::SrcColor))
+        return SDL_BLENDMODE_MOD;
+    if (b.src == F::DstColor && b.dst == F::OneMinusSrcAlpha) return SDL_BLENDMODE_MUL;
+    return SDL_BLENDMODE_BLEND;
+}
+
+SDL_Rect SdlRenderer::clipRectFor(const Rect& r, int pointsHigh) {
+    int x0 = static_cast<int>(std::lround(r.minX())), x1 = static_cast<int>(std::lround(r.maxX()));
+    int y0 = static_cast<int>(std::lround(pointsHigh - r.maxY())), y1 = static_cast<int>(std::lround(pointsHigh - r.minY()));
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+SDL_BlendMode SdlRenderer::modeFor(BlendFunc blend, SDL_Texture* texture) {
+    unsigned long long key = (static_cast<unsigned long long>(blend.src) << 32) | blend.dst;
+    auto known = customSupported_.find(key);
+    bool custom = known == customSupported_.end() || known->second;
+    SDL_BlendMode mode = custom ? customMode(blend) : nearestBuiltInMode(blend);
+    int result = texture ? SDL_SetTextureBlendMode(texture, mode) : SDL_SetRenderDrawBlendMode(renderer_, mode);
+    if (result != 0 && custom) {
+        Log::info("render: blend function (0x%x, 0x%x) not supported here, using the nearest built-in mode",
+                  blend.src, blend.dst);
+        customSupported_[key] = false;
+        mode = nearestBuiltInMode(blend);
+        if (texture) SDL_SetTextureBlendMode(texture, mode);
+        else SDL_SetRenderDrawBlendMode(renderer_, mode);
+    } else if (known == customSupported_.end()) {
+        customSupported_[key] = custom;
+    }
+    return mode;
+}
+
+SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
+    if (auto found = textures_.find(texture->uniqueId()); found != textures_.end()) return found->second.sdl;
+    if (failedUploads_.count(texture->uniqueId())) return nullptr;
+    SDL_Texture* sdl = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                         texture->pixelsWide(), texture->pixelsHigh());
+    if (!sdl || SDL_UpdateTexture(sdl, nullptr, texture->pixels().data(), texture->pixelsWide() * 4) != 0) {
+        Log::warning("render: cannot upload texture %s (%dx%d): %s", texture->name().c_str(), texture->pixelsWide(),
+                     texture->pixelsHigh(), SDL_GetError());
+        if (sdl) SDL_DestroyTexture(sdl);
+        failedUploads_.insert(texture->uniqueId());
+        return nullptr;
+    }
+    SDL_SetTextureScaleMode(sdl, SDL_ScaleModeLinear);
+    textures_.emplace(texture->uniqueId(), Upload{texture, sdl});
+    return sdl;
+}
+
+void SdlRenderer::endFrame() {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.texture->referenceCount() <= 1) {
+            SDL_DestroyTexture(it->second.sdl);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SdlRenderer::applyClip() {
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    SDL_Rect rect = clipRectFor(clips_.back(), pointsHigh_);
+    if (rect.w == 0 || rect.h == 0) {
+        // An empty clip must hide everything; SDL would read a zero-sized rectangle as "no clip".
+        rect = {-2, -2, 1, 1};
+    }
+    SDL_RenderSetClipRect(renderer_, &rect);
+}
+
+void SdlRenderer::drawTriangles(const DrawCommand& command) {
+    SDL_Texture* texture = nullptr;
+    if (command.texture) {
+        texture = textureFor(command.texture.get());
+        if (!texture) return;
+    }
+    modeFor(command.blend, texture);
+    std::size_t n = command.vertices.size() / 3 * 3;
+    vertices_.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vertex& v = command.vertices[i];
+        vertices_.push_back({toTarget(v.position), toSdl(v.color), {v.texCoord.x, v.texCoord.y}});
+    }
+    if (SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0) != 0)
+        Log::debug("render: geometry refused: %s", SDL_GetError());
+}
+
+void SdlRenderer::drawLines(const DrawCommand& command) {
+    modeFor(command.blend, nullptr);
+    float half = std::max(command.lineWidth, 1.0f) / 2;
+    vertices_.clear();
+    for (std::size_t i = 0; i + 1 < command.vertices.size(); i += 2) {
+        const Vertex& a = command.vertices[i];
+        const Vertex& b = command.vertices[i + 1];
+        Vec2 d = b.position - a.position;
+        float length = d.length();
+        // A segment is a quad of the line's width; a zero-length one becomes a square dot.
+        Vec2 from = a.position, to = b.position, across;
+        if (length > 0) {
+            across = Vec2(-d.y, d.x) * (half / length);
+        } else {
+            from -= Vec2(half, 0);
+            to += Vec2(half, 0);
+            across = Vec2(0, half);
+        }
+        Vec2 p0 = from - across, p1 = from + across, p2 = to + across, p3 = to - across;
+        SDL_Color ca = toSdl(a.color), cb = toSdl(b.color);
+        SDL_Vertex q[6] = {{toTarget(p0), ca, {0, 0}}, {toTarget(p1), ca, {0, 0}}, {toTarget(p2), cb, {0, 0}},
+                           {toTarget(p0), ca, {0, 0}}, {toTarget(p2), cb, {0, 0}}, {toTarget(p3), cb, {0, 0}}};
+        vertices_.insert(vertices_.end(), std::begin(q), std::end(q));
+    }
+    if (!vertices_.empty())
+        SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
+}
+
+void SdlRenderer::execute(const DrawList& list) {
+    clips_.clear();
+    applyClip();
+    for (const DrawCommand& command : list.commands()) {
+        switch (command.kind) {
+        case DrawKind::Triangles: drawTriangles(command); break;
+        case DrawKind::Lines: drawLines(command); break;
+        case DrawKind::PushScissor:
+            clips_.push_back(command.scissor);
+            applyClip();
+            break;
+        case DrawKind::PopScissor:
+            if (!clips_.empty()) clips_.pop_back();
+            applyClip();
+            break;
+        }
+    }
+    if (!clips_.empty()) {
+        clips_.clear();
+        applyClip();
+    }
+}

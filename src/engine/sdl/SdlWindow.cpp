@@ -1,0 +1,123 @@
+#include "engine/sdl/SdlWindow.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/platform/Log.h"
+
+std::unique_ptr<SdlWindow> SdlWindow::create(const Options& options, std::string* error) {
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what + ": " + SDL_GetError();
+        return nullptr;
+    };
+    std::unique_ptr<SdlWindow> w(new SdlWindow());
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display available");
+        w->ownsVideo_ = true;
+    }
+    w->pointsWide_ = std::max(1, options.pointsWide);
+    w->pointsHigh_ = std::max(1, options.pointsHigh);
+    int pixelsWide = std::max(1, static_cast<int>(std::lround(w->pointsWide_ * options.displayScale)));
+    int pixelsHigh = std::max(1, static_cast<int>(std::lround(w->pointsHigh_ * options.displayScale)));
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pixelsWide,
+                                  pixelsHigh, flags);
+    if (!w->window_) return fail("cannot open a window");
+    Uint32 rendererFlags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE |
+                           (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    w->renderer_ = SDL_CreateRenderer(w->window_, -1, rendererFlags);
+    if (!w->renderer_) {
+        Log::info("window: no accelerated renderer (%s), trying the software one", SDL_GetError());
+        w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    }
+    if (!w->renderer_) return fail("cannot create a renderer");
+    w->frame_ = SDL_CreateTexture(w->renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w->pointsWide_,
+                                  w->pointsHigh_);
+    if (!w->frame_) return fail("cannot create the frame target");
+    SDL_SetTextureBlendMode(w->frame_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(w->frame_, SDL_ScaleModeLinear);
+    Log::info("window: %dx%d points in a %dx%d window, renderer %s%s", w->pointsWide_, w->pointsHigh_, pixelsWide,
+              pixelsHigh, w->rendererName().c_str(), options.vsync ? ", vsync" : "");
+    return w;
+}
+
+SdlWindow::~SdlWindow() {
+    if (frame_) SDL_DestroyTexture(frame_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::string SdlWindow::rendererName() const {
+    SDL_RendererInfo info;
+    if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0) return "none";
+    return info.name;
+}
+
+bool SdlWindow::supportsCustomBlendModes() const {
+    return rendererName() != "software";
+}
+
+void SdlWindow::beginFrame() {
+    SDL_SetRenderTarget(renderer_, frame_);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+}
+
+SDL_Rect SdlWindow::frameRectInWindow() const {
+    int ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    if (ww <= 0 || wh <= 0) return {0, 0, pointsWide_, pointsHigh_};
+    double scale = std::min(static_cast<double>(ww) / pointsWide_, static_cast<double>(wh) / pointsHigh_);
+    int w = static_cast<int>(std::lround(pointsWide_ * scale)), h = static_cast<int>(std::lround(pointsHigh_ * scale));
+    return {(ww - w) / 2, (wh - h) / 2, w, h};
+}
+
+void SdlWindow::present() {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_Rect dst = frameRectInWindow();
+    SDL_RenderCopy(renderer_, frame_, nullptr, &dst);
+    SDL_RenderPresent(renderer_);
+}
+
+std::vector<std::uint8_t> SdlWindow::readPixels() const {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(pointsWide_) * pointsHigh_ * 4);
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, frame_);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), pointsWide_ * 4) != 0) {
+        Log::warning("window: cannot read the frame back: %s", SDL_GetError());
+        pixels.assign(pixels.size(), 0);
+    }
+    SDL_SetRenderTarget(renderer_, previous);
+    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    return pixels;
+}
+
+bool SdlWindow::saveScreenshot(const std::string& path) const {
+    std::vector<std::uint8_t> pixels = readPixels();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), pointsWide_, pointsHigh_, 32,
+                                                              pointsWide_ * 4, SDL_PIXELFORMAT_RGBA32);
+    bool ok = surface && IMG_SavePNG(surface, path.c_str()) == 0;
+    if (!ok) Log::error("window: cannot write the screenshot %s: %s", path.c_str(), SDL_GetError());
+    if (surface) SDL_FreeSurface(surface);
+    return ok;
+}
+
+Vec2 SdlWindow::toPoints(int windowX, int windowY) const {
+    SDL_Rect frame = frameRectInWindow();
+    // Mouse positions are in window coordinates; the output may have more pixels (high density).
+    int winW = 0, winH = 0, outW = 0, outH = 0;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    double density = winW > 0 ? static_cast<double>(outW) / winW : 1;
+    double x = (windowX * density - frame.x) * pointsWide_ / std::max(1, frame.w);
+    double y = (windowY * density - frame.y) * pointsHigh_ / std::max(1, frame.h);
+    return {static_cast<float>(x), static_cast<float>(pointsHigh_ - y)};
+}

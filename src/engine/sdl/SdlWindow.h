@@ -1,0 +1,58 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Geometry.h"
+
+// The program's window. The game draws into an off-screen target of exactly one pixel per window
+// point, which is then scaled into the window (letterboxed when the window's shape differs). Screenshots
+// and pixel reads therefore see the frame in window points whatever the window's size on screen.
+class SdlWindow {
+public:
+    struct Options {
+        int pointsWide = 640;
+        int pointsHigh = 960;
+        float displayScale = 1;  // window pixels per point at creation
+        bool vsync = true;
+        bool visible = true;
+        std::string title = "Zumblo";
+    };
+
+    // Null with `error` set when there is no display or no renderer.
+    static std::unique_ptr<SdlWindow> create(const Options& options, std::string* error);
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    SDL_Renderer* renderer() const { return renderer_; }
+    SDL_Window* window() const { return window_; }
+    int pointsWide() const { return pointsWide_; }
+    int pointsHigh() const { return pointsHigh_; }
+    std::string rendererName() const;
+    bool supportsCustomBlendModes() const;
+
+    // Targets the frame and clears it to opaque black.
+    void beginFrame();
+    // Shows the frame in the window.
+    void present();
+    // The frame's pixels, RGBA rows from the top, alpha forced opaque.
+    std::vector<std::uint8_t> readPixels() const;
+    bool saveScreenshot(const std::string& path) const;
+    // A window position (SDL mouse coordinates) in window points, y up.
+    Vec2 toPoints(int windowX, int windowY) const;
+
+private:
+    SdlWindow() = default;
+    SDL_Rect frameRectInWindow() const;
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* frame_ = nullptr;
+    int pointsWide_ = 0, pointsHigh_ = 0;
+    bool ownsVideo_ = false;
+};
