@@ -1,5 +1,7 @@
 #include "board/BoardRules.h"
 
+#include <cmath>
+
 #include "ui/Common.h"
 
 namespace BoardRules {
@@ -104,6 +106,61 @@ Match testJoints(const PieceView& piece, const PieceView* left, const PieceView*
     m.rightJoint = canMatch(right) && right->left == piece.right;
     m.kingInvolved = (m.any() && piece.isKing) || (m.leftJoint && left->isKing) || (m.rightJoint && right->isKing);
     return m;
+}
+
+bool isInBoard(float x, float y) { return x >= 0 && x < 280 && y >= 0 && y < 312; }
+
+bool isInInterBoard(float x, float y) { return x >= 0 && x < 448 && y >= 0 && y < 520; }
+
+bool isInInterBoardX(float x) { return x >= 0 && x <= 448; }
+
+bool isInInterBoardY(float y) { return y >= 0 && y <= 520; }
+
+void pullOntoBoard(float& x, float& y) {
+    if (x > -10 && x < 0) x = 0;
+    if (x > 280 && x < 290) x = 279.9f;
+    if (y > -10 && y < 0) y = 0;
+    if (y > 312 && y < 322) y = 311.9f;
+}
+
+Cell touchCell(float x, float y) {
+    return {static_cast<int>(x / kCellWidth), kRows - 1 - static_cast<int>(y / kCellHeight)};
+}
+
+float cellX(int column) { return kCellWidth * static_cast<float>(column); }
+
+float cellY(int row) { return kCellHeight * static_cast<float>(kRows - 1 - row); }
+
+std::vector<int> passedColumns(float x, int currentColumn) {
+    std::vector<int> passed;
+    float e = kCellWidthUnits * static_cast<float>(currentColumn);
+    int f = static_cast<int>(std::fabs(x - e));
+    if (f <= 56) return passed;
+    int steps = (f + 56) / 112;
+    int step = x > e ? 1 : -1;
+    for (int n = 0; n < steps; ++n) {
+        int next = currentColumn + step;
+        if (next < 0 || next >= kColumns) break;  // never past the board's edge
+        passed.push_back(next);
+        currentColumn = next;
+    }
+    return passed;
+}
+
+std::vector<int> passedRows(float y, int currentRow) {
+    std::vector<int> passed;
+    float e = kCellHeightUnits * static_cast<float>(kRows - 1 - currentRow);
+    float f = std::fabs(y - e);
+    if (f <= 52) return passed;
+    int steps = static_cast<int>((f + 52) / 104);
+    int step = y > e ? -1 : 1;
+    for (int n = 0; n < steps; ++n) {
+        int next = currentRow + step;
+        if (next < 0 || next >= kRows) break;
+        passed.push_back(next);
+        currentRow = next;
+    }
+    return passed;
 }
 
 }  // namespace BoardRules

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 // The board's rules as plain functions over kinds, free of any drawing or timing: how pieces
 // are dealt and recoloured, which joints of a moved piece match and what that makes.
@@ -65,5 +66,37 @@ struct Match {
 };
 // left/right are null where the piece has no neighbour (columns 0 and 4).
 Match testJoints(const PieceView& piece, const PieceView* left, const PieceView* right);
+
+// --- geometry: design points relative to the board, node units inside it ---
+constexpr float kCellWidth = 56;    // design points
+constexpr float kCellHeight = 52;
+constexpr float kCellWidthUnits = 112;  // node units
+constexpr float kCellHeightUnits = 104;
+
+struct Cell {
+    int column = 0;
+    int row = 0;
+    bool operator==(const Cell&) const = default;
+};
+
+// 0 <= x < 280 and 0 <= y < 312 design points.
+bool isInBoard(float x, float y);
+// 0 <= x < 448 and 0 <= y < 520 node units, and the closed ranges of each axis alone.
+bool isInInterBoard(float x, float y);
+bool isInInterBoardX(float x);
+bool isInInterBoardY(float y);
+// A point just outside the board (within 10 design points) is pulled onto its edge.
+void pullOntoBoard(float& x, float& y);
+// The cell under a point of the board, design points.
+Cell touchCell(float x, float y);
+// Lower-left corner of a cell in design points.
+float cellX(int column);
+float cellY(int row);
+
+// The neighbours a held piece passes when dragged to `position` (node units along the drag axis)
+// from the cell `current`: each entry is the next cell index reached, in order. Horizontal drags
+// count columns left to right; vertical drags count rows from the top, so moving up lowers them.
+std::vector<int> passedColumns(float x, int currentColumn);
+std::vector<int> passedRows(float y, int currentRow);
 
 }  // namespace BoardRules

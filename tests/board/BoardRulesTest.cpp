@@ -151,3 +151,55 @@ TEST(BoardRulesMatch, Joints) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace BoardRules;
+
+TEST(BoardRulesGeometry, BoundsAndCells) {
+    EXPECT_TRUE(isInBoard(0, 0));
+    EXPECT_TRUE(isInBoard(279.9f, 311.9f));
+    EXPECT_FALSE(isInBoard(280, 10));
+    EXPECT_FALSE(isInBoard(10, 312));
+    EXPECT_FALSE(isInBoard(-0.1f, 10));
+    EXPECT_TRUE(isInInterBoardX(448));
+    EXPECT_FALSE(isInInterBoard(448, 0));
+    EXPECT_TRUE(isInInterBoardY(520));
+    EXPECT_FALSE(isInInterBoard(0, 520));
+
+    struct Case {
+        float x, y;
+        Cell cell;
+    } cells[] = {{0, 0, {0, 5}}, {55.9f, 51.9f, {0, 5}}, {56, 52, {1, 4}}, {279.9f, 311.9f, {4, 0}}, {140, 156, {2, 2}}};
+    for (const auto& c : cells) EXPECT_EQ(touchCell(c.x, c.y), c.cell) << c.x << "," << c.y;
+    EXPECT_FLOAT_EQ(cellX(4), 224);
+    EXPECT_FLOAT_EQ(cellY(0), 260);
+    EXPECT_FLOAT_EQ(cellY(5), 0);
+}
+
+TEST(BoardRulesGeometry, PointsJustOutsideArePulledOntoTheEdge) {
+    struct Case {
+        float x, y, wantX, wantY;
+    } cases[] = {{-5, -5, 0, 0},          {285, 317, 279.9f, 311.9f}, {-10, 100, -10, 100},
+                 {290, 322, 290, 322},    {100, 100, 100, 100},       {280, 312, 280, 312}};
+    for (const auto& c : cases) {
+        float x = c.x, y = c.y;
+        pullOntoBoard(x, y);
+        EXPECT_FLOAT_EQ(x, c.wantX) << c.x;
+        EXPECT_FLOAT_EQ(y, c.wantY) << c.y;
+    }
+}
+
+TEST(BoardRulesGeometry, CellsPassedByADrag) {
+    EXPECT_TRUE(passedColumns(56, 0).empty());            // exactly half a cell: not yet
+    EXPECT_EQ(passedColumns(57, 0), std::vector<int>{1});
+    EXPECT_EQ(passedColumns(448, 0), (std::vector<int>{1, 2, 3, 4}));  // one fast motion to column 4
+    EXPECT_EQ(passedColumns(0, 3), (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(passedColumns(280, 2), std::vector<int>{});
+    EXPECT_EQ(passedRows(520, 5), (std::vector<int>{4, 3, 2, 1, 0}));  // bottom to top
+    EXPECT_EQ(passedRows(0, 0), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(passedRows(52, 5).empty());
+    EXPECT_EQ(passedRows(53, 5), std::vector<int>{4});
+}
+
+}  // namespace
