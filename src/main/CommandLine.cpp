@@ -1,0 +1,113 @@
+#include "main/CommandLine.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool parseInt(const std::string& text, int& out) {
+    if (text.empty() || text[0] == '+' || text[0] == '-') return false;
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value > 1000000) return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+bool parseWindow(const std::string& text, int& width, int& height) {
+    auto x = text.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    return parseInt(text.substr(0, x), width) && parseInt(text.substr(x + 1), height);
+}
+
+bool parseSeconds(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(value) || value < 0) return false;
+    out = value;
+    return true;
+}
+
+} // namespace
+
+std::string CommandLine::helpText() {
+    return "Usage: zumblo [options]\n"
+           "Zumblo, a timed puzzle-battle game.\n"
+           "\n"
+           "  --headless            run without a window or sound device (the null backend)\n"
+           "  --window WxH          window size in points (default 640x960, shown at 0.9 scale\n"
+           "                        so it fits a 1080-pixel-high screen; the window can be resized)\n"
+           "  --data-dir DIR        writable directory (default $XDG_DATA_HOME/zumblo,\n"
+           "                        or ~/.local/share/zumblo)\n"
+           "  --fast                run frames as fast as possible with a fixed 1/60 s step\n"
+           "  --quit-after SECONDS  quit after this much game time\n"
+           "  --screenshot FILE.png on exit, save the last frame as a PNG (window only)\n"
+           "  --version             print the version and exit\n"
+           "  --help                print this help and exit\n"
+           "\n"
+           "Mouse = finger; Escape = back key; closing the window quits.\n";
+}
+
+CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments) {
+    Result result;
+    ProgramOptions& o = result.options;
+    auto fail = [&](std::string message) {
+        result.outcome = Outcome::Error;
+        result.error = std::move(message);
+        return result;
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string name = arguments[i], value;
+        bool inlineValue = false;
+        if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            inlineValue = true;
+        }
+        auto takesValue = name == "--window" || name == "--data-dir" || name == "--quit-after" || name == "--screenshot";
+        if (takesValue && !inlineValue) {
+            if (i + 1 >= arguments.size()) return fail(name + " needs a value");
+            value = arguments[++i];
+        } else if (!takesValue && inlineValue) {
+            return fail(name + " takes no value");
+        }
+
+        if (name == "--help" || name == "-h") {
+            result.outcome = Outcome::Help;
+            return result;
+        } else if (name == "--version") {
+            result.outcome = Outcome::Version;
+            return result;
+        } else if (name == "--headless") {
+            o.headless = true;
+        } else if (name == "--fast") {
+            o.fast = true;
+        } else if (name == "--window") {
+            int w = 0, h = 0;
+            if (!parseWindow(value, w, h)) return fail("--window expects WIDTHxHEIGHT in points, like 640x960, not \"" + value + "\"");
+            if (w < kMinWindowSide || h < kMinWindowSide || w > kMaxWindowSide || h > kMaxWindowSide)
+                return fail("--window sides must be between " + std::to_string(kMinWindowSide) + " and " +
+                            std::to_string(kMaxWindowSide) + " points");
+            o.windowWidth = w;
+            o.windowHeight = h;
+        } else if (name == "--data-dir") {
+            if (value.empty()) return fail("--data-dir needs a directory");
+            o.dataDir = value;
+        } else if (name == "--quit-after") {
+            double seconds = 0;
+            if (!parseSeconds(value, seconds)) return fail("--quit-after expects seconds (0 or more), not \"" + value + "\"");
+            o.quitAfter = seconds;
+        } else if (name == "--screenshot") {
+            if (value.empty()) return fail("--screenshot needs a file name");
+            o.screenshot = value;
+        } else {
+            return fail("unknown option " + name + " (try --help)");
+        }
+    }
+    if (o.headless && !o.screenshot.empty()) return fail("--screenshot needs the window; it cannot be used with --headless");
+    return result;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The zumblo program's options.
+struct ProgramOptions {
+    bool headless = false;        // null backend: no window, no sound device
+    int windowWidth = 640;        // window size in points (the director's window size)
+    int windowHeight = 960;
+    std::string dataDir;          // writable directory; empty = the default
+    bool fast = false;            // frames as fast as possible, dt fixed at 1/60 s
+    std::optional<double> quitAfter;  // seconds of game time
+    std::string screenshot;       // PNG written from the last frame (window only)
+};
+
+// Parses and explains the command line. Parsing never exits the process; the caller acts on
+// the outcome.
+class CommandLine {
+public:
+    enum class Outcome { Run, Help, Version, Error };
+    struct Result {
+        Outcome outcome = Outcome::Run;
+        ProgramOptions options;
+        std::string error;  // one line, for Outcome::Error
+    };
+
+    // Arguments without the program name. Options take their value as the next argument or
+    // after "=" (--window=480x720).
+    static Result parse(const std::vector<std::string>& arguments);
+    static std::string helpText();
+
+    static constexpr int kMinWindowSide = 64;
+    static constexpr int kMaxWindowSide = 8192;
+};
