@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sdl/SdlEventPump.h"
+#include "engine/sdl/SdlWindow.h"
+
+namespace {
+
+struct Recorder : SdlInputHandler {
+    std::vector<std::string> seen;
+    void add(const char* what, Vec2 p) {
+        seen.push_back(std::string(what) + " " + std::to_string(static_cast<int>(p.x)) + "," +
+                       std::to_string(static_cast<int>(p.y)));
+    }
+    void touchBegan(Vec2 p) override { add("began", p); }
+    void touchMoved(Vec2 p) override { add("moved", p); }
+    void touchEnded(Vec2 p) override { add("ended", p); }
+    void touchCancelled(Vec2 p) override { add("cancelled", p); }
+    void backKey() override { seen.push_back("back"); }
+    void enterBackground() override { seen.push_back("background"); }
+    void enterForeground() override { seen.push_back("foreground"); }
+    void quit() override { seen.push_back("quit"); }
+};
+
+SDL_Event mouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = button;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event mouseMotion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+
+SDL_Event key(SDL_Scancode code, bool repeat = false) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = code;
+    e.key.repeat = repeat;
+    return e;
+}
+
+SDL_Event windowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+
+SDL_Event plain(Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    return e;
+}
+
+class SdlEventPumpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SdlWindow::Options options;
+        options.pointsWide = 200;
+        options.pointsHigh = 300;
+        options.vsync = false;
+        options.visible = false;
+        std::string error;
+        window_ = SdlWindow::create(options, &error);
+        ASSERT_TRUE(window_) << error;
+        pump_ = std::make_unique<SdlEventPump>(*window_, recorder_);
+    }
+    std::unique_ptr<SdlWindow> window_;
+    Recorder recorder_;
+    std::unique_ptr<SdlEventPump> pump_;
+};
+
+} // namespace
+
+TEST_F(SdlEventPumpTest, LeftMouseIsOneFingerInPointsYUp) {
+    pump_->handle(mouseMotion(5, 5));  // hovering is not a touch
+    pump_->handle(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 290));
+    pump_->handle(mouseButton(SDL_MOUSEBUTTONDOWN, 50, 50, SDL_BUTTON_RIGHT));
+    pump_->handle(mouseMotion(20, 280));
+    pump_->handle(mouseButton(SDL_MOUSEBUTTONUP, 30, 270));
+    pump_->handle(mouseMotion(40, 40));
+    EXPECT_EQ(recorder_.seen, (std::vector<std::string>{"began 10,10", "moved 20,20", "ended 30,30"}));
+}
+
+TEST_F(SdlEventPumpTest, BackKeysLifeCycleAndQuit) {
+    pump_->handle(key(SDL_SCANCODE_ESCAPE));
+    pump_->handle(key(SDL_SCANCODE_ESCAPE, true));  // held keys repeat; one press is one back
+    pump_->handle(key(SDL_SCANCODE_AC_BACK));
+    pump_->handle(key(SDL_SCANCODE_A));
+    pump_->handle(mouseButton(SDL_MOUSEBUTTONDOWN, 100, 150));
+    pump_->handle(windowEvent(SDL_WINDOWEVENT_MINIMIZED));  // a held finger is cancelled first
+    pump_->handle(plain(SDL_APP_WILLENTERBACKGROUND));      // already away: no second call
+    pump_->handle(mouseButton(SDL_MOUSEBUTTONDOWN, 100, 150));
+    pump_->handle(windowEvent(SDL_WINDOWEVENT_RESTORED));
+    pump_->handle(windowEvent(SDL_WINDOWEVENT_RESTORED));
+    pump_->handle(plain(SDL_QUIT));
+    EXPECT_EQ(recorder_.seen, (std::vector<std::string>{"back", "back", "began 100,150", "cancelled 100,150",
+                                                        "background", "foreground", "quit"}));
+}
+
+TEST_F(SdlEventPumpTest, PumpDeliversQueuedEvents) {
+    SDL_Event e = key(SDL_SCANCODE_AC_BACK);
+    SDL_PushEvent(&e);
+    e = plain(SDL_QUIT);
+    SDL_PushEvent(&e);
+    pump_->pump();
+    ASSERT_GE(recorder_.seen.size(), 2u);
+    EXPECT_EQ(recorder_.seen.front(), "back");
+    EXPECT_EQ(recorder_.seen.back(), "quit");
+}
