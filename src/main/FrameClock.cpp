@@ -1,0 +1,22 @@
+#include "main/FrameClock.h"
+
+#include <algorithm>
+
+FrameClock::FrameClock(bool fast, std::optional<double> quitAfter, double interval)
+    : fast_(fast), quitAfter_(quitAfter), interval_(interval > 0 ? interval : 1.0 / 60) {}
+
+double FrameClock::step(double realElapsed) {
+    double dt = (fast_ || frames_ == 0) ? interval_ : std::clamp(realElapsed, 0.0, kMaxStep);
+    ++frames_;
+    // Fixed steps are counted, not summed, so 60 steps of 1/60 s are exactly one second.
+    gameTime_ = fast_ ? frames_ * interval_ : gameTime_ + dt;
+    return dt;
+}
+
+bool FrameClock::finished() const {
+    return quitAfter_ && frames_ > 0 && gameTime_ >= *quitAfter_ - 1e-9;
+}
+
+double FrameClock::waitAfterFrame(double frameDuration) const {
+    return fast_ ? 0 : std::max(0.0, interval_ - frameDuration);
+}
