@@ -17,6 +17,15 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const Options& options, std::string
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display available");
         w->ownsVideo_ = true;
     }
+    // With no display SDL quietly falls back to its off-screen driver: a window nobody sees. Accept
+    // that only when it was asked for by name (tests and automated checks do).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    bool invisibleDriver = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (invisibleDriver && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+        if (error) *error = "no display available";
+        return nullptr;
+    }
     w->pointsWide_ = std::max(1, options.pointsWide);
     w->pointsHigh_ = std::max(1, options.pointsHigh);
     int pixelsWide = std::max(1, static_cast<int>(std::lround(w->pointsWide_ * options.displayScale)));
