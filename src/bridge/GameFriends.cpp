@@ -1,0 +1,89 @@
+#include "bridge/GameFriends.h"
+
+#include <cstdlib>
+
+#include <rapidjson/document.h>
+
+#include "bridge/JsonMembers.h"
+#include "engine/platform/Log.h"
+#include "profile/JxCommonUtil.h"
+
+GameFriends& GameFriends::getInstance() {
+    static GameFriends instance;
+    return instance;
+}
+
+RefPtr<GameFriends::LeaderBoardFriend> GameFriends::LeaderBoardFriend::fromJSON(const rapidjson::Value& entry) {
+    using J = JsonMembers;
+    auto friendInfo = makeRef<LeaderBoardFriend>();
+    friendInfo->nickname = J::text(entry, "nickname");
+    friendInfo->friendNickname = J::text(entry, "friend_nickname");
+    friendInfo->userId = J::idText(entry, "user_id");
+    friendInfo->profileImageUrl = J::text(entry, "profile_image_url");
+    friendInfo->publicData = J::text(entry, "public_data");
+    if (!friendInfo->publicData.empty()) {
+        RefPtr<Dictionary> parsed = JxCommonUtil::makePublicDic(friendInfo->publicData);
+        if (parsed && parsed->textForKey("version") == "1") friendInfo->publicDic = parsed;
+    }
+    friendInfo->messageBlocked = J::boolean(entry, "message_blocked");
+    friendInfo->rank = J::int32(entry, "rank");
+    friendInfo->exp = J::int64(entry, "exp");
+    friendInfo->lastMessageSentAt = J::int64OrText(entry, "last_message_sent_at");
+    friendInfo->bestScore = J::int64(entry, "best_score");
+    friendInfo->seasonScore = J::int64(entry, "season_score");
+    friendInfo->lastSeasonScore = J::int64(entry, "last_season_score");
+    return friendInfo;
+}
+
+RefPtr<GameFriends::KakaotalkFriend> GameFriends::KakaotalkFriend::fromJSON(const rapidjson::Value& entry) {
+    using J = JsonMembers;
+    auto friendInfo = makeRef<KakaotalkFriend>();
+    friendInfo->nickname = J::text(entry, "nickname");
+    friendInfo->friendNickname = J::text(entry, "friend_nickname");
+    friendInfo->userId = J::idText(entry, "user_id");
+    friendInfo->profileImageUrl = J::text(entry, "profile_image_url");
+    friendInfo->messageBlocked = J::boolean(entry, "message_blocked");
+    friendInfo->supportedDevice = J::text(entry, "supported_device") == "true";
+    std::string sentAt = J::text(entry, "last_message_sent_at");
+    friendInfo->lastMessageSentAt = sentAt.empty() ? J::int64(entry, "last_message_sent_at") : std::atoll(sentAt.c_str());
+    return friendInfo;
+}
+
+void GameFriends::clear() {
+    friendArray = Array::create();
+    talkFriendDic = Dictionary::create();
+}
+
+void GameFriends::setGameFriendFromJSON(const rapidjson::Value& result) {
+    using J = JsonMembers;
+    friendArray->removeAllObjects();
+    if (const rapidjson::Value* players = J::array(result, "app_friends")) {
+        for (const auto& entry : players->GetArray()) {
+            auto friendInfo = LeaderBoardFriend::fromJSON(entry);
+            Log::info("~~~~~~~~score = %llu", static_cast<unsigned long long>(friendInfo->seasonScore));
+            friendArray->addObject(friendInfo);
+        }
+    }
+    // Talk friends of an earlier load that are absent now stay.
+    if (const rapidjson::Value* talkers = J::array(result, "friends")) {
+        for (const auto& entry : talkers->GetArray()) {
+            auto friendInfo = KakaotalkFriend::fromJSON(entry);
+            std::string id = friendInfo->userId;
+            talkFriendDic->setObject(friendInfo, id);
+        }
+    }
+}
+
+void GameFriends::updateGameFriendsWithJSON(const rapidjson::Value& result) {
+    using J = JsonMembers;
+    std::string receiver = J::idText(result, "receiver_id");
+    long long sentAt = J::int64(result, "message_sent_at");
+    for (const auto& item : *friendArray) {
+        auto* friendInfo = refCast<LeaderBoardFriend>(item.get());
+        if (friendInfo && friendInfo->userId == receiver) {
+            friendInfo->lastMessageSentAt = sentAt;
+            break;
+        }
+    }
+    if (KakaotalkFriend* talker = talkFriend(receiver)) talker->lastMessageSentAt = sentAt;
+}

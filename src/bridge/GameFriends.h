@@ -1,0 +1,73 @@
+#pragma once
+
+#include <string>
+
+#include <rapidjson/fwd.h>
+
+#include "engine/core/Array.h"
+#include "engine/core/Dictionary.h"
+
+// Friends who play the game, with their scores and public profiles (the weekly ranking), and
+// all talk friends (the invitation list); both from LoadGameFriends.
+class GameFriends {
+public:
+    class LeaderBoardFriend : public Ref {
+    public:
+        static RefPtr<LeaderBoardFriend> fromJSON(const rapidjson::Value& entry);
+
+        std::string nickname;
+        std::string friendNickname;
+        std::string userId;
+        std::string profileImageUrl;
+        std::string publicData;
+        // Parsed public data; empty when the text is empty, invalid or of another version.
+        RefPtr<Dictionary> publicDic = Dictionary::create();
+        bool messageBlocked = false;
+        int rank = 0;
+        long long exp = 0;
+        long long lastMessageSentAt = 0;
+        long long bestScore = 0;
+        long long seasonScore = 0;
+        long long lastSeasonScore = 0;
+        // The downloaded profile picture (a sprite frame), set by the lists.
+        RefPtr<Ref> picture;
+        // Seconds left to show the time until the next heart may be sent.
+        int remainTimeCounter = 0;
+    };
+
+    class KakaotalkFriend : public Ref {
+    public:
+        static RefPtr<KakaotalkFriend> fromJSON(const rapidjson::Value& entry);
+
+        std::string nickname;
+        std::string friendNickname;
+        std::string userId;
+        std::string profileImageUrl;
+        bool messageBlocked = false;
+        bool supportedDevice = false;
+        long long lastMessageSentAt = 0;
+        RefPtr<Ref> picture;
+    };
+
+    static GameFriends& getInstance();
+
+    void setGameFriendFromJSON(const rapidjson::Value& result);
+    // After a heart or an invitation was sent: the receiver's last-sent time.
+    void updateGameFriendsWithJSON(const rapidjson::Value& result);
+    bool hasGameFriends() const { return !friendArray->empty() || !talkFriendDic->empty(); }
+    LeaderBoardFriend* friendAtIndex(std::size_t i) const {
+        return refCast<LeaderBoardFriend>(friendArray->objectAtIndex(i));
+    }
+    KakaotalkFriend* talkFriend(const std::string& userId) const {
+        return refCast<KakaotalkFriend>(talkFriendDic->objectForKey(userId));
+    }
+    void clear();
+
+    // LeaderBoardFriend, in the service's order.
+    RefPtr<Array> friendArray = Array::create();
+    // User id text -> KakaotalkFriend.
+    RefPtr<Dictionary> talkFriendDic = Dictionary::create();
+
+private:
+    GameFriends() = default;
+};

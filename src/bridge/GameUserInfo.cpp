@@ -1,0 +1,129 @@
+#include "bridge/GameUserInfo.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include <rapidjson/document.h>
+
+#include "bridge/JsonMembers.h"
+#include "engine/core/JsonDictionaryConverter.h"
+#include "engine/platform/Clock.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/Log.h"
+#include "profile/JxCommonUtil.h"
+#include "profile/ProfileDefaults.h"
+
+namespace {
+
+constexpr const char* kProfileVersion = "1";
+
+std::uint64_t fnv1a(const std::string& text) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+// A private profile this build cannot use (damaged, or written by a newer version) is replaced
+// by a new one; the received text is kept first so the player's data can still be recovered.
+// The name comes from the content, so the same text is kept only once.
+void keepUnusablePrivateData(const std::string& text) {
+    char name[64];
+    std::snprintf(name, sizeof name, "unusable_private_data_%016" PRIx64 ".json", fnv1a(text));
+    std::string path = FileUtils::getInstance().getWritablePath() + name;
+    if (FileUtils::isFileExist(path)) return;
+    if (FileUtils::writeText(path, text, 0600)) Log::warning("unusable private data kept in %s", path.c_str());
+    else Log::error("could not keep the unusable private data in %s", path.c_str());
+}
+
+} // namespace
+
+GameUserInfo& GameUserInfo::getInstance() {
+    static GameUserInfo instance;
+    return instance;
+}
+
+RefPtr<Dictionary> GameUserInfo::defaultPrivateDic() { return ProfileDefaults::privateDic(); }
+
+void GameUserInfo::setGameUserInfoFromJSON(const rapidjson::Value& result) {
+    using J = JsonMembers;
+    userId = J::idText(result, "user_id");
+    nickname = J::text(result, "nickname");
+    profileImageUrl = J::text(result, "profile_image_url");
+    messageBlocked = J::boolean(result, "message_blocked");
+    exp = J::int64(result, "exp");
+    heart = J::int32(result, "heart");
+    messageCount = J::int32(result, "message_count");
+    heartRegenStartsAt = J::int64(result, "heart_regen_starts_at");
+    privateData = J::text(result, "private_data");
+    publicData = J::text(result, "public_data");
+    acceptPrivateData();
+    acceptPublicData();
+    serverTime = J::int64(result, "server_time");
+
+    scores->removeAllObjects();
+    if (const rapidjson::Value* list = J::array(result, "scores")) {
+        for (const auto& entry : list->GetArray()) {
+            auto score = makeRef<Score>();
+            score->leaderboardKey = J::text(entry, "leaderboard_key");
+            score->seasonScore = J::int64(entry, "season_score");
+            score->lastSeasonScore = J::int64(entry, "last_season_score");
+            score->bestScore = J::int64(entry, "best_score");
+            scores->addObject(score);
+        }
+    }
+    adjustTime();
+}
+
+void GameUserInfo::acceptPrivateData() {
+    RefPtr<Dictionary> received;
+    if (!privateData.empty()) received = JsonDictionaryConverter::dictionaryFromJson(privateData);
+    std::string version = received ? received->textForKey("V") : std::string();
+    Log::info("version str = %s", version.c_str());
+    if (received && version == kProfileVersion) {
+        privateDic = received;
+        return;
+    }
+    if (!privateData.empty()) keepUnusablePrivateData(privateData);
+    privateDic = defaultPrivateDic();
+}
+
+void GameUserInfo::acceptPublicData() {
+    RefPtr<Dictionary> received;
+    if (!publicData.empty()) received = JxCommonUtil::makePublicDic(publicData);
+    if (received && received->textForKey("version") == kProfileVersion) publicDic = received;
+    else publicDic = ProfileDefaults::publicDic(JxCommonUtil::getDefaultWearColorIndex());
+}
+
+void GameUserInfo::adjustTime() { timeOffset = serverTime - Clock::nowSeconds(); }
+
+long long GameUserInfo::getAdjustedTime() const { return Clock::nowSeconds() + timeOffset; }
+
+long long GameUserInfo::getBestScore() const {
+    Score* score = firstScore();
+    return score ? score->bestScore : 0;
+}
+
+long long GameUserInfo::getSeasonScore() const {
+    Score* score = firstScore();
+    return score ? score->seasonScore : 0;
+}
+
+void GameUserInfo::clear() {
+    userId.clear();
+    nickname.clear();
+    profileImageUrl.clear();
+    privateData.clear();
+    publicData.clear();
+    messageBlocked = false;
+    exp = 0;
+    heart = 0;
+    messageCount = 0;
+    heartRegenStartsAt = 0;
+    scores = Array::create();
+    serverTime = 0;
+}
+
+void GameUserInfo::reset() { *this = GameUserInfo(); }

@@ -1,0 +1,75 @@
+#include "bridge/JsonMembers.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include <rapidjson/document.h>
+
+const rapidjson::Value* JsonMembers::find(const rapidjson::Value& value, const char* name) {
+    if (!value.IsObject()) return nullptr;
+    auto it = value.FindMember(name);
+    return it == value.MemberEnd() ? nullptr : &it->value;
+}
+
+const rapidjson::Value* JsonMembers::object(const rapidjson::Value& value, const char* name) {
+    const rapidjson::Value* member = find(value, name);
+    return member && member->IsObject() ? member : nullptr;
+}
+
+const rapidjson::Value* JsonMembers::array(const rapidjson::Value& value, const char* name) {
+    const rapidjson::Value* member = find(value, name);
+    return member && member->IsArray() ? member : nullptr;
+}
+
+std::string JsonMembers::text(const rapidjson::Value& value, const char* name) {
+    const rapidjson::Value* member = find(value, name);
+    if (!member || !member->IsString()) return {};
+    return std::string(member->GetString(), member->GetStringLength());
+}
+
+long long JsonMembers::toInt64(const rapidjson::Value& value) {
+    if (value.IsInt64()) return value.GetInt64();
+    if (value.IsUint64()) return static_cast<long long>(value.GetUint64());
+    if (value.IsNumber()) {
+        double d = value.GetDouble();
+        if (!std::isfinite(d)) return 0;
+        constexpr double limit = 9.2e18;
+        return static_cast<long long>(std::fmax(-limit, std::fmin(limit, d)));
+    }
+    return 0;
+}
+
+int JsonMembers::int32(const rapidjson::Value& value, const char* name) {
+    const rapidjson::Value* member = find(value, name);
+    return member ? static_cast<int>(static_cast<unsigned long long>(toInt64(*member))) : 0;
+}
+
+long long JsonMembers::int64(const rapidjson::Value& value, const char* name) {
+    const rapidjson::Value* member = find(value, name);
+    return member ? toInt64(*member) : 0;
+}
+
+bool JsonMembers::boolean(const rapidjson::Value& value, const char* name) {
+    const rapidjson::Value* member = find(value, name);
+    return member && member->IsTrue();
+}
+
+std::string JsonMembers::toIdText(const rapidjson::Value& value) {
+    if (value.IsString()) return std::string(value.GetString(), value.GetStringLength());
+    if (value.IsUint64() && !value.IsInt64()) return std::to_string(value.GetUint64());
+    if (value.IsNumber()) return std::to_string(toInt64(value));
+    return {};
+}
+
+std::string JsonMembers::idText(const rapidjson::Value& value, const char* name) {
+    const rapidjson::Value* member = find(value, name);
+    return member ? toIdText(*member) : std::string();
+}
+
+long long JsonMembers::int64OrText(const rapidjson::Value& value, const char* name) {
+    const rapidjson::Value* member = find(value, name);
+    if (!member) return 0;
+    if (member->IsString()) return std::atoll(member->GetString());
+    return toInt64(*member);
+}

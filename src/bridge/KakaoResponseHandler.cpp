@@ -1,0 +1,300 @@
+#include "bridge/KakaoResponseHandler.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <rapidjson/document.h>
+
+#include "bridge/BridgeLogText.h"
+#include "bridge/GameFriends.h"
+#include "bridge/GameInfo.h"
+#include "bridge/GameUserInfo.h"
+#include "bridge/JsonMembers.h"
+#include "bridge/KakaoFriends.h"
+#include "bridge/KakaoGameMessages.h"
+#include "bridge/KakaoLeaderBoards.h"
+#include "bridge/KakaoLocalUser.h"
+#include "bridge/KakaoNativeExtension.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/UserDefault.h"
+
+struct KakaoResponseHandler::Action {
+    const char* name;
+    SlotKind kind;
+    // The success answer's "result" is read (an answer without one is ignored).
+    bool readsResult;
+};
+
+namespace {
+
+using Kind = KakaoResponseHandler::SlotKind;
+
+const KakaoResponseHandler::Action kActions[] = {
+    {"Init", Kind::Plain, false},
+    {"Authorized", Kind::Authorisation, true},
+    {"Login", Kind::Plain, false},
+    {"Token", Kind::Plain, true},
+    {"Logout", Kind::Plain, false},
+    {"LocalUser", Kind::Plain, true},
+    {"Unregister", Kind::Plain, false},
+    {"Friends", Kind::Plain, true},
+    {"SendMessage", Kind::Plain, false},
+    {"SendImageMessage", Kind::Plain, false},
+    {"SendInviteImageMessage", Kind::Plain, false},
+    {"PostToKakaoStory", Kind::Plain, false},
+    {"LoadGameInfo", Kind::Plain, true},
+    {"UseHeart", Kind::Plain, false},
+    {"UpdateResult", Kind::Plain, false},
+    {"UpdateMultipleResults", Kind::Plain, false},
+    {"LoadLeaderboard", Kind::Plain, true},
+    {"LoadGameFriends", Kind::Plain, true},
+    {"LoadGameMessages", Kind::Plain, true},
+    {"AcceptAllGameMessages", Kind::Plain, false},
+    {"BlockMessage", Kind::Plain, false},
+    {"DeleteUser", Kind::Plain, false},
+    {"LoadGameUserInfo", Kind::Tagged, true},
+    {"LoadHeartInfo", Kind::Tagged, true},
+    {"SendGameMessage", Kind::Tagged, true},
+    {"SendInviteGameMessage", Kind::Tagged, true},
+    {"AcceptGameMessage", Kind::Tagged, true},
+    {"InAppPurchaseCheckInventory", Kind::Tagged, false},
+    {"InAppPurchaseGetInventory", Kind::Tagged, false},
+    {"InAppPurchaseRequest", Kind::Tagged, false},
+    {"InAppPurchaseFinish", Kind::Tagged, false},
+    {"WebView", Kind::Tagged, false},
+    {"UpdateUser", Kind::HeartCarrying, false},
+    {"UpdatePrivateData", Kind::HeartCarrying, false},
+    {"UpdatePublicData", Kind::HeartCarrying, false},
+    {"UpdateHeart", Kind::HeartCarrying, false},
+};
+
+const KakaoResponseHandler::Action* findAction(const std::string& name) {
+    for (const auto& action : kActions)
+        if (name == action.name) return &action;
+    return nullptr;
+}
+
+// A parsed answer that names a known action.
+struct Answer {
+    rapidjson::Document document;
+    const KakaoResponseHandler::Action* action = nullptr;
+    int tag = -1;
+};
+
+bool parseAnswer(const std::string& text, Answer& answer) {
+    answer.document.Parse(text.c_str(), text.size());
+    if (answer.document.HasParseError() || !answer.document.IsObject()) {
+        Log::warning("bridge answer is not a JSON object; ignored");
+        return false;
+    }
+    const rapidjson::Value* name = JsonMembers::find(answer.document, "action");
+    if (!name || !name->IsString()) {
+        Log::warning("bridge answer without an action; ignored");
+        return false;
+    }
+    if (const rapidjson::Value* tag = JsonMembers::find(answer.document, "tag"); tag && tag->IsNumber())
+        answer.tag = JsonMembers::int32(answer.document, "tag");
+    Log::info("action in : %s", name->GetString());
+    answer.action = findAction(name->GetString());
+    if (!answer.action) Log::warning("bridge answer for unknown action %s; ignored", name->GetString());
+    return answer.action != nullptr;
+}
+
+void storeTokens(const rapidjson::Value& result) {
+    std::string access = JsonMembers::text(result, "access_token");
+    std::string refresh = JsonMembers::text(result, "refresh_token");
+    if (access.empty() || refresh.empty()) access.clear(), refresh.clear();
+    UserDefault& defaults = UserDefault::getInstance();
+    defaults.setStringForKey("access_token", access);
+    defaults.setStringForKey("refresh_token", refresh);
+    if (!defaults.flush()) Log::error("could not save the service tokens");
+}
+
+bool isAuthorized(const rapidjson::Value& result) {
+    const rapidjson::Value* flag = JsonMembers::find(result, "authorized");
+    if (!flag) return false;
+    return flag->IsTrue() || (flag->IsString() && std::strcmp(flag->GetString(), "true") == 0);
+}
+
+} // namespace
+
+KakaoResponseHandler& KakaoResponseHandler::getInstance() {
+    static KakaoResponseHandler instance;
+    return instance;
+}
+
+KakaoResponseHandler::Slots* KakaoResponseHandler::slotsFor(const std::string& action, SlotKind kind) {
+    const Action* known = findAction(action);
+    if (!known || known->kind != kind) {
+        Log::error("no callback slots of that kind for action %s", action.c_str());
+        return nullptr;
+    }
+    return &slots_[action];
+}
+
+void KakaoResponseHandler::setCallbacks(const std::string& action, KakaoCallback success, KakaoErrorCallback error) {
+    if (Slots* slots = slotsFor(action, SlotKind::Plain)) {
+        slots->success = std::move(success);
+        slots->error = std::move(error);
+    }
+}
+
+void KakaoResponseHandler::setTaggedCallbacks(const std::string& action, KakaoTaggedCallback success,
+                                              KakaoTaggedErrorCallback error) {
+    if (Slots* slots = slotsFor(action, SlotKind::Tagged)) {
+        slots->taggedSuccess = std::move(success);
+        slots->taggedError = std::move(error);
+    }
+}
+
+void KakaoResponseHandler::setAuthorizedCallbacks(KakaoAuthCallback success, KakaoErrorCallback error) {
+    if (Slots* slots = slotsFor("Authorized", SlotKind::Authorisation)) {
+        slots->authSuccess = std::move(success);
+        slots->error = std::move(error);
+    }
+}
+
+void KakaoResponseHandler::setHeartCallbacks(const std::string& action, KakaoTaggedCallback success,
+                                             KakaoTaggedErrorCallback error) {
+    if (Slots* slots = slotsFor(action, SlotKind::HeartCarrying)) {
+        slots->taggedSuccess = std::move(success);
+        slots->callerError = std::move(error);
+        slots->taggedError = [this, action](const std::string& status, const std::string& message, int tag) {
+            recoverHeart(action, status, message, tag);
+        };
+        slots->recoveries = 0;
+    }
+}
+
+void KakaoResponseHandler::reset() { slots_.clear(); }
+
+void KakaoResponseHandler::applySuccess(const std::string& action, const rapidjson::Value* result) {
+    static const rapidjson::Value none;
+    const rapidjson::Value& data = result ? *result : none;
+    if (action == "Token") {
+        storeTokens(data);
+    } else if (action == "Logout" || action == "Unregister") {
+        getInstance().kakaoClear();
+    } else if (action == "LocalUser") {
+        KakaoLocalUser::getInstance().setLocalUserFromJSON(data);
+    } else if (action == "Friends") {
+        KakaoFriends::getInstance().setFriendsFromJSON(data);
+    } else if (action == "LoadGameInfo") {
+        GameInfo::getInstance().setGameInfoFromJSON(data);
+    } else if (action == "LoadGameUserInfo") {
+        GameUserInfo::getInstance().setGameUserInfoFromJSON(data);
+    } else if (action == "LoadHeartInfo") {
+        GameUserInfo::getInstance().heart = JsonMembers::int32(data, "heart");
+    } else if (action == "UseHeart") {
+        GameUserInfo::getInstance().heart -= 1;
+    } else if (action == "LoadLeaderboard") {
+        KakaoLeaderBoards::getInstance().setLeaderBoardFromJSON(data);
+    } else if (action == "LoadGameFriends") {
+        GameFriends::getInstance().setGameFriendFromJSON(data);
+    } else if (action == "SendGameMessage" || action == "SendInviteGameMessage") {
+        GameFriends::getInstance().updateGameFriendsWithJSON(data);
+    } else if (action == "LoadGameMessages") {
+        KakaoGameMessages::getInstance().setGameMessagesFromJSON(data);
+    } else if (action == "AcceptGameMessage") {
+        KakaoGameMessages::getInstance().removeGameMessage(JsonMembers::idText(data, "message_id"));
+    } else if (action == "BlockMessage") {
+        GameUserInfo& user = GameUserInfo::getInstance();
+        Log::info("GameUserInfo::getInstance()->messageBlocked = %d", user.messageBlocked);
+        user.messageBlocked = !user.messageBlocked;
+        Log::info("GameUserInfo::getInstance()->messageBlocked = %d", user.messageBlocked);
+    }
+}
+
+void KakaoResponseHandler::onSuccessComplete(const std::string& text) {
+    Log::info("onSuccessComplete : %s", BridgeLogText::forLog(text).c_str());
+    Answer answer;
+    if (!parseAnswer(text, answer)) return;
+    const std::string name = answer.action->name;
+    const rapidjson::Value* result = JsonMembers::object(answer.document, "result");
+    if (answer.action->readsResult && !result) {
+        Log::warning("%s answer without a result; ignored", name.c_str());
+        return;
+    }
+    // Copies: a callback may send a request that refills these slots.
+    Slots slots = slots_[name];
+    bool waiting = false;
+    switch (answer.action->kind) {
+    case SlotKind::Plain: waiting = bool(slots.success); break;
+    case SlotKind::Authorisation: waiting = bool(slots.authSuccess); break;
+    case SlotKind::Tagged:
+    case SlotKind::HeartCarrying: waiting = bool(slots.taggedSuccess); break;
+    }
+    if (!waiting) {
+        Log::warning("no callback waits for %s; answer ignored", name.c_str());
+        return;
+    }
+    applySuccess(name, result);
+    switch (answer.action->kind) {
+    case SlotKind::Plain: slots.success(); break;
+    case SlotKind::Authorisation: slots.authSuccess(isAuthorized(*result)); break;
+    case SlotKind::Tagged:
+    case SlotKind::HeartCarrying: slots.taggedSuccess(answer.tag); break;
+    }
+}
+
+void KakaoResponseHandler::onErrorComplete(const std::string& text) {
+    Log::info("onErrorComplete : %s", BridgeLogText::forLog(text).c_str());
+    Answer answer;
+    if (!parseAnswer(text, answer)) return;
+    const std::string name = answer.action->name;
+    const rapidjson::Value* error = JsonMembers::object(answer.document, "error");
+    if (!error) {
+        Log::warning("%s error answer without an error; ignored", name.c_str());
+        return;
+    }
+    int value = static_cast<int>(JsonMembers::int64OrText(*error, "status"));
+    std::string status = std::to_string(value);
+    std::string message = JsonMembers::text(*error, "message");
+    Log::info("value = %d, status = %s", value, status.c_str());
+    Slots slots = slots_[name];
+    switch (answer.action->kind) {
+    case SlotKind::Plain:
+    case SlotKind::Authorisation:
+        if (slots.error) slots.error(status, message);
+        return;
+    case SlotKind::Tagged:
+    case SlotKind::HeartCarrying:
+        if (slots.taggedError) slots.taggedError(status, message, answer.tag);
+        return;
+    }
+}
+
+void KakaoResponseHandler::recoverHeart(const std::string& action, const std::string& status,
+                                        const std::string& message, int tag) {
+    Slots& slots = slots_[action];
+    KakaoTaggedErrorCallback callerError = slots.callerError;
+    if (std::atoi(status.c_str()) != kHeartMismatchStatus) {
+        if (callerError) callerError(status, message, tag);
+        return;
+    }
+    if (slots.recoveries >= kMaxHeartRecoveries) {
+        Log::warning("%s still refused for the heart count after %d reloads; giving up", action.c_str(),
+                     slots.recoveries);
+        slots.recoveries = 0;
+        if (callerError) callerError(status, message, tag);
+        return;
+    }
+    ++slots.recoveries;
+    KakaoNativeExtension::getInstance().loadHeartInfo(
+        [action](int answeredTag) { KakaoNativeExtension::getInstance().resendHeartRequest(action, answeredTag); },
+        [this, action](const std::string& loadStatus, const std::string& loadMessage, int loadTag) {
+            KakaoTaggedErrorCallback error = slots_[action].callerError;
+            if (error) error(loadStatus, loadMessage, loadTag);
+        },
+        tag);
+}
+
+void KakaoResponseHandler::kakaoClear() {
+    KakaoLocalUser::getInstance().clear();
+    KakaoLeaderBoards::getInstance().clear();
+    KakaoGameMessages::getInstance().clear();
+    KakaoFriends::getInstance().clear();
+    GameUserInfo::getInstance().clear();
+    GameInfo::getInstance().clear();
+    GameFriends::getInstance().clear();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "engine/core/Dictionary.h"
+
+// Size of the buffer a public-data field is read into: a field holds at most 99 characters.
+inline constexpr int kPublicFieldBufferSize = 100;
+
+// Copies the characters from cursor up to the next "|" into field (which has room for
+// kPublicFieldBufferSize characters) and returns the position just after the "|"; null when no
+// "|" comes within that many characters or before the end of the text.
+const char* getValue(char* field, const char* cursor);
+
+// The text form of the public dictionary: "AD|" then version, KI, WW, WT, WG, WH, WC, WP and the
+// status message, each followed by "|", with no escaping.
+class PublicDataString {
+public:
+    // The status message longest field, in bytes.
+    static constexpr std::size_t kMaxStatusMessageBytes = kPublicFieldBufferSize - 1;
+
+    // A new public dictionary, or null when the text is not a public data string. A colour field
+    // reading as 0 takes defaultColorIndex.
+    static RefPtr<Dictionary> parse(const std::string& text, int defaultColorIndex);
+    static std::string format(const Dictionary* publicDic);
+    // The part of a status message that survives the text form: up to the first "|" (or NUL),
+    // at most kMaxStatusMessageBytes, never cutting a UTF-8 character in half.
+    static std::string storableStatusMessage(const std::string& text);
+};
