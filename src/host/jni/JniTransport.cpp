@@ -1,0 +1,76 @@
+#include "host/jni/JniTransport.h"
+
+#include "engine/platform/Log.h"
+#include "host/TextEncoding.h"
+
+namespace {
+
+constexpr const char* kMethodName = "kakaoVelmorExtension";
+constexpr const char* kMethodSignature = "(Ljava/lang/String;)V";
+
+// A Java exception must not stay pending in native code; report and drop it.
+bool clearException(JNIEnv* env, const char* what) {
+    if (!env->ExceptionCheck()) return false;
+    env->ExceptionDescribe();
+    env->ExceptionClear();
+    Log::error("Java host failed: %s", what);
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<JniTransport> JniTransport::create(JNIEnv* env, jobject host) {
+    JavaVM* vm = nullptr;
+    if (!host || env->GetJavaVM(&vm) != JNI_OK) {
+        Log::error("no Java host object to send requests to");
+        return nullptr;
+    }
+    jclass type = env->GetObjectClass(host);
+    jmethodID method = env->GetMethodID(type, kMethodName, kMethodSignature);
+    env->DeleteLocalRef(type);
+    if (!method || clearException(env, "the host has no kakaoVelmorExtension(String)")) return nullptr;
+    jobject global = env->NewGlobalRef(host);
+    if (!global) return nullptr;
+    return std::shared_ptr<JniTransport>(new JniTransport(vm, global, method));
+}
+
+JniTransport::~JniTransport() {
+    // Only from a thread the VM knows; at process exit the reference may simply go with the VM.
+    JNIEnv* env = nullptr;
+    if (vm_->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) == JNI_OK) env->DeleteGlobalRef(host_);
+}
+
+JNIEnv* JniTransport::environment() const {
+    JNIEnv* env = nullptr;
+    jint state = vm_->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
+    if (state == JNI_EDETACHED && vm_->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) != JNI_OK)
+        env = nullptr;
+    if (!env) Log::error("this thread cannot reach the Java host");
+    return env;
+}
+
+void JniTransport::send(const std::string& requestText) {
+    JNIEnv* env = environment();
+    if (!env) return;
+    jstring text = toJava(env, requestText);
+    if (!text) {
+        clearException(env, "could not make the request text");
+        return;
+    }
+    env->CallVoidMethod(host_, method_, text);
+    clearException(env, "kakaoVelmorExtension");
+    env->DeleteLocalRef(text);
+}
+
+jstring JniTransport::toJava(JNIEnv* env, const std::string& text) {
+    std::u16string units = TextEncoding::utf8ToUtf16(text);
+    return env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
+}
+
+std::string JniTransport::fromJava(JNIEnv* env, jstring text) {
+    if (!text) return {};
+    jsize length = env->GetStringLength(text);
+    std::u16string units(static_cast<std::size_t>(length), u'\0');
+    env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(units.data()));
+    return TextEncoding::utf16ToUtf8(units);
+}

@@ -1,0 +1,157 @@
+// Runs the JNI exports inside a real JVM: a Java host class loads libzumblo_jni, announces itself
+// and answers; the bridge's requests reach its Java method.
+#include <gtest/gtest.h>
+#include <jni.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bridge/GameUserInfo.h"
+#include "bridge/KakaoNativeExtension.h"
+#include "bridge/KakaoResponseHandler.h"
+#include "engine/platform/Log.h"
+
+namespace {
+
+struct Jvm {
+    JavaVM* vm = nullptr;
+    JNIEnv* env = nullptr;
+    jclass hostClass = nullptr;
+    jobject host = nullptr;
+};
+
+// One VM per process (a VM cannot be created twice); CTest runs each test in its own process.
+Jvm& jvm() {
+    static Jvm instance = [] {
+        Jvm j;
+        std::string classPath = std::string("-Djava.class.path=") + ZUMBLO_JVM_TEST_CLASSES;
+        std::string library = std::string("-Dzumblo.jni.library=") + ZUMBLO_JNI_LIBRARY;
+        std::vector<JavaVMOption> options = {
+            {const_cast<char*>(classPath.c_str()), nullptr},
+            {const_cast<char*>(library.c_str()), nullptr},
+            {const_cast<char*>("-Xcheck:jni"), nullptr},
+            {const_cast<char*>("-Xrs"), nullptr},
+            {const_cast<char*>("-Xmx64m"), nullptr},
+            {const_cast<char*>("-Djava.awt.headless=true"), nullptr},
+        };
+        JavaVMInitArgs args{};
+        args.version = JNI_VERSION_1_8;
+        args.nOptions = static_cast<jint>(options.size());
+        args.options = options.data();
+        args.ignoreUnrecognized = JNI_FALSE;
+        if (JNI_CreateJavaVM(&j.vm, reinterpret_cast<void**>(&j.env), &args) != JNI_OK) return j;
+        jclass local = j.env->FindClass("com/quorvex/Zumblo");
+        if (!local) {
+            j.env->ExceptionDescribe();
+            j.env->ExceptionClear();
+            return j;
+        }
+        j.hostClass = static_cast<jclass>(j.env->NewGlobalRef(local));
+        jobject object = j.env->NewObject(local, j.env->GetMethodID(local, "<init>", "()V"));
+        j.host = j.env->NewGlobalRef(object);
+        j.env->DeleteLocalRef(object);
+        j.env->DeleteLocalRef(local);
+        return j;
+    }();
+    return instance;
+}
+
+std::string hex(const std::string& bytes) {
+    std::string out;
+    char two[3];
+    for (unsigned char c : bytes) {
+        std::snprintf(two, sizeof two, "%02x", c);
+        out += two;
+    }
+    return out;
+}
+
+class JvmRoundTripTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Jvm& j = jvm();
+        ASSERT_NE(j.host, nullptr) << "the JVM or the host class could not be started";
+        env = j.env;
+        LogCapture log;
+        callVoid("initJNIBridge", "()V");
+        EXPECT_TRUE(log.contains("initJNIBridge"));
+        ASSERT_NE(KakaoNativeExtension::getInstance().transport(), nullptr);
+    }
+
+    void callVoid(const char* name, const char* signature) {
+        env->CallVoidMethod(jvm().host, env->GetMethodID(jvm().hostClass, name, signature));
+        ASSERT_FALSE(env->ExceptionCheck());
+    }
+
+    void answer(const std::string& target, const std::string& text) {
+        jstring jTarget = env->NewStringUTF(target.c_str());
+        // The answer is built in Java from UTF-8 bytes, not through our own conversion.
+        jbyteArray bytes = env->NewByteArray(static_cast<jsize>(text.size()));
+        env->SetByteArrayRegion(bytes, 0, static_cast<jsize>(text.size()), reinterpret_cast<const jbyte*>(text.data()));
+        jclass stringClass = env->FindClass("java/lang/String");
+        jstring charset = env->NewStringUTF("UTF-8");
+        jobject jText = env->NewObject(stringClass, env->GetMethodID(stringClass, "<init>", "([BLjava/lang/String;)V"),
+                                       bytes, charset);
+        env->CallVoidMethod(jvm().host, env->GetMethodID(jvm().hostClass, "answer", "(Ljava/lang/String;Ljava/lang/String;)V"),
+                            jTarget, jText);
+        ASSERT_FALSE(env->ExceptionCheck());
+        for (jobject ref : {static_cast<jobject>(jTarget), static_cast<jobject>(bytes), static_cast<jobject>(stringClass),
+                            static_cast<jobject>(charset), jText})
+            env->DeleteLocalRef(ref);
+    }
+
+    int requestCount() {
+        int count = env->CallStaticIntMethod(jvm().hostClass, env->GetStaticMethodID(jvm().hostClass, "requestCount", "()I"));
+        EXPECT_FALSE(env->ExceptionCheck());
+        return count;
+    }
+
+    std::string requestHex(int index) {
+        auto text = static_cast<jstring>(env->CallStaticObjectMethod(
+            jvm().hostClass, env->GetStaticMethodID(jvm().hostClass, "requestHex", "(I)Ljava/lang/String;"), index));
+        if (env->ExceptionCheck() || !text) {
+            env->ExceptionClear();
+            ADD_FAILURE() << "no request " << index;
+            return {};
+        }
+        const char* chars = env->GetStringUTFChars(text, nullptr);
+        std::string out = chars;
+        env->ReleaseStringUTFChars(text, chars);
+        env->DeleteLocalRef(text);
+        return out;
+    }
+
+    JNIEnv* env = nullptr;
+};
+
+} // namespace
+
+TEST_F(JvmRoundTripTest, ARequestReachesTheJavaMethodAsTheExactText) {
+    GameUserInfo::getInstance().heart = 5;
+    int before = requestCount();
+    const std::string status = "say \"hi\" \\ 미나 🍓";
+    KakaoNativeExtension::getInstance().updatePublicData({}, {}, "AD|1|0|0|0|0|0|3|1|" + status + "|", 8);
+    ASSERT_EQ(requestCount(), before + 1);
+    EXPECT_EQ(requestHex(before),
+              hex("{\"action\":\"UpdatePublicData\", \"additionalHeart\":0, \"currentHeart\":5, "
+                  "\"public_data\":\"AD|1|0|0|0|0|0|3|1|say \\\"hi\\\" \\\\ 미나 🍓|\", \"tag\":8}"));
+}
+
+TEST_F(JvmRoundTripTest, AnAnswerFromJavaReachesTheNativeCallback) {
+    std::vector<std::string> calls;
+    KakaoNativeExtension::getInstance().loadGameUserInfo(
+        [&](int tag) { calls.push_back("ok " + std::to_string(tag)); },
+        [&](const std::string& s, const std::string& m, int tag) { calls.push_back("err " + s + " " + m + " " + std::to_string(tag)); },
+        7);
+    LogCapture log;
+    answer("onKakaoResonseComplete",
+           R"({"action":"LoadGameUserInfo","tag":7,"result":{"nickname":"미나 🍓","heart":3}})");
+    EXPECT_EQ(calls, std::vector<std::string>{"ok 7"});
+    EXPECT_EQ(GameUserInfo::getInstance().nickname, "미나 🍓");
+    EXPECT_EQ(GameUserInfo::getInstance().heart, 3);
+    EXPECT_TRUE(log.contains("sendMessageBridge target: onKakaoResonseComplete"));
+
+    answer("onKakaoResonseError", R"({"action":"LoadGameUserInfo","tag":7,"error":{"status":-20,"message":"잠시"}})");
+    EXPECT_EQ(calls, (std::vector<std::string>{"ok 7", "err -20 잠시 7"}));
+}
