@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "engine/render/Image.h"
+
 RefPtr<Texture2D> Texture2D::createWithPixels(int width, int height, std::vector<std::uint8_t> rgba,
                                               bool premultipliedAlpha, std::string name) {
     static std::atomic<std::uint64_t> nextId{1};
@@ -14,4 +16,9 @@ RefPtr<Texture2D> Texture2D::createWithPixels(int width, int height, std::vector
     t->id_ = nextId++;
     t->name_ = std::move(name);
     return t;
+}
+
+RefPtr<Texture2D> Texture2D::createWithImage(Image image, std::string name) {
+    return createWithPixels(image.width, image.height, std::move(image.rgba), image.premultipliedAlpha,
+                            std::move(name));
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/core/Geometry.h"
+#include "engine/core/Ref.h"
+#include "engine/render/Texture2D.h"
+
+// One picture inside a texture. rectInPixels is the frame's place in the texture (origin at the
+// texture's top-left, y down) with the frame's size as it is shown; a rotated frame is stored
+// turned 90 degrees clockwise, so in the texture it covers rect.width rows by rect.height
+// columns. The frame may be trimmed: originalSize is the untrimmed picture and offset the
+// displacement (y up) of the trimmed rectangle's centre from the original's centre.
+class SpriteFrame : public Ref {
+public:
+    static RefPtr<SpriteFrame> create(RefPtr<Texture2D> texture, Rect rectInPixels, bool rotated = false,
+                                      Vec2 offsetInPixels = {}, Size originalSizeInPixels = {});
+    // The whole texture as one frame.
+    static RefPtr<SpriteFrame> createWithTexture(RefPtr<Texture2D> texture);
+
+    const RefPtr<Texture2D>& texture() const { return texture_; }
+    const Rect& rectInPixels() const { return rect_; }
+    bool isRotated() const { return rotated_; }
+    Vec2 offsetInPixels() const { return offset_; }
+    Size originalSizeInPixels() const { return originalSize_; }
+    // The same in points (one to one with pixels: there is no content scale).
+    Rect rect() const { return rect_; }
+    Size originalSize() const { return originalSize_; }
+    Vec2 offset() const { return offset_; }
+
+    // Where the trimmed picture lies inside a box of originalSize with its origin at the lower
+    // left, y up: the quad a sprite of this frame draws in its own content coordinates.
+    Rect trimmedRectInOriginal() const;
+    // Texture coordinates (0..1, v = 0 at the top row) of the shown picture's corners, in the
+    // order bottom-left, bottom-right, top-right, top-left; rotation is taken into account.
+    void cornerTexCoords(Vec2 (&corners)[4]) const;
+
+private:
+    RefPtr<Texture2D> texture_;
+    Rect rect_;
+    bool rotated_ = false;
+    Vec2 offset_;
+    Size originalSize_;
+};

@@ -1,0 +1,226 @@
+#include "engine/render/SpriteFrameCache.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "engine/core/Dictionary.h"
+#include "engine/core/PropertyList.h"
+#include "engine/core/String.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/Log.h"
+#include "engine/render/TextureCache.h"
+
+namespace {
+
+// The numbers of a geometry text such as "{{1,2},{3,4}}" or "{5,6}", in order.
+std::vector<float> numbersIn(const std::string& text) {
+    std::vector<float> numbers;
+    const char* p = text.c_str();
+    while (*p) {
+        if ((*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == '.') {
+            char* end = nullptr;
+            float value = std::strtof(p, &end);
+            if (end == p) { ++p; continue; }
+            numbers.push_back(value);
+            p = end;
+        } else {
+            ++p;
+        }
+    }
+    return numbers;
+}
+
+bool parseRect(const std::string& text, Rect& rect) {
+    auto n = numbersIn(text);
+    if (n.size() != 4 || n[2] <= 0 || n[3] <= 0) return false;
+    rect = Rect(n[0], n[1], n[2], n[3]);
+    return true;
+}
+
+bool parsePair(const std::string& text, float& a, float& b) {
+    auto n = numbersIn(text);
+    if (n.size() != 2) return false;
+    a = n[0];
+    b = n[1];
+    return true;
+}
+
+bool isTrue(const std::string& text) { return text == "1" || text == "true" || text == "YES"; }
+
+// Texture names come from content files: they may name a file beside the sheet or along the
+// search paths, never a place above them.
+bool safeRelativeName(const std::string& name) {
+    if (name.empty() || name.front() == '/') return false;
+    for (const auto& part : std::filesystem::path(name))
+        if (part == "..") return false;
+    return true;
+}
+
+std::string replaceExtension(const std::string& plist, const std::string& extension) {
+    auto dot = plist.rfind('.');
+    auto slash = plist.rfind('/');
+    bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? plist.substr(0, dot) : plist) + extension;
+}
+
+std::string directoryOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The sheet's texture: beside the plist first, then along the search paths.
+std::string findTexture(const std::string& plistPath, const std::string& name) {
+    if (!safeRelativeName(name)) {
+        Log::warning("sprite sheet %s: texture name \"%s\" refused", plistPath.c_str(), name.c_str());
+        return {};
+    }
+    std::string beside = directoryOf(plistPath) + name;
+    if (FileUtils::isFileExist(beside)) return beside;
+    return FileUtils::getInstance().fullPathForFilename(name);
+}
+
+RefPtr<SpriteFrame> frameFromEntry(const Dictionary& entry, RefPtr<Texture2D> texture) {
+    Rect rect;
+    std::string rectText = entry.hasKey("frame") ? entry.textForKey("frame") : entry.textForKey("textureRect");
+    if (!parseRect(rectText, rect)) return nullptr;
+    bool rotated = isTrue(entry.hasKey("rotated") ? entry.textForKey("rotated") : entry.textForKey("textureRotated"));
+    Vec2 offset;
+    parsePair(entry.hasKey("offset") ? entry.textForKey("offset") : entry.textForKey("spriteOffset"), offset.x,
+              offset.y);
+    Size original;
+    parsePair(entry.hasKey("sourceSize") ? entry.textForKey("sourceSize") : entry.textForKey("spriteSourceSize"),
+              original.width, original.height);
+    float regionWide = rotated ? rect.size.height : rect.size.width;
+    float regionHigh = rotated ? rect.size.width : rect.size.height;
+    if (rect.origin.x < 0 || rect.origin.y < 0 || rect.origin.x + regionWide > texture->pixelsWide() ||
+        rect.origin.y + regionHigh > texture->pixelsHigh())
+        return nullptr;
+    return SpriteFrame::create(std::move(texture), rect, rotated, offset, original);
+}
+
+} // namespace
+
+SpriteFrameCache& SpriteFrameCache::getInstance() {
+    static SpriteFrameCache instance;
+    return instance;
+}
+
+bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) { return addSpriteFramesWithFile(plist, {}); }
+
+bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile) {
+    std::string path = FileUtils::getInstance().fullPathForFilename(plist);
+    if (path.empty()) {
+        Log::warning("sprite sheet %s: file not found", plist.c_str());
+        return false;
+    }
+    if (sheets_.count(path)) return true;
+    auto sheet = PropertyList::dictionaryFromFile(path);
+    if (!sheet || !sheet->dictionaryForKey("frames")) {
+        Log::warning("sprite sheet %s: no frames dictionary", path.c_str());
+        return false;
+    }
+    std::vector<std::string> candidates;
+    if (!textureFile.empty()) {
+        candidates.push_back(textureFile);
+    } else {
+        const Dictionary* metadata = sheet->dictionaryForKey("metadata");
+        std::string named = metadata ? metadata->textForKey("textureFileName") : std::string();
+        if (!named.empty()) candidates.push_back(named);
+        std::string stem = path.substr(directoryOf(path).size());
+        candidates.push_back(replaceExtension(stem, ".pvr.ccz"));
+        candidates.push_back(replaceExtension(stem, ".png"));
+    }
+    std::string texturePath;
+    for (const auto& candidate : candidates)
+        if (!(texturePath = findTexture(path, candidate)).empty()) break;
+    if (texturePath.empty()) {
+        Log::warning("sprite sheet %s: texture %s not found", path.c_str(), candidates.front().c_str());
+        return false;
+    }
+    auto texture = TextureCache::getInstance().addImage(texturePath);
+    if (!texture) {
+        Log::warning("sprite sheet %s: texture %s cannot be loaded", path.c_str(), texturePath.c_str());
+        return false;
+    }
+    return addSpriteFramesWithDictionary(*sheet, texture, path);
+}
+
+bool SpriteFrameCache::addSpriteFramesWithDictionary(const Dictionary& sheet, RefPtr<Texture2D> texture,
+                                                     const std::string& sourceName) {
+    const Dictionary* frames = sheet.dictionaryForKey("frames");
+    if (!frames || !texture) return false;
+    std::vector<std::string> names;
+    for (const auto& name : frames->allKeys()) {
+        const Dictionary* entry = frames->dictionaryForKey(name);
+        auto frame = entry ? frameFromEntry(*entry, texture) : nullptr;
+        if (!frame) {
+            Log::warning("sprite sheet %s: frame %s is malformed, skipped", sourceName.c_str(), name.c_str());
+            continue;
+        }
+        frames_[name] = frame;
+        names.push_back(name);
+    }
+    if (!sourceName.empty()) sheets_[sourceName] = std::move(names);
+    return true;
+}
+
+void SpriteFrameCache::addSpriteFrame(RefPtr<SpriteFrame> frame, const std::string& name) {
+    if (frame) frames_[name] = std::move(frame);
+}
+
+RefPtr<SpriteFrame> SpriteFrameCache::addSpriteFrameFromFile(const std::string& fileName) {
+    auto frame = SpriteFrame::createWithTexture(TextureCache::getInstance().addImage(fileName));
+    if (frame) frames_[fileName] = frame;
+    return frame;
+}
+
+RefPtr<SpriteFrame> SpriteFrameCache::findOrLoad(const std::string& name) {
+    if (auto found = frames_.find(name); found != frames_.end()) return found->second;
+    if (name.empty() || FileUtils::getInstance().fullPathForFilename(name).empty()) return nullptr;
+    return addSpriteFrameFromFile(name);
+}
+
+RefPtr<SpriteFrame> SpriteFrameCache::spriteFrameByName(const std::string& name) {
+    auto frame = findOrLoad(name);
+    if (!frame) reportMissingFrame(name);
+    return frame;
+}
+
+bool SpriteFrameCache::hasSpriteFrame(const std::string& name) { return findOrLoad(name) != nullptr; }
+
+void SpriteFrameCache::reportMissingFrame(const std::string& name) {
+    if (reportedMissing_.insert(name).second) Log::warning("sprite frame not found: %s", name.c_str());
+}
+
+void SpriteFrameCache::forgetIncompleteSheets() {
+    std::erase_if(sheets_, [this](const auto& sheet) {
+        for (const auto& name : sheet.second)
+            if (!frames_.count(name)) return true;
+        return false;
+    });
+}
+
+void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
+    frames_.erase(name);
+    forgetIncompleteSheets();
+}
+
+void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
+    std::string path = FileUtils::getInstance().fullPathForFilename(plist);
+    auto sheet = sheets_.find(path.empty() ? plist : path);
+    if (sheet == sheets_.end()) return;
+    for (const auto& name : sheet->second) frames_.erase(name);
+    sheets_.erase(sheet);
+}
+
+void SpriteFrameCache::removeAllSpriteFrames() {
+    frames_.clear();
+    sheets_.clear();
+    reportedMissing_.clear();
+}
+
+void SpriteFrameCache::removeUnusedSpriteFrames() {
+    std::erase_if(frames_, [](const auto& entry) { return entry.second->referenceCount() <= 1; });
+    forgetIncompleteSheets();
+}

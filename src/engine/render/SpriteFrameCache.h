@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/render/SpriteFrame.h"
+
+class Dictionary;
+
+// Named sprite frames. Sheets are a frames-dictionary property list ("name.plist") beside its
+// texture (named by the metadata's textureFileName, else "name.pvr.ccz", else "name.png");
+// single pictures become a frame named by their file name. Main thread only.
+class SpriteFrameCache {
+public:
+    static SpriteFrameCache& getInstance();
+
+    // Loads every frame of the sheet; the plist and its texture are resolved through FileUtils
+    // (an absolute path is used as it is; the texture is looked up beside the plist first). A sheet
+    // already loaded from the same file is not read again. False, with a log line, when the plist
+    // or its texture cannot be read; frames with a malformed entry are skipped with a log line.
+    bool addSpriteFramesWithFile(const std::string& plist);
+    bool addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile);
+    bool addSpriteFramesWithDictionary(const Dictionary& sheet, RefPtr<Texture2D> texture,
+                                       const std::string& sourceName = {});
+    void addSpriteFrame(RefPtr<SpriteFrame> frame, const std::string& name);
+    // Loads a single picture file (through TextureCache) as the frame named by the given name.
+    RefPtr<SpriteFrame> addSpriteFrameFromFile(const std::string& fileName);
+
+    // The frame of that name; when no sheet holds it, a picture file of that name (PNG, ...)
+    // found through FileUtils. When neither exists: null, and "sprite frame not found: <name>"
+    // is logged once per name.
+    RefPtr<SpriteFrame> spriteFrameByName(const std::string& name);
+    // True when spriteFrameByName would find the frame; never logs.
+    bool hasSpriteFrame(const std::string& name);
+    // Logs the missing-frame line unless it was logged for this name before (since the last
+    // removeAllSpriteFrames).
+    void reportMissingFrame(const std::string& name);
+
+    void removeSpriteFrameByName(const std::string& name);
+    // Removes the frames that the sheet defines.
+    void removeSpriteFramesFromFile(const std::string& plist);
+    void removeAllSpriteFrames();
+    // Drops frames nobody but the cache holds.
+    void removeUnusedSpriteFrames();
+    std::size_t count() const { return frames_.size(); }
+
+private:
+    SpriteFrameCache() = default;
+    RefPtr<SpriteFrame> findOrLoad(const std::string& name);
+    // A sheet that lost a frame may be loaded again.
+    void forgetIncompleteSheets();
+
+    std::unordered_map<std::string, RefPtr<SpriteFrame>> frames_;
+    std::unordered_map<std::string, std::vector<std::string>> sheets_;  // full plist path -> frame names
+    std::unordered_set<std::string> reportedMissing_;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/render/Texture2D.h"
+
+// The engine's loaded textures, keyed by the full path of their file (or a caller's key for
+// pictures decoded from memory). Main thread only.
+class TextureCache {
+public:
+    static TextureCache& getInstance();
+
+    // A file name is resolved through FileUtils' search paths; an absolute path is used as it
+    // is. Gives the cached texture when the file was loaded before. A missing or undecodable
+    // file gives null and one log line.
+    RefPtr<Texture2D> addImage(const std::string& pathOrName);
+    // Decodes the bytes (format detected from the data) and caches the result under key.
+    // An existing texture under the key is replaced. Null and a log line when undecodable.
+    RefPtr<Texture2D> addImageData(const std::vector<std::uint8_t>& data, const std::string& key);
+    void addTexture(RefPtr<Texture2D> texture, const std::string& key);
+
+    // Lookup without loading: by key, or by a name that resolves to a cached file.
+    RefPtr<Texture2D> textureForKey(const std::string& pathOrName) const;
+    std::string keyForTexture(const Texture2D* texture) const;
+
+    void removeTexture(const Texture2D* texture);
+    void removeTextureForKey(const std::string& pathOrName);
+    void removeAllTextures();
+    // Drops the textures nobody but the cache holds.
+    void removeUnusedTextures();
+    std::size_t count() const { return textures_.size(); }
+
+private:
+    TextureCache() = default;
+    std::string keyFor(const std::string& pathOrName) const;
+
+    std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
+};

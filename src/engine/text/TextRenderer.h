@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/core/Geometry.h"
+#include "engine/core/Ref.h"
+#include "engine/render/Texture2D.h"
+
+struct TextShadow {
+    Vec2 offset{2, -2};       // points, y up
+    float opacity = 0.5f;     // 0..1
+    float blur = 0;           // points of softening
+    Color3B color = Color3B::black();
+};
+
+struct TextOutline {
+    Color3B color = Color3B::black();
+    float width = 1;          // points
+};
+
+enum class TextAlignment { Left, Center, Right };
+
+struct TextStyle {
+    std::string fontName;     // resolved by FontLibrary; "" is the system font
+    float fontSize = 12;      // points
+    Color3B color = Color3B::white();
+    std::optional<TextShadow> shadow;
+    std::optional<TextOutline> outline;
+    TextAlignment alignment = TextAlignment::Left;  // of the lines of a text with "\n"
+};
+
+// A rasterised text. The texture holds the text plus room for its shadow and outline;
+// textSize is the size of the text itself (what a label takes as its content size) and
+// textOrigin the lower-left corner of the text inside the texture, in pixels, y up.
+// Pixels are premultiplied.
+struct RenderedText {
+    RefPtr<Texture2D> texture;
+    Size textSize;
+    Vec2 textOrigin;
+};
+
+// Measures and rasterises UTF-8 text with SDL2_ttf; works without a window. A text of several
+// lines ("\n") is as wide as its widest line and one line skip high per line.
+class TextRenderer {
+public:
+    static Size measure(const std::string& utf8, const std::string& fontName, float fontSize);
+    // The outline widens the text; colours and shadow do not change the size.
+    static Size measure(const std::string& utf8, const TextStyle& style);
+    // An empty text or a font that cannot be opened gives a null texture (and a zero size).
+    static RenderedText render(const std::string& utf8, const TextStyle& style);
+};
