@@ -84,7 +84,7 @@ SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
         failedUploads_.insert(texture->uniqueId());
         return nullptr;
     }
-    SDL_SetTextureScaleMode(sdl, SDL_ScaleModeLinear);
+    SDL_SetTextureScaleMode(sdl, texture->smoothFiltering() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     textures_.emplace(texture->uniqueId(), Upload{texture, sdl});
     return sdl;
 }
