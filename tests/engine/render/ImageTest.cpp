@@ -1,0 +1,95 @@
+#include "engine/render/Image.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/Log.h"
+#include "engine/render/PictureFixtures.h"
+#include "support/TempDirectory.h"
+
+using namespace fixtures;
+
+namespace {
+
+class ImageTest : public ::testing::Test {
+protected:
+    void TearDown() override { Image::setPvrImagesHavePremultipliedAlpha(false); }
+};
+
+TEST_F(ImageTest, DecodesEachFormatToTheSamePixels) {
+    const Bytes pixels = patternPixels(5, 3);
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool premultiplied;
+    } cases[] = {
+        {"png", png(5, 3, pixels), false},
+        {"pvr", pvr(5, 3, pixels), true},
+        {"pvr straight", pvr(5, 3, pixels, {.flags = 0}), false},
+        {"pvr.ccz", ccz(pvr(5, 3, pixels)), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = Image::decode(c.file, c.name);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, 5);
+        EXPECT_EQ(image->height, 3);
+        EXPECT_EQ(image->rgba, pixels);
+        EXPECT_EQ(image->premultipliedAlpha, c.premultiplied);
+    }
+}
+
+TEST_F(ImageTest, DeclaringPvrPremultipliedOverridesTheHeaderButNotPng) {
+    const Bytes pixels = patternPixels(2, 2);
+    Image::setPvrImagesHavePremultipliedAlpha(true);
+    EXPECT_TRUE(Image::decode(ccz(pvr(2, 2, pixels, {.flags = 0})), "a")->premultipliedAlpha);
+    EXPECT_FALSE(Image::decode(png(2, 2, pixels), "b")->premultipliedAlpha);
+}
+
+TEST_F(ImageTest, RefusesBadPicturesWithALogLine) {
+    const Bytes pixels = patternPixels(4, 4);
+    const Bytes goodPng = png(4, 4, pixels);
+    const Bytes goodCcz = ccz(pvr(4, 4, pixels));
+    Bytes corruptCcz = goodCcz;
+    for (std::size_t i = 18; i < corruptCcz.size(); ++i) corruptCcz[i] ^= 0x5a;
+    struct Case {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"empty", {}},
+        {"unknown", {'G', 'I', 'F', '8', '9', 'a', 0, 0}},
+        {"truncated-png", cut(goodPng, goodPng.size() / 2)},
+        {"png-header-only", cut(goodPng, 20)},
+        {"huge-png", png(4, 4, pixels, 100000, 100000)},
+        {"zero-png", png(4, 4, pixels, 0, 4)},
+        {"truncated-pvr", cut(pvr(4, 4, pixels), 52 + 20)},
+        {"pvr-header-cut", cut(pvr(4, 4, pixels), 30)},
+        {"huge-pvr", pvr(4, 4, pixels, {.claimedW = 70000, .claimedH = 70000})},
+        {"pvr-other-format", pvr(4, 4, pixels, {.pixelFormat = 0x0808080861726762ull + 1})},
+        {"truncated-ccz", cut(goodCcz, goodCcz.size() - 10)},
+        {"ccz-header-only", cut(goodCcz, 16)},
+        {"corrupt-ccz", corruptCcz},
+        {"huge-ccz", ccz(pvr(4, 4, pixels, {.claimedW = 1u << 30, .claimedH = 1u << 30}))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        EXPECT_FALSE(Image::decode(c.file, c.name));
+        EXPECT_TRUE(log.contains(std::string("image ") + c.name)) << (log.lines().empty() ? "" : log.lines()[0]);
+    }
+}
+
+TEST_F(ImageTest, ReadsFilesAndReportsMissingOnes) {
+    TempDirectory dir;
+    const Bytes pixels = patternPixels(3, 3);
+    ASSERT_TRUE(FileUtils::writeData(dir.file("p.png"), png(3, 3, pixels)));
+    auto image = Image::decodeFile(dir.file("p.png"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->rgba, pixels);
+
+    LogCapture log;
+    EXPECT_FALSE(Image::decodeFile(dir.file("absent.png")));
+    EXPECT_TRUE(log.contains("absent.png"));
+}
+
+} // namespace
