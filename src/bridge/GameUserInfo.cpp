@@ -57,7 +57,7 @@ void GameUserInfo::setGameUserInfoFromJSON(const rapidjson::Value& result) {
     heart = J::int32(result, "heart");
     messageCount = J::int32(result, "message_count");
     heartRegenStartsAt = J::int64(result, "heart_regen_starts_at");
-    privateData = J::text(result, "private_data");
+    privateData = J::textOrJson(result, "private_data");
     publicData = J::text(result, "public_data");
     acceptPrivateData();
     acceptPublicData();

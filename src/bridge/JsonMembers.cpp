@@ -5,6 +5,8 @@
 #include <limits>
 
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 const rapidjson::Value* JsonMembers::find(const rapidjson::Value& value, const char* name) {
     if (!value.IsObject()) return nullptr;
@@ -26,6 +28,15 @@ std::string JsonMembers::text(const rapidjson::Value& value, const char* name) {
     const rapidjson::Value* member = find(value, name);
     if (!member || !member->IsString()) return {};
     return std::string(member->GetString(), member->GetStringLength());
+}
+
+std::string JsonMembers::textOrJson(const rapidjson::Value& value, const char* name) {
+    const rapidjson::Value* member = find(value, name);
+    if (!member || !(member->IsObject() || member->IsArray())) return text(value, name);
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    member->Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 long long JsonMembers::toInt64(const rapidjson::Value& value) {

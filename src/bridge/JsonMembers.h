@@ -15,6 +15,9 @@ public:
     static const rapidjson::Value* array(const rapidjson::Value& value, const char* name);
 
     static std::string text(const rapidjson::Value& value, const char* name);
+    // A text member, or the JSON text of an object or array member (a host that sends a JSON
+    // document in place of its text form loses nothing).
+    static std::string textOrJson(const rapidjson::Value& value, const char* name);
     // A 32-bit integer (a wider number keeps its low 32 bits).
     static int int32(const rapidjson::Value& value, const char* name);
     static long long int64(const rapidjson::Value& value, const char* name);

@@ -102,14 +102,14 @@ TEST_F(GameUserInfoTest, TheServiceClockFollowsTheLastRecord) {
 TEST_F(GameUserInfoTest, MembersOfTheWrongTypeReadAsEmpty) {
     rapidjson::Document document;
     document.Parse(R"({"user_id":"abc","nickname":5,"message_blocked":"true","exp":"12","heart":2.9,
-        "private_data":{"V":"1"},"public_data":null,"scores":{"x":1},"server_time":[1]})");
+        "private_data":{"V":"1","gold":"31"},"public_data":null,"scores":{"x":1},"server_time":[1]})");
     user().setGameUserInfoFromJSON(document);
     EXPECT_EQ(user().userId, "abc");
     EXPECT_EQ(user().nickname, "");
     EXPECT_FALSE(user().messageBlocked);
     EXPECT_EQ(user().exp, 0);
     EXPECT_EQ(user().heart, 2);
-    EXPECT_TRUE(isNewPrivateProfile(user().privateDic));
+    EXPECT_EQ(user().privateDic->textForKey("gold"), "31") << "a profile sent as an object is not lost";
     EXPECT_EQ(user().scores->count(), 0u);
     EXPECT_EQ(user().serverTime, 0);
 
