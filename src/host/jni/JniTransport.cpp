@@ -40,17 +40,36 @@ JniTransport::~JniTransport() {
     if (vm_->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) == JNI_OK) env->DeleteGlobalRef(host_);
 }
 
-JNIEnv* JniTransport::environment() const {
-    JNIEnv* env = nullptr;
-    jint state = vm_->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
-    if (state == JNI_EDETACHED && vm_->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) != JNI_OK)
-        env = nullptr;
-    if (!env) Log::error("this thread cannot reach the Java host");
-    return env;
-}
+// The calling thread's environment. A thread the VM does not know yet is attached for the call
+// and detached again, so no thread ends while still attached.
+class JniTransport::ThreadEnvironment {
+public:
+    explicit ThreadEnvironment(JavaVM* vm) : vm_(vm) {
+        jint state = vm_->GetEnv(reinterpret_cast<void**>(&env_), JNI_VERSION_1_6);
+        if (state == JNI_EDETACHED) {
+            attached_ = vm_->AttachCurrentThread(reinterpret_cast<void**>(&env_), nullptr) == JNI_OK;
+            if (!attached_) env_ = nullptr;
+        } else if (state != JNI_OK) {
+            env_ = nullptr;
+        }
+        if (!env_) Log::error("this thread cannot reach the Java host");
+    }
+    ~ThreadEnvironment() {
+        if (attached_) vm_->DetachCurrentThread();
+    }
+    ThreadEnvironment(const ThreadEnvironment&) = delete;
+    ThreadEnvironment& operator=(const ThreadEnvironment&) = delete;
+    JNIEnv* get() const { return env_; }
+
+private:
+    JavaVM* vm_;
+    JNIEnv* env_ = nullptr;
+    bool attached_ = false;
+};
 
 void JniTransport::send(const std::string& requestText) {
-    JNIEnv* env = environment();
+    ThreadEnvironment thread(vm_);
+    JNIEnv* env = thread.get();
     if (!env) return;
     jstring text = toJava(env, requestText);
     if (!text) {

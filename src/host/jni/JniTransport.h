@@ -26,8 +26,7 @@ public:
 
 private:
     JniTransport(JavaVM* vm, jobject host, jmethodID method) : vm_(vm), host_(host), method_(method) {}
-    // The calling thread's environment, attaching the thread when it is not yet known to the VM.
-    JNIEnv* environment() const;
+    class ThreadEnvironment;
 
     JavaVM* vm_;
     jobject host_;

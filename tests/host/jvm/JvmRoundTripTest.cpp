@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/GameUserInfo.h"
@@ -154,4 +155,12 @@ TEST_F(JvmRoundTripTest, AnAnswerFromJavaReachesTheNativeCallback) {
 
     answer("onKakaoResonseError", R"({"action":"LoadGameUserInfo","tag":7,"error":{"status":-20,"message":"잠시"}})");
     EXPECT_EQ(calls, (std::vector<std::string>{"ok 7", "err -20 잠시 7"}));
+}
+
+TEST_F(JvmRoundTripTest, AThreadUnknownToTheVmCanStillSendARequest) {
+    int before = requestCount();
+    std::thread worker([] { KakaoNativeExtension::getInstance().loadGameInfo({}, {}); });
+    worker.join();
+    ASSERT_EQ(requestCount(), before + 1);
+    EXPECT_EQ(requestHex(before), hex("{\"action\":\"LoadGameInfo\"}"));
 }

@@ -2,6 +2,7 @@ package com.quorvex;
 
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
+import java.util.Collections;
 import java.util.List;
 
 // A stand-in for the Android host: keeps the requests it receives and sends answers when told.
@@ -10,7 +11,7 @@ public class Zumblo {
         System.load(System.getProperty("zumblo.jni.library"));
     }
 
-    private static final List<String> requests = new ArrayList<>();
+    private static final List<String> requests = Collections.synchronizedList(new ArrayList<>());
 
     public native void initJNIBridge();
 
