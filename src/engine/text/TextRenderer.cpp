@@ -98,17 +98,24 @@ Mask rasterise(TTF_Font* font, const Layout& layout, TextAlignment alignment) {
     return mask;
 }
 
-// Softens a mask with a few box passes of the given radius.
+// Softens a mask with two box passes of the given radius; the result is larger by twice the
+// radius on every side, so the softened edge is not cut off.
 Mask blurred(const Mask& source, int radius) {
     if (radius <= 0) return source;
-    Mask mask = source;
+    int grow = 2 * radius;
+    Mask mask{source.width + 2 * grow, source.height + 2 * grow, {}};
+    mask.alpha.resize(std::size_t(mask.width) * mask.height);
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x)
+            mask.alpha[std::size_t(y + grow) * mask.width + x + grow] = source.at(x, y);
     std::vector<std::uint8_t> temp(mask.alpha.size());
+    const int taps = 2 * radius + 1;
     for (int pass = 0; pass < 2; ++pass) {
         for (int y = 0; y < mask.height; ++y)
             for (int x = 0; x < mask.width; ++x) {
                 int sum = 0;
                 for (int k = -radius; k <= radius; ++k) sum += mask.at(x + k, y);
-                temp[std::size_t(y) * mask.width + x] = static_cast<std::uint8_t>(sum / (2 * radius + 1));
+                temp[std::size_t(y) * mask.width + x] = static_cast<std::uint8_t>(sum / taps);
             }
         for (int y = 0; y < mask.height; ++y)
             for (int x = 0; x < mask.width; ++x) {
@@ -117,7 +124,7 @@ Mask blurred(const Mask& source, int radius) {
                     int yy = y + k;
                     if (yy >= 0 && yy < mask.height) sum += temp[std::size_t(yy) * mask.width + x];
                 }
-                mask.alpha[std::size_t(y) * mask.width + x] = static_cast<std::uint8_t>(sum / (2 * radius + 1));
+                mask.alpha[std::size_t(y) * mask.width + x] = static_cast<std::uint8_t>(sum / taps);
             }
     }
     return mask;
@@ -181,11 +188,13 @@ RenderedText TextRenderer::render(const std::string& utf8, const TextStyle& styl
     if (outer.width <= 0 || outer.height <= 0) return result;
 
     // Room around the text for the shadow, which falls offset (y up) and softened.
-    int padLeft = 0, padRight = 0, padTop = 0, padBottom = 0, shadowX = 0, shadowY = 0, blur = 0;
+    // Two box passes of passRadius spread the shadow by twice that radius.
+    int padLeft = 0, padRight = 0, padTop = 0, padBottom = 0, shadowX = 0, shadowY = 0, passRadius = 0, blur = 0;
     if (style.shadow) {
         shadowX = static_cast<int>(std::lround(style.shadow->offset.x));
         shadowY = static_cast<int>(std::lround(-style.shadow->offset.y));  // rows grow downwards
-        blur = std::max(0, static_cast<int>(std::ceil(style.shadow->blur)));
+        passRadius = style.shadow->blur > 0 ? std::max(1, static_cast<int>(std::ceil(style.shadow->blur / 2))) : 0;
+        blur = 2 * passRadius;
         padLeft = std::max(0, blur - shadowX);
         padRight = std::max(0, blur + shadowX);
         padTop = std::max(0, blur - shadowY);
@@ -196,8 +205,9 @@ RenderedText TextRenderer::render(const std::string& utf8, const TextStyle& styl
     int fillLeft = padLeft + (outer.width - inner.width) / 2, fillTop = padTop + (outer.height - inner.height) / 2;
     if (style.shadow) {
         Mask silhouette = stroke > 0 ? outlineMask : fill;
-        Mask shadow = blurred(silhouette, blur / 2 + (blur > 0 ? 1 : 0));
-        int left = (stroke > 0 ? padLeft : fillLeft) + shadowX, top = (stroke > 0 ? padTop : fillTop) + shadowY;
+        Mask shadow = blurred(silhouette, passRadius);
+        int left = (stroke > 0 ? padLeft : fillLeft) + shadowX - blur;
+        int top = (stroke > 0 ? padTop : fillTop) + shadowY - blur;
         canvas.paint(shadow, left, top, style.shadow->color, std::clamp(style.shadow->opacity, 0.0f, 1.0f));
     }
     if (stroke > 0) canvas.paint(outlineMask, padLeft, padTop, style.outline->color, 1);
