@@ -129,7 +129,9 @@ KakaoResponseHandler::Slots* KakaoResponseHandler::slotsFor(const std::string& a
         Log::error("no callback slots of that kind for action %s", action.c_str());
         return nullptr;
     }
-    return &slots_[action];
+    Slots& slots = slots_[action];
+    slots.filled = true;
+    return &slots;
 }
 
 void KakaoResponseHandler::setCallbacks(const std::string& action, KakaoCallback success, KakaoErrorCallback error) {
@@ -217,23 +219,22 @@ void KakaoResponseHandler::onSuccessComplete(const std::string& text) {
     }
     // Copies: a callback may send a request that refills these slots.
     Slots slots = slots_[name];
-    bool waiting = false;
-    switch (answer.action->kind) {
-    case SlotKind::Plain: waiting = bool(slots.success); break;
-    case SlotKind::Authorisation: waiting = bool(slots.authSuccess); break;
-    case SlotKind::Tagged:
-    case SlotKind::HeartCarrying: waiting = bool(slots.taggedSuccess); break;
-    }
-    if (!waiting) {
-        Log::warning("no callback waits for %s; answer ignored", name.c_str());
+    if (!slots.filled) {
+        Log::warning("no request waits for %s; answer ignored", name.c_str());
         return;
     }
     applySuccess(name, result);
     switch (answer.action->kind) {
-    case SlotKind::Plain: slots.success(); break;
-    case SlotKind::Authorisation: slots.authSuccess(isAuthorized(*result)); break;
+    case SlotKind::Plain:
+        if (slots.success) slots.success();
+        break;
+    case SlotKind::Authorisation:
+        if (slots.authSuccess) slots.authSuccess(isAuthorized(*result));
+        break;
     case SlotKind::Tagged:
-    case SlotKind::HeartCarrying: slots.taggedSuccess(answer.tag); break;
+    case SlotKind::HeartCarrying:
+        if (slots.taggedSuccess) slots.taggedSuccess(answer.tag);
+        break;
     }
 }
 

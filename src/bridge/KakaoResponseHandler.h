@@ -46,6 +46,8 @@ private:
         KakaoTaggedErrorCallback taggedError;
         KakaoAuthCallback authSuccess;
         KakaoTaggedErrorCallback callerError;
+        // A request of this action has stored its callbacks (which may themselves be empty).
+        bool filled = false;
         int recoveries = 0;
     };
 

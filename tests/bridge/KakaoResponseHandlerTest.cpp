@@ -438,7 +438,7 @@ TEST_F(KakaoResponseHandlerTest, MalformedAnswersChangeNothingAndCallNothing) {
     }
 }
 
-TEST_F(KakaoResponseHandlerTest, AnAnswerWithNoWaitingCallbackChangesNothing) {
+TEST_F(KakaoResponseHandlerTest, AnAnswerNoRequestWaitsForChangesNothing) {
     user().heart = 4;
     answer(R"({"action":"UseHeart"})");
     answer(R"({"action":"LoadHeartInfo","result":{"heart":50}})");
@@ -448,11 +448,20 @@ TEST_F(KakaoResponseHandlerTest, AnAnswerWithNoWaitingCallbackChangesNothing) {
     EXPECT_EQ(user().heart, 4);
     EXPECT_EQ(user().nickname, "Mina");
 
-    // Empty callables count as no callback.
+}
+
+TEST_F(KakaoResponseHandlerTest, ARequestWithEmptyCallbacksStillGetsItsRecordUpdated) {
+    user().heart = 4;
     bridge().useHeart(nullptr, nullptr, 1);
     answer(R"({"action":"UseHeart"})");
     answerError(errorAnswer("UseHeart", -1, 0));
-    EXPECT_EQ(user().heart, 4);
+    EXPECT_EQ(user().heart, 3);
+
+    bridge().updateHeart(nullptr, nullptr, 1, 2);
+    answerError(errorAnswer("UpdateHeart", -20, 2));
+    answer(R"({"action":"UpdateHeart","tag":2})");
+    bridge().auth(nullptr, nullptr);
+    answer(R"({"action":"Authorized","result":{"authorized":"true"}})");
 }
 
 TEST_F(KakaoResponseHandlerTest, UseHeartLowersTheCountEvenBelowZero) {
