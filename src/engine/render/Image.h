@@ -11,7 +11,7 @@
 // nullopt and a log line naming the source.
 class Image {
 public:
-    static constexpr int maxDimension = 8192;
+    static constexpr int maxDimension = 4096;
 
     static std::optional<Image> decode(const std::vector<std::uint8_t>& data, const std::string& sourceName);
     static std::optional<Image> decodeFile(const std::string& path);

@@ -114,7 +114,9 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
         Log::warning("sprite sheet %s: file not found", plist.c_str());
         return false;
     }
-    if (sheets_.count(path)) return true;
+    if (auto loaded = sheets_.find(path); loaded != sheets_.end() && loaded->second.plist == FileStamp::of(path) &&
+                                          loaded->second.texture == FileStamp::of(loaded->second.texturePath))
+        return true;
     auto sheet = PropertyList::dictionaryFromFile(path);
     if (!sheet || !sheet->dictionaryForKey("frames")) {
         Log::warning("sprite sheet %s: no frames dictionary", path.c_str());
@@ -143,7 +145,13 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
         Log::warning("sprite sheet %s: texture %s cannot be loaded", path.c_str(), texturePath.c_str());
         return false;
     }
-    return addSpriteFramesWithDictionary(*sheet, texture, path);
+    if (auto previous = sheets_.find(path); previous != sheets_.end())
+        for (const auto& name : previous->second.frameNames) frames_.erase(name);
+    if (!addSpriteFramesWithDictionary(*sheet, texture, path)) return false;
+    sheets_[path].plist = FileStamp::of(path);
+    sheets_[path].texture = FileStamp::of(texturePath);
+    sheets_[path].texturePath = texturePath;
+    return true;
 }
 
 bool SpriteFrameCache::addSpriteFramesWithDictionary(const Dictionary& sheet, RefPtr<Texture2D> texture,
@@ -161,7 +169,7 @@ bool SpriteFrameCache::addSpriteFramesWithDictionary(const Dictionary& sheet, Re
         frames_[name] = frame;
         names.push_back(name);
     }
-    if (!sourceName.empty()) sheets_[sourceName] = std::move(names);
+    if (!sourceName.empty()) sheets_[sourceName] = Sheet{std::move(names), {}, {}, {}};
     return true;
 }
 
@@ -195,7 +203,7 @@ void SpriteFrameCache::reportMissingFrame(const std::string& name) {
 
 void SpriteFrameCache::forgetIncompleteSheets() {
     std::erase_if(sheets_, [this](const auto& sheet) {
-        for (const auto& name : sheet.second)
+        for (const auto& name : sheet.second.frameNames)
             if (!frames_.count(name)) return true;
         return false;
     });
@@ -210,7 +218,7 @@ void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
     std::string path = FileUtils::getInstance().fullPathForFilename(plist);
     auto sheet = sheets_.find(path.empty() ? plist : path);
     if (sheet == sheets_.end()) return;
-    for (const auto& name : sheet->second) frames_.erase(name);
+    for (const auto& name : sheet->second.frameNames) frames_.erase(name);
     sheets_.erase(sheet);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/render/FileStamp.h"
 #include "engine/render/SpriteFrame.h"
 
 class Dictionary;
@@ -19,7 +20,8 @@ public:
 
     // Loads every frame of the sheet; the plist and its texture are resolved through FileUtils
     // (an absolute path is used as it is; the texture is looked up beside the plist first). A sheet
-    // already loaded from the same file is not read again. False, with a log line, when the plist
+    // already loaded from the same, unchanged files is not read again; a changed one replaces
+    // its frames. False, with a log line, when the plist
     // or its texture cannot be read; frames with a malformed entry are skipped with a log line.
     bool addSpriteFramesWithFile(const std::string& plist);
     bool addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile);
@@ -54,6 +56,11 @@ private:
     void forgetIncompleteSheets();
 
     std::unordered_map<std::string, RefPtr<SpriteFrame>> frames_;
-    std::unordered_map<std::string, std::vector<std::string>> sheets_;  // full plist path -> frame names
+    struct Sheet {
+        std::vector<std::string> frameNames;
+        FileStamp plist, texture;
+        std::string texturePath;
+    };
+    std::unordered_map<std::string, Sheet> sheets_;  // by full plist path
     std::unordered_set<std::string> reportedMissing_;
 };

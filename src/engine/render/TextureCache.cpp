@@ -17,17 +17,26 @@ std::string TextureCache::keyFor(const std::string& pathOrName) const {
 
 RefPtr<Texture2D> TextureCache::addImage(const std::string& pathOrName) {
     if (pathOrName.empty()) return nullptr;
-    if (auto found = textures_.find(pathOrName); found != textures_.end()) return found->second;
+    // Pictures decoded from memory are found under their key alone.
+    if (auto found = textures_.find(pathOrName); found != textures_.end() && !stamps_.count(pathOrName))
+        return found->second;
     std::string full = FileUtils::getInstance().fullPathForFilename(pathOrName);
     if (full.empty()) {
         Log::warning("texture %s: file not found", pathOrName.c_str());
         return nullptr;
     }
-    if (auto found = textures_.find(full); found != textures_.end()) return found->second;
+    FileStamp stamp = FileStamp::of(full);
+    auto cached = textures_.find(full);
+    auto cachedStamp = stamps_.find(full);
+    if (cached != textures_.end() && cachedStamp != stamps_.end() && cachedStamp->second == stamp)
+        return cached->second;
     auto image = Image::decodeFile(full);
-    if (!image) return nullptr;
+    if (!image) return cached != textures_.end() ? cached->second : nullptr;  // a broken update keeps the old one
     auto texture = Texture2D::createWithImage(std::move(*image), full);
-    if (texture) textures_[full] = texture;
+    if (texture) {
+        textures_[full] = texture;
+        stamps_[full] = stamp;
+    }
     return texture;
 }
 
@@ -35,12 +44,14 @@ RefPtr<Texture2D> TextureCache::addImageData(const std::vector<std::uint8_t>& da
     auto image = Image::decode(data, key);
     if (!image) return nullptr;
     auto texture = Texture2D::createWithImage(std::move(*image), key);
-    if (texture) textures_[key] = texture;
+    if (texture) addTexture(texture, key);
     return texture;
 }
 
 void TextureCache::addTexture(RefPtr<Texture2D> texture, const std::string& key) {
-    if (texture) textures_[key] = std::move(texture);
+    if (!texture) return;
+    textures_[key] = std::move(texture);
+    stamps_.erase(key);
 }
 
 RefPtr<Texture2D> TextureCache::textureForKey(const std::string& pathOrName) const {
@@ -55,13 +66,24 @@ std::string TextureCache::keyForTexture(const Texture2D* texture) const {
 }
 
 void TextureCache::removeTexture(const Texture2D* texture) {
-    std::erase_if(textures_, [texture](const auto& entry) { return entry.second.get() == texture; });
+    removeTextureForKey(keyForTexture(texture));
 }
 
-void TextureCache::removeTextureForKey(const std::string& pathOrName) { textures_.erase(keyFor(pathOrName)); }
+void TextureCache::removeTextureForKey(const std::string& pathOrName) {
+    std::string key = keyFor(pathOrName);
+    textures_.erase(key);
+    stamps_.erase(key);
+}
 
-void TextureCache::removeAllTextures() { textures_.clear(); }
+void TextureCache::removeAllTextures() {
+    textures_.clear();
+    stamps_.clear();
+}
 
 void TextureCache::removeUnusedTextures() {
-    std::erase_if(textures_, [](const auto& entry) { return entry.second->referenceCount() <= 1; });
+    std::erase_if(textures_, [this](const auto& entry) {
+        bool unused = entry.second->referenceCount() <= 1;
+        if (unused) stamps_.erase(entry.first);
+        return unused;
+    });
 }

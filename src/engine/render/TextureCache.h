@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/render/FileStamp.h"
 #include "engine/render/Texture2D.h"
 
 // The engine's loaded textures, keyed by the full path of their file (or a caller's key for
@@ -15,8 +16,8 @@ public:
     static TextureCache& getInstance();
 
     // A file name is resolved through FileUtils' search paths; an absolute path is used as it
-    // is. Gives the cached texture when the file was loaded before. A missing or undecodable
-    // file gives null and one log line.
+    // is. Gives the cached texture when the file was loaded before and has not changed since.
+    // A missing or undecodable file gives null and one log line.
     RefPtr<Texture2D> addImage(const std::string& pathOrName);
     // Decodes the bytes (format detected from the data) and caches the result under key.
     // An existing texture under the key is replaced. Null and a log line when undecodable.
@@ -39,4 +40,5 @@ private:
     std::string keyFor(const std::string& pathOrName) const;
 
     std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
+    std::unordered_map<std::string, FileStamp> stamps_;  // of the textures loaded from files
 };

@@ -1,5 +1,7 @@
 #include "engine/render/Image.h"
 
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include "engine/platform/FileUtils.h"
@@ -46,6 +48,30 @@ TEST_F(ImageTest, DeclaringPvrPremultipliedOverridesTheHeaderButNotPng) {
     EXPECT_FALSE(Image::decode(png(2, 2, pixels), "b")->premultipliedAlpha);
 }
 
+// Downloaded profile pictures are usually JPEG; the format is told from the data.
+TEST_F(ImageTest, DecodesJpegFromMemory) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 16, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_TRUE(surface);
+    SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 200, 40, 40, 255));
+    Bytes jpeg(64 * 1024);
+    SDL_RWops* rw = SDL_RWFromMem(jpeg.data(), static_cast<int>(jpeg.size()));
+    ASSERT_EQ(IMG_SaveJPG_RW(surface, rw, 0, 90), 0) << IMG_GetError();
+    jpeg.resize(static_cast<std::size_t>(SDL_RWtell(rw)));
+    SDL_RWclose(rw);
+    SDL_FreeSurface(surface);
+
+    auto image = Image::decode(jpeg, "photo");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 16);
+    EXPECT_EQ(image->height, 8);
+    EXPECT_FALSE(image->premultipliedAlpha);
+    EXPECT_NEAR(image->rgba[0], 200, 12);
+    EXPECT_NEAR(image->rgba[1], 40, 12);
+    EXPECT_EQ(image->rgba[3], 255);
+    // libjpeg may still give a partial picture for a cut file; it must not crash.
+    (void)Image::decode(cut(jpeg, jpeg.size() / 3), "cut-photo");
+}
+
 TEST_F(ImageTest, RefusesBadPicturesWithALogLine) {
     const Bytes pixels = patternPixels(4, 4);
     const Bytes goodPng = png(4, 4, pixels);
@@ -61,6 +87,8 @@ TEST_F(ImageTest, RefusesBadPicturesWithALogLine) {
         {"truncated-png", cut(goodPng, goodPng.size() / 2)},
         {"png-header-only", cut(goodPng, 20)},
         {"huge-png", png(4, 4, pixels, 100000, 100000)},
+        {"huge-jpeg", {0xff, 0xd8, 0xff, 0xc0, 0x00, 0x11, 0x08, 0xfd, 0xe8, 0xfd, 0xe8, 0x03, 1, 0x22, 0, 2, 0x11, 1}},
+        {"jpeg-no-frame", {0xff, 0xd8, 0xff, 0xe0, 0x00, 0x04, 0, 0}},
         {"zero-png", png(4, 4, pixels, 0, 4)},
         {"truncated-pvr", cut(pvr(4, 4, pixels), 52 + 20)},
         {"pvr-header-cut", cut(pvr(4, 4, pixels), 30)},

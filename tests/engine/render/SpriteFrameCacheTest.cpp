@@ -123,6 +123,16 @@ TEST_F(SpriteFrameCacheTest, FramesAreRemovedBySheetByNameOrWhenUnused) {
     ASSERT_TRUE(frames.addSpriteFramesWithFile("sheet.plist"));  // a sheet missing a frame loads again
     EXPECT_TRUE(frames.hasSpriteFrame("b.png"));
 
+    // The asset update rewrites a sheet: its frames are replaced on the next load.
+    writeText("sheet.plist", sheetPlist({{"a.png", "{{1,1},{2,2}}"}}, "sheet.pvr.ccz"));
+    write("sheet.pvr.ccz", ccz(pvr(4, 4, patternPixels(4, 4))));
+    ASSERT_TRUE(frames.addSpriteFramesWithFile("sheet.plist"));
+    EXPECT_EQ(frames.spriteFrameByName("a.png")->rectInPixels(), Rect(1, 1, 2, 2));
+    EXPECT_EQ(frames.spriteFrameByName("a.png")->texture()->pixelsWide(), 4);
+    EXPECT_FALSE(frames.hasSpriteFrame("b.png"));
+    writeSheet("sheet.plist", "sheet.pvr.ccz", "sheet.pvr.ccz");
+    ASSERT_TRUE(frames.addSpriteFramesWithFile("sheet.plist"));
+
     auto kept = frames.spriteFrameByName("c.png");
     frames.removeUnusedSpriteFrames();
     EXPECT_EQ(frames.count(), 1u);

@@ -67,6 +67,21 @@ TEST_F(TextureCacheTest, DecodesPicturesFromMemoryUnderAKey) {
     EXPECT_EQ(texture->pixelsHigh(), 3);
     EXPECT_EQ(cache.textureForKey("http://x/pic").get(), texture.get());
     EXPECT_EQ(cache.keyForTexture(texture.get()), "http://x/pic");
+    EXPECT_EQ(cache.addImage("http://x/pic").get(), texture.get());
+}
+
+TEST_F(TextureCacheTest, AReplacedFileIsLoadedAgainAndABrokenReplacementKeepsTheOld) {
+    auto& cache = TextureCache::getInstance();
+    write("pic.png", png(2, 2, patternPixels(2, 2)));
+    auto first = cache.addImage("pic.png");
+    write("pic.png", png(3, 3, patternPixels(3, 3)));
+    auto second = cache.addImage("pic.png");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->pixelsWide(), 3);
+    write("pic.png", {1, 2, 3, 4, 5});
+    LogCapture log;
+    EXPECT_EQ(cache.addImage("pic.png").get(), second.get());
+    EXPECT_TRUE(log.contains("pic.png"));
 }
 
 } // namespace
