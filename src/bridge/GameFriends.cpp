@@ -7,6 +7,7 @@
 #include "bridge/JsonMembers.h"
 #include "engine/platform/Log.h"
 #include "profile/JxCommonUtil.h"
+#include "profile/ProfileDefaults.h"
 
 GameFriends& GameFriends::getInstance() {
     static GameFriends instance;
@@ -23,7 +24,7 @@ RefPtr<GameFriends::LeaderBoardFriend> GameFriends::LeaderBoardFriend::fromJSON(
     friendInfo->publicData = J::text(entry, "public_data");
     if (!friendInfo->publicData.empty()) {
         RefPtr<Dictionary> parsed = JxCommonUtil::makePublicDic(friendInfo->publicData);
-        if (parsed && parsed->textForKey("version") == "1") friendInfo->publicDic = parsed;
+        if (parsed && parsed->textForKey("version") == ProfileDefaults::kFormatVersion) friendInfo->publicDic = parsed;
     }
     friendInfo->messageBlocked = J::boolean(entry, "message_blocked");
     friendInfo->rank = J::int32(entry, "rank");

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr const char* kProfileVersion = "1";
-
 std::uint64_t fnv1a(const std::string& text) {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
     for (unsigned char c : text) {
@@ -82,7 +80,7 @@ void GameUserInfo::acceptPrivateData() {
     if (!privateData.empty()) received = JsonDictionaryConverter::dictionaryFromJson(privateData);
     std::string version = received ? received->textForKey("V") : std::string();
     Log::info("version str = %s", version.c_str());
-    if (received && version == kProfileVersion) {
+    if (received && version == ProfileDefaults::kFormatVersion) {
         privateDic = received;
         return;
     }
@@ -93,7 +91,7 @@ void GameUserInfo::acceptPrivateData() {
 void GameUserInfo::acceptPublicData() {
     RefPtr<Dictionary> received;
     if (!publicData.empty()) received = JxCommonUtil::makePublicDic(publicData);
-    if (received && received->textForKey("version") == kProfileVersion) publicDic = received;
+    if (received && received->textForKey("version") == ProfileDefaults::kFormatVersion) publicDic = received;
     else publicDic = ProfileDefaults::publicDic(JxCommonUtil::getDefaultWearColorIndex());
 }
 

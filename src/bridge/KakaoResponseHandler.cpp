@@ -23,49 +23,78 @@ struct KakaoResponseHandler::Action {
     SlotKind kind;
     // The success answer's "result" is read (an answer without one is ignored).
     bool readsResult;
+    // What a success does to the records before the callback (may be null).
+    void (*effect)(const rapidjson::Value& result);
 };
 
 namespace {
 
 using Kind = KakaoResponseHandler::SlotKind;
+using Value = rapidjson::Value;
+
+void storeTokens(const Value& result) {
+    std::string access = JsonMembers::text(result, "access_token");
+    std::string refresh = JsonMembers::text(result, "refresh_token");
+    if (access.empty() || refresh.empty()) access.clear(), refresh.clear();
+    UserDefault& defaults = UserDefault::getInstance();
+    defaults.setStringForKey("access_token", access);
+    defaults.setStringForKey("refresh_token", refresh);
+    if (!defaults.flush()) Log::error("could not save the service tokens");
+}
+
+void clearRecords(const Value&) { KakaoResponseHandler::getInstance().kakaoClear(); }
+
+void flipMessageBlocked(const Value&) {
+    GameUserInfo& user = GameUserInfo::getInstance();
+    Log::info("GameUserInfo::getInstance()->messageBlocked = %d", user.messageBlocked);
+    user.messageBlocked = !user.messageBlocked;
+    Log::info("GameUserInfo::getInstance()->messageBlocked = %d", user.messageBlocked);
+}
 
 const KakaoResponseHandler::Action kActions[] = {
-    {"Init", Kind::Plain, false},
-    {"Authorized", Kind::Authorisation, true},
-    {"Login", Kind::Plain, false},
-    {"Token", Kind::Plain, true},
-    {"Logout", Kind::Plain, false},
-    {"LocalUser", Kind::Plain, true},
-    {"Unregister", Kind::Plain, false},
-    {"Friends", Kind::Plain, true},
-    {"SendMessage", Kind::Plain, false},
-    {"SendImageMessage", Kind::Plain, false},
-    {"SendInviteImageMessage", Kind::Plain, false},
-    {"PostToKakaoStory", Kind::Plain, false},
-    {"LoadGameInfo", Kind::Plain, true},
-    {"UseHeart", Kind::Plain, false},
-    {"UpdateResult", Kind::Plain, false},
-    {"UpdateMultipleResults", Kind::Plain, false},
-    {"LoadLeaderboard", Kind::Plain, true},
-    {"LoadGameFriends", Kind::Plain, true},
-    {"LoadGameMessages", Kind::Plain, true},
-    {"AcceptAllGameMessages", Kind::Plain, false},
-    {"BlockMessage", Kind::Plain, false},
-    {"DeleteUser", Kind::Plain, false},
-    {"LoadGameUserInfo", Kind::Tagged, true},
-    {"LoadHeartInfo", Kind::Tagged, true},
-    {"SendGameMessage", Kind::Tagged, true},
-    {"SendInviteGameMessage", Kind::Tagged, true},
-    {"AcceptGameMessage", Kind::Tagged, true},
-    {"InAppPurchaseCheckInventory", Kind::Tagged, false},
-    {"InAppPurchaseGetInventory", Kind::Tagged, false},
-    {"InAppPurchaseRequest", Kind::Tagged, false},
-    {"InAppPurchaseFinish", Kind::Tagged, false},
-    {"WebView", Kind::Tagged, false},
-    {"UpdateUser", Kind::HeartCarrying, false},
-    {"UpdatePrivateData", Kind::HeartCarrying, false},
-    {"UpdatePublicData", Kind::HeartCarrying, false},
-    {"UpdateHeart", Kind::HeartCarrying, false},
+    {"Init", Kind::Plain, false, nullptr},
+    {"Authorized", Kind::Authorisation, true, nullptr},
+    {"Login", Kind::Plain, false, nullptr},
+    {"Token", Kind::Plain, true, storeTokens},
+    {"Logout", Kind::Plain, false, clearRecords},
+    {"LocalUser", Kind::Plain, true, [](const Value& r) { KakaoLocalUser::getInstance().setLocalUserFromJSON(r); }},
+    {"Unregister", Kind::Plain, false, clearRecords},
+    {"Friends", Kind::Plain, true, [](const Value& r) { KakaoFriends::getInstance().setFriendsFromJSON(r); }},
+    {"SendMessage", Kind::Plain, false, nullptr},
+    {"SendImageMessage", Kind::Plain, false, nullptr},
+    {"SendInviteImageMessage", Kind::Plain, false, nullptr},
+    {"PostToKakaoStory", Kind::Plain, false, nullptr},
+    {"LoadGameInfo", Kind::Plain, true, [](const Value& r) { GameInfo::getInstance().setGameInfoFromJSON(r); }},
+    {"UseHeart", Kind::Plain, false, [](const Value&) { GameUserInfo::getInstance().heart -= 1; }},
+    {"UpdateResult", Kind::Plain, false, nullptr},
+    {"UpdateMultipleResults", Kind::Plain, false, nullptr},
+    {"LoadLeaderboard", Kind::Plain, true,
+     [](const Value& r) { KakaoLeaderBoards::getInstance().setLeaderBoardFromJSON(r); }},
+    {"LoadGameFriends", Kind::Plain, true, [](const Value& r) { GameFriends::getInstance().setGameFriendFromJSON(r); }},
+    {"LoadGameMessages", Kind::Plain, true,
+     [](const Value& r) { KakaoGameMessages::getInstance().setGameMessagesFromJSON(r); }},
+    {"AcceptAllGameMessages", Kind::Plain, false, nullptr},
+    {"BlockMessage", Kind::Plain, false, flipMessageBlocked},
+    {"DeleteUser", Kind::Plain, false, nullptr},
+    {"LoadGameUserInfo", Kind::Tagged, true,
+     [](const Value& r) { GameUserInfo::getInstance().setGameUserInfoFromJSON(r); }},
+    {"LoadHeartInfo", Kind::Tagged, true,
+     [](const Value& r) { GameUserInfo::getInstance().heart = JsonMembers::int32(r, "heart"); }},
+    {"SendGameMessage", Kind::Tagged, true,
+     [](const Value& r) { GameFriends::getInstance().updateGameFriendsWithJSON(r); }},
+    {"SendInviteGameMessage", Kind::Tagged, true,
+     [](const Value& r) { GameFriends::getInstance().updateGameFriendsWithJSON(r); }},
+    {"AcceptGameMessage", Kind::Tagged, true,
+     [](const Value& r) { KakaoGameMessages::getInstance().removeGameMessage(JsonMembers::idText(r, "message_id")); }},
+    {"InAppPurchaseCheckInventory", Kind::Tagged, false, nullptr},
+    {"InAppPurchaseGetInventory", Kind::Tagged, false, nullptr},
+    {"InAppPurchaseRequest", Kind::Tagged, false, nullptr},
+    {"InAppPurchaseFinish", Kind::Tagged, false, nullptr},
+    {"WebView", Kind::Tagged, false, nullptr},
+    {"UpdateUser", Kind::HeartCarrying, false, nullptr},
+    {"UpdatePrivateData", Kind::HeartCarrying, false, nullptr},
+    {"UpdatePublicData", Kind::HeartCarrying, false, nullptr},
+    {"UpdateHeart", Kind::HeartCarrying, false, nullptr},
 };
 
 const KakaoResponseHandler::Action* findAction(const std::string& name) {
@@ -98,16 +127,6 @@ bool parseAnswer(const std::string& text, Answer& answer) {
     answer.action = findAction(name->GetString());
     if (!answer.action) Log::warning("bridge answer for unknown action %s; ignored", name->GetString());
     return answer.action != nullptr;
-}
-
-void storeTokens(const rapidjson::Value& result) {
-    std::string access = JsonMembers::text(result, "access_token");
-    std::string refresh = JsonMembers::text(result, "refresh_token");
-    if (access.empty() || refresh.empty()) access.clear(), refresh.clear();
-    UserDefault& defaults = UserDefault::getInstance();
-    defaults.setStringForKey("access_token", access);
-    defaults.setStringForKey("refresh_token", refresh);
-    if (!defaults.flush()) Log::error("could not save the service tokens");
 }
 
 bool isAuthorized(const rapidjson::Value& result) {
@@ -170,43 +189,6 @@ void KakaoResponseHandler::setHeartCallbacks(const std::string& action, KakaoTag
 
 void KakaoResponseHandler::reset() { slots_.clear(); }
 
-void KakaoResponseHandler::applySuccess(const std::string& action, const rapidjson::Value* result) {
-    static const rapidjson::Value none;
-    const rapidjson::Value& data = result ? *result : none;
-    if (action == "Token") {
-        storeTokens(data);
-    } else if (action == "Logout" || action == "Unregister") {
-        getInstance().kakaoClear();
-    } else if (action == "LocalUser") {
-        KakaoLocalUser::getInstance().setLocalUserFromJSON(data);
-    } else if (action == "Friends") {
-        KakaoFriends::getInstance().setFriendsFromJSON(data);
-    } else if (action == "LoadGameInfo") {
-        GameInfo::getInstance().setGameInfoFromJSON(data);
-    } else if (action == "LoadGameUserInfo") {
-        GameUserInfo::getInstance().setGameUserInfoFromJSON(data);
-    } else if (action == "LoadHeartInfo") {
-        GameUserInfo::getInstance().heart = JsonMembers::int32(data, "heart");
-    } else if (action == "UseHeart") {
-        GameUserInfo::getInstance().heart -= 1;
-    } else if (action == "LoadLeaderboard") {
-        KakaoLeaderBoards::getInstance().setLeaderBoardFromJSON(data);
-    } else if (action == "LoadGameFriends") {
-        GameFriends::getInstance().setGameFriendFromJSON(data);
-    } else if (action == "SendGameMessage" || action == "SendInviteGameMessage") {
-        GameFriends::getInstance().updateGameFriendsWithJSON(data);
-    } else if (action == "LoadGameMessages") {
-        KakaoGameMessages::getInstance().setGameMessagesFromJSON(data);
-    } else if (action == "AcceptGameMessage") {
-        KakaoGameMessages::getInstance().removeGameMessage(JsonMembers::idText(data, "message_id"));
-    } else if (action == "BlockMessage") {
-        GameUserInfo& user = GameUserInfo::getInstance();
-        Log::info("GameUserInfo::getInstance()->messageBlocked = %d", user.messageBlocked);
-        user.messageBlocked = !user.messageBlocked;
-        Log::info("GameUserInfo::getInstance()->messageBlocked = %d", user.messageBlocked);
-    }
-}
-
 void KakaoResponseHandler::onSuccessComplete(const std::string& text) {
     Log::info("onSuccessComplete : %s", BridgeLogText::forLog(text).c_str());
     Answer answer;
@@ -223,7 +205,8 @@ void KakaoResponseHandler::onSuccessComplete(const std::string& text) {
         Log::warning("no request waits for %s; answer ignored", name.c_str());
         return;
     }
-    applySuccess(name, result);
+    static const Value none;
+    if (answer.action->effect) answer.action->effect(result ? *result : none);
     switch (answer.action->kind) {
     case SlotKind::Plain:
         if (slots.success) slots.success();

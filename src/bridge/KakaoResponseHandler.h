@@ -54,7 +54,6 @@ private:
     KakaoResponseHandler() = default;
     Slots* slotsFor(const std::string& action, SlotKind kind);
     void recoverHeart(const std::string& action, const std::string& status, const std::string& message, int tag);
-    static void applySuccess(const std::string& action, const rapidjson::Value* result);
 
     std::unordered_map<std::string, Slots> slots_;
 };

@@ -27,7 +27,7 @@ RefPtr<Array> flags(int count, auto isSet) {
 
 RefPtr<Dictionary> ProfileDefaults::privateDic() {
     auto dic = Dictionary::create();
-    dic->setText("V", "1");
+    dic->setText("V", kFormatVersion);
 
     auto kings = Array::createWithCapacity(kKingCount);
     for (int i = 0; i < kKingCount; ++i) {
@@ -56,7 +56,7 @@ RefPtr<Dictionary> ProfileDefaults::privateDic() {
 
 RefPtr<Dictionary> ProfileDefaults::publicDic(int colorIndex) {
     auto dic = Dictionary::create();
-    dic->setText("version", "1");
+    dic->setText("version", kFormatVersion);
     dic->setText("KI", "0");
     auto worn = Dictionary::create();
     for (const char* category : {"WW", "WT", "WG", "WH"}) worn->setText(category, "0");

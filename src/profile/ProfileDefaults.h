@@ -10,6 +10,8 @@ public:
     static constexpr int kAccessoryCount = 26;
     static constexpr int kWeaponCount = 9;
     static constexpr int kItemCount = 14;
+    // The only format version of both dictionaries ("V" private, "version" public) that is loaded.
+    static constexpr const char* kFormatVersion = "1";
 
     // Keys in the order V, KSA, PAA, PWA, dia, gold, gift, itemStatusArray, first.
     static RefPtr<Dictionary> privateDic();
