@@ -1,6 +1,6 @@
 #include "profile/PublicDataString.h"
 
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/platform/Log.h"

@@ -16,7 +16,7 @@ const char* getValue(char* field, const char* cursor);
 // status message, each followed by "|", with no escaping.
 class PublicDataString {
 public:
-    // The status message longest field, in bytes.
+    // The longest status message the string can carry, in bytes.
     static constexpr std::size_t kMaxStatusMessageBytes = kPublicFieldBufferSize - 1;
 
     // A new public dictionary, or null when the text is not a public data string. A colour field
