@@ -1,0 +1,206 @@
+#include "SpriteSheet.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "Plist.h"
+
+namespace {
+
+constexpr int kPadding = 2;
+constexpr int kMaxWidth = 4096;
+constexpr int kZlibLevel = 6;
+constexpr uint32_t kPvrVersion = 0x03525650;
+constexpr uint64_t kPvrRgba8888 = 0x0808080861626772ULL;
+constexpr size_t kPvrHeaderSize = 52;
+
+void put32le(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+}
+void put16be(std::string& out, uint16_t v) {
+    out += static_cast<char>(v >> 8);
+    out += static_cast<char>(v & 0xff);
+}
+void put32be(std::string& out, uint32_t v) {
+    for (int i = 3; i >= 0; --i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+}
+uint32_t get32le(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
+    return v;
+}
+uint32_t get32be(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
+    return v;
+}
+
+// Height of a shelf packing at the given width; fills in the places when place is true.
+int shelfPack(std::vector<SheetFrame>& frames, int width, bool place) {
+    int x = kPadding, y = kPadding, shelf = 0;
+    for (auto& f : frames) {
+        if (x + f.width + kPadding > width) {
+            x = kPadding;
+            y += shelf + kPadding;
+            shelf = 0;
+        }
+        if (place) {
+            f.x = x;
+            f.y = y;
+        }
+        x += f.width + kPadding;
+        shelf = std::max(shelf, f.height);
+    }
+    return y + shelf + kPadding;
+}
+
+std::string rectText(int x, int y, int w, int h) {
+    return "{{" + std::to_string(x) + "," + std::to_string(y) + "},{" + std::to_string(w) + "," +
+           std::to_string(h) + "}}";
+}
+std::string pairText(long a, long b) { return "{" + std::to_string(a) + "," + std::to_string(b) + "}"; }
+
+}  // namespace
+
+SheetFrame trimFrame(SheetFrame f) {
+    int minX = f.width, minY = f.height, maxX = -1, maxY = -1;
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x)
+            if (f.rgba[(static_cast<size_t>(y) * f.width + x) * 4 + 3] != 0) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    if (maxX < 0) {
+        minX = minY = 0;
+        maxX = maxY = 0;
+    }
+    SheetFrame out = f;
+    out.width = maxX - minX + 1;
+    out.height = maxY - minY + 1;
+    out.trimX = f.trimX + minX;
+    out.trimY = f.trimY + minY;
+    out.rgba.assign(static_cast<size_t>(out.width) * out.height * 4, 0);
+    for (int y = 0; y < out.height; ++y)
+        std::memcpy(&out.rgba[static_cast<size_t>(y) * out.width * 4],
+                    &f.rgba[(static_cast<size_t>(y + minY) * f.width + minX) * 4], static_cast<size_t>(out.width) * 4);
+    return out;
+}
+
+SpriteSheet packSheet(const std::string& stem, std::vector<SheetFrame> frames) {
+    std::sort(frames.begin(), frames.end(), [](const SheetFrame& a, const SheetFrame& b) {
+        if (a.height != b.height) return a.height > b.height;
+        if (a.width != b.width) return a.width > b.width;
+        return a.name < b.name;
+    });
+    int widest = 1;
+    long area = 0;
+    for (const auto& f : frames) {
+        widest = std::max(widest, f.width + 2 * kPadding);
+        area += static_cast<long>(f.width + kPadding) * (f.height + kPadding);
+    }
+    int width = 64;
+    while (width < widest) width *= 2;
+    while (width < kMaxWidth && shelfPack(frames, width, false) > width) width *= 2;
+    SpriteSheet sheet;
+    sheet.stem = stem;
+    sheet.width = width;
+    sheet.height = (shelfPack(frames, width, true) + 3) / 4 * 4;
+    sheet.rgba.assign(static_cast<size_t>(sheet.width) * sheet.height * 4, 0);
+    for (const auto& f : frames)
+        for (int y = 0; y < f.height; ++y)
+            std::memcpy(&sheet.rgba[(static_cast<size_t>(f.y + y) * sheet.width + f.x) * 4],
+                        &f.rgba[static_cast<size_t>(y) * f.width * 4], static_cast<size_t>(f.width) * 4);
+    std::sort(frames.begin(), frames.end(), [](const SheetFrame& a, const SheetFrame& b) { return a.name < b.name; });
+    for (auto& f : frames) f.rgba.clear();
+    sheet.frames = std::move(frames);
+    return sheet;
+}
+
+std::string sheetPlistXml(const SpriteSheet& sheet) {
+    auto root = PlistNode::dict();
+    auto frames = PlistNode::dict();
+    for (const auto& f : sheet.frames) {
+        auto d = PlistNode::dict();
+        // Centre of the kept rectangle relative to the centre of the original, y up.
+        const double cx = f.trimX + f.width / 2.0 - f.sourceWidth / 2.0;
+        const double cy = f.sourceHeight / 2.0 - (f.trimY + f.height / 2.0);
+        d->set("frame", rectText(f.x, f.y, f.width, f.height));
+        d->set("offset", pairText(static_cast<long>(cx), static_cast<long>(cy)));
+        d->set("rotated", PlistNode::boolean(false));
+        d->set("sourceColorRect", rectText(f.trimX, f.trimY, f.width, f.height));
+        d->set("sourceSize", pairText(f.sourceWidth, f.sourceHeight));
+        frames->set(f.name, d);
+    }
+    root->set("frames", frames);
+    auto meta = PlistNode::dict();
+    meta->set("format", PlistNode::integer(2));
+    meta->set("realTextureFileName", sheet.stem + ".pvr.ccz");
+    meta->set("size", pairText(sheet.width, sheet.height));
+    meta->set("textureFileName", sheet.stem + ".pvr.ccz");
+    root->set("metadata", meta);
+    return plistToXml(*root);
+}
+
+std::string pvrCczBytes(int width, int height, const std::vector<uint8_t>& rgba) {
+    std::string pvr;
+    put32le(pvr, kPvrVersion);
+    put32le(pvr, 0x02);  // premultiplied alpha
+    put32le(pvr, static_cast<uint32_t>(kPvrRgba8888 & 0xffffffffu));
+    put32le(pvr, static_cast<uint32_t>(kPvrRgba8888 >> 32));
+    put32le(pvr, 0);  // colour space
+    put32le(pvr, 0);  // channel type
+    put32le(pvr, static_cast<uint32_t>(height));
+    put32le(pvr, static_cast<uint32_t>(width));
+    put32le(pvr, 1);  // depth
+    put32le(pvr, 1);  // surfaces
+    put32le(pvr, 1);  // faces
+    put32le(pvr, 1);  // mipmaps
+    put32le(pvr, 0);  // metadata size
+    pvr.append(reinterpret_cast<const char*>(rgba.data()), rgba.size());
+
+    uLongf packedSize = compressBound(pvr.size());
+    std::string packed(packedSize, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(pvr.data()),
+              pvr.size(), kZlibLevel);
+    packed.resize(packedSize);
+    std::string out = "CCZ!";
+    put16be(out, 0);  // zlib
+    put16be(out, 2);  // version
+    put32be(out, 0);  // reserved
+    put32be(out, static_cast<uint32_t>(pvr.size()));
+    return out + packed;
+}
+
+bool readPvrTexture(const std::string& bytes, int& width, int& height, std::vector<uint8_t>& rgba,
+                    std::string& error) {
+    std::string pvr;
+    if (bytes.size() >= 16 && bytes.compare(0, 4, "CCZ!") == 0) {
+        uLongf size = get32be(bytes, 12);
+        pvr.assign(size, '\0');
+        if (uncompress(reinterpret_cast<Bytef*>(pvr.data()), &size, reinterpret_cast<const Bytef*>(bytes.data() + 16),
+                       bytes.size() - 16) != Z_OK) {
+            error = "bad zlib stream";
+            return false;
+        }
+        pvr.resize(size);
+    } else {
+        pvr = bytes;
+    }
+    if (pvr.size() < kPvrHeaderSize || get32le(pvr, 0) != kPvrVersion || get32le(pvr, 8) != (kPvrRgba8888 & 0xffffffffu)) {
+        error = "not an RGBA8888 PVR v3 texture";
+        return false;
+    }
+    height = static_cast<int>(get32le(pvr, 24));
+    width = static_cast<int>(get32le(pvr, 28));
+    const size_t need = kPvrHeaderSize + get32le(pvr, 48) + static_cast<size_t>(width) * height * 4;
+    if (pvr.size() < need) {
+        error = "texture data is short";
+        return false;
+    }
+    rgba.assign(pvr.begin() + kPvrHeaderSize + get32le(pvr, 48), pvr.begin() + need);
+    return true;
+}

@@ -1,0 +1,320 @@
+// assetgen: draws, packs and writes every picture, sound and content file of the game.
+//
+//   assetgen --assets DIR --out DIR          generate DIR/res and DIR/assets
+//   assetgen --contact-sheet NAME.plist OUT.png [NAME-PART]
+//                                            lay out a sheet's frames (those whose name holds
+//                                            NAME-PART) with their names
+#include <plist/plist.h>
+#include <zip.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "Art.h"
+#include "Content.h"
+#include "Manifest.h"
+#include "Sounds.h"
+#include "SpriteSheet.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSoundRate = 22050;
+const char* kServerDir = "assets/ver1.5";
+const char* kEventDir = "event/ver1.2";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+bool writeFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    // Unchanged files keep their time, so nothing downstream rebuilds for nothing.
+    if (fs::exists(path) && readFile(path) == bytes) return true;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+bool writePngFile(const fs::path& path, const Canvas& canvas) {
+    fs::create_directories(path.parent_path());
+    const fs::path temp = path.string() + ".tmp";
+    if (!canvas.writePng(temp.string())) return false;
+    const std::string bytes = readFile(temp);
+    fs::remove(temp);
+    return writeFile(path, bytes);
+}
+
+// A zip of the named files with fixed dates, so the same inputs give the same archive.
+bool writeZip(const fs::path& zipPath, const fs::path& dir, const std::vector<std::string>& names) {
+    const fs::path temp = zipPath.string() + ".tmp";
+    zipFile zf = zipOpen64(temp.string().c_str(), APPEND_STATUS_CREATE);
+    if (!zf) return false;
+    bool ok = true;
+    for (const auto& name : names) {
+        const std::string bytes = readFile(dir / name);
+        zip_fileinfo info;
+        std::memset(&info, 0, sizeof info);
+        info.tmz_date.tm_year = 2024;
+        info.tmz_date.tm_mon = 0;
+        info.tmz_date.tm_mday = 1;
+        ok = ok && zipOpenNewFileInZip64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6,
+                                         bytes.size() >= 0xffffffffu) == ZIP_OK;
+        ok = ok && zipWriteInFileInZip(zf, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK;
+        ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
+    }
+    ok = zipClose(zf, nullptr) == ZIP_OK && ok;
+    if (ok) ok = writeFile(zipPath, readFile(temp));
+    fs::remove(temp);
+    return ok;
+}
+
+SheetFrame frameFromCanvas(const PictureSpec& spec, const Canvas& canvas) {
+    SheetFrame f;
+    f.name = spec.name;
+    f.width = f.sourceWidth = canvas.width();
+    f.height = f.sourceHeight = canvas.height();
+    f.rgba = canvas.rgba();
+    // Large overlays that are mostly empty keep only their visible part.
+    return spec.param("trim") == "1" ? trimFrame(f) : f;
+}
+
+bool copyFonts(const fs::path& assets, const fs::path& fontsOut, std::vector<std::string>& errors) {
+    std::istringstream in(readFile(assets / "fonts.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string name, source;
+        if (!(words >> name >> source) || name[0] == '#') continue;
+        if (!fs::exists(source)) {
+            errors.push_back("font source missing: " + source);
+            continue;
+        }
+        writeFile(fontsOut / name, readFile(source));
+    }
+    const fs::path licence = "/usr/share/doc/fonts-nanum/copyright";
+    if (fs::exists(licence)) writeFile(fontsOut / "LICENSE-fonts-nanum.txt", readFile(licence));
+    else errors.push_back("font licence missing: " + licence.string());
+    return true;
+}
+
+int generate(const fs::path& assets, const fs::path& out) {
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::string> errors;
+    const auto specs = loadManifest((assets / "manifest.txt").string(), errors);
+    const fs::path serverDir = out / "assets" / kServerDir, resDir = out / "res";
+
+    std::map<std::string, std::vector<SheetFrame>> sheets;
+    std::set<std::string> seen;
+    for (const auto& spec : specs) {
+        if (!seen.insert(spec.name).second) {
+            errors.push_back("manifest line " + std::to_string(spec.line) + ": " + spec.name + " appears twice");
+            continue;
+        }
+        Canvas canvas(spec.width, spec.height);
+        std::string error;
+        if (!drawPicture(canvas, spec, error)) {
+            errors.push_back("manifest line " + std::to_string(spec.line) + ": " + error);
+            continue;
+        }
+        for (const auto& place : spec.places) {
+            if (place == "event") writePngFile(out / "assets" / kEventDir / spec.name, canvas);
+            else if (place == "res") writePngFile(resDir / spec.name, canvas);
+            else sheets[place].push_back(frameFromCanvas(spec, canvas));
+        }
+    }
+
+    std::vector<SheetDigest> digests;
+    std::vector<std::string> zipNames;
+    for (auto& [stem, frames] : sheets) {
+        const SpriteSheet sheet = packSheet(stem, std::move(frames));
+        const std::string plist = sheetPlistXml(sheet), pvr = pvrCczBytes(sheet.width, sheet.height, sheet.rgba);
+        writeFile(serverDir / (stem + ".plist"), plist);
+        writeFile(serverDir / (stem + ".pvr.ccz"), pvr);
+        digests.push_back({stem, md5Hex(plist), md5Hex(pvr)});
+        zipNames.push_back(stem + ".plist");
+        zipNames.push_back(stem + ".pvr.ccz");
+        std::printf("assetgen: %-22s %4zu frames, %dx%d\n", (stem + ".plist").c_str(), sheet.frames.size(),
+                    sheet.width, sheet.height);
+    }
+
+    auto content = parseContentTables(readFile(assets / "content.txt"), errors);
+    addAssetList(*content, digests);
+    writeFile(serverDir / "config.plist", plistToXml(*content));
+    zipNames.insert(zipNames.begin(), "config.plist");
+    if (!writeZip(serverDir / "assets.zip", serverDir, zipNames)) errors.push_back("cannot write assets.zip");
+
+    writeFile(resDir / "status.plist", plistToXml(*defaultStatus()));
+    writeFile(resDir / "agree.plist",
+              plistToXml(*agreeDictionary(readFile(assets / "agree" / "service.txt"),
+                                          readFile(assets / "agree" / "information.txt"))));
+    const auto sounds = parseSounds(readFile(assets / "sounds.txt"), errors);
+    for (const auto& sound : sounds) {
+        const auto samples = synthesise(sound, kSoundRate);
+        if (samples.empty()) {
+            errors.push_back("sound " + sound.file + ": unknown recipe " + sound.recipe);
+            continue;
+        }
+        writeFile(resDir / sound.file, encodeMp3(samples, kSoundRate));
+    }
+    copyFonts(assets, resDir / "fonts", errors);
+
+    for (const auto& e : errors) std::fprintf(stderr, "assetgen: %s\n", e.c_str());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("assetgen: %zu pictures, %zu sheets, %zu sounds in %.1f s\n", specs.size(), sheets.size(),
+                sounds.size(), seconds);
+    return errors.empty() ? 0 : 1;
+}
+
+// --- the viewer ----------------------------------------------------------------------------
+
+struct ViewFrame {
+    std::string name;
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+bool readSheetFrames(const std::string& xml, std::vector<ViewFrame>& frames, std::string& texture) {
+    plist_t root = nullptr;
+    plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &root);
+    if (!root || plist_get_node_type(root) != PLIST_DICT) return false;
+    plist_t dict = plist_dict_get_item(root, "frames");
+    plist_t meta = plist_dict_get_item(root, "metadata");
+    if (meta) {
+        plist_t name = plist_dict_get_item(meta, "textureFileName");
+        char* value = nullptr;
+        if (name && plist_get_node_type(name) == PLIST_STRING) plist_get_string_val(name, &value);
+        if (value) texture = value;
+        free(value);
+    }
+    plist_dict_iter it = nullptr;
+    if (dict) plist_dict_new_iter(dict, &it);
+    while (it) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(dict, it, &key, &value);
+        if (!key) break;
+        plist_t rect = plist_dict_get_item(value, "frame");
+        char* text = nullptr;
+        if (rect && plist_get_node_type(rect) == PLIST_STRING) plist_get_string_val(rect, &text);
+        ViewFrame f;
+        f.name = key;
+        if (text && std::sscanf(text, "{{%d,%d},{%d,%d}}", &f.x, &f.y, &f.w, &f.h) == 4) frames.push_back(f);
+        free(text);
+        free(key);
+    }
+    free(it);
+    plist_free(root);
+    std::sort(frames.begin(), frames.end(), [](const ViewFrame& a, const ViewFrame& b) { return a.name < b.name; });
+    return true;
+}
+
+int contactSheet(const fs::path& plistPath, const fs::path& outPath, const std::string& filter) {
+    std::vector<ViewFrame> frames;
+    std::string texture;
+    if (!readSheetFrames(readFile(plistPath), frames, texture)) {
+        std::fprintf(stderr, "assetgen: %s is not a sheet plist\n", plistPath.c_str());
+        return 1;
+    }
+    std::erase_if(frames, [&](const ViewFrame& f) { return f.name.find(filter) == std::string::npos; });
+    int tw = 0, th = 0;
+    std::vector<uint8_t> rgba;
+    std::string error;
+    if (!readPvrTexture(readFile(plistPath.parent_path() / texture), tw, th, rgba, error)) {
+        std::fprintf(stderr, "assetgen: %s: %s\n", texture.c_str(), error.c_str());
+        return 1;
+    }
+    cairo_surface_t* tex = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);
+    unsigned char* data = cairo_image_surface_get_data(tex);
+    const int stride = cairo_image_surface_get_stride(tex);
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) {
+            const uint8_t* p = &rgba[(static_cast<size_t>(y) * tw + x) * 4];
+            reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride)[x] =
+                (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        }
+    cairo_surface_mark_dirty(tex);
+
+    const int pageWidth = 1800, label = 18, maxCell = 260, gap = 10;
+    struct Place {
+        int x, y;
+        double scale;
+    };
+    std::vector<Place> places;
+    int x = gap, y = gap, row = 0;
+    for (const auto& f : frames) {
+        const double scale = std::min(1.0, double(maxCell) / std::max(f.w, f.h));
+        const int cw = std::max(120, static_cast<int>(f.w * scale)), ch = static_cast<int>(f.h * scale) + label;
+        if (x + cw + gap > pageWidth) {
+            x = gap;
+            y += row + gap;
+            row = 0;
+        }
+        places.push_back({x, y, scale});
+        x += cw + gap;
+        row = std::max(row, ch);
+    }
+    Canvas page(pageWidth, y + row + gap);
+    cairo_t* cr = page.cr();
+    cairo_set_source_rgb(cr, 0.3, 0.32, 0.38);
+    cairo_paint(cr);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const auto& f = frames[i];
+        const auto& p = places[i];
+        const double w = f.w * p.scale, h = f.h * p.scale;
+        for (int cy = 0; cy * 8 < h; ++cy)
+            for (int cx = 0; cx * 8 < w; ++cx) {
+                cairo_rectangle(cr, p.x + cx * 8, p.y + cy * 8, std::min(8.0, w - cx * 8), std::min(8.0, h - cy * 8));
+                const double v = (cx + cy) % 2 ? 0.62 : 0.5;
+                cairo_set_source_rgb(cr, v, v, v);
+                cairo_fill(cr);
+            }
+        cairo_save(cr);
+        cairo_rectangle(cr, p.x, p.y, w, h);
+        cairo_clip(cr);
+        cairo_translate(cr, p.x, p.y);
+        cairo_scale(cr, p.scale, p.scale);
+        cairo_set_source_surface(cr, tex, -f.x, -f.y);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        TextStyle t;
+        t.size = 11;
+        t.bold = false;
+        page.text(f.name, p.x - 4, p.y + h + 1, std::max(w, 120.0) + 8, label, t);
+    }
+    cairo_surface_destroy(tex);
+    return page.writePng(outPath.string()) ? 0 : 1;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: assetgen --assets DIR --out DIR\n"
+                 "       assetgen --contact-sheet NAME.plist OUT.png [NAME-PART]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string assets, out;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--contact-sheet" && i + 2 < argc) return contactSheet(argv[i + 1], argv[i + 2], i + 3 < argc ? argv[i + 3] : "");
+        if (arg == "--assets" && i + 1 < argc) assets = argv[++i];
+        else if (arg == "--out" && i + 1 < argc) out = argv[++i];
+        else return usage();
+    }
+    if (assets.empty() || out.empty()) return usage();
+    return generate(assets, out);
+}
