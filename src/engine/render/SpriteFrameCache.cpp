@@ -195,6 +195,26 @@ RefPtr<SpriteFrame> SpriteFrameCache::spriteFrameByName(const std::string& name)
     return frame;
 }
 
+RefPtr<SpriteFrame> SpriteFrameCache::spriteFrameOrPlaceholder(const std::string& name) {
+    auto frame = spriteFrameByName(name);
+    return frame ? frame : placeholderFrame();
+}
+
+RefPtr<SpriteFrame> SpriteFrameCache::placeholderFrame() {
+    if (placeholder_) return placeholder_;
+    constexpr int side = 16, cell = 4;
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            bool magenta = ((x / cell) + (y / cell)) % 2 == 0;
+            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(magenta ? 255 : 0), 0,
+                                     static_cast<std::uint8_t>(magenta ? 255 : 0), 255});
+        }
+    placeholder_ = SpriteFrame::createWithTexture(
+        Texture2D::createWithPixels(side, side, std::move(rgba), true, "missing-frame-placeholder"));
+    return placeholder_;
+}
+
 bool SpriteFrameCache::hasSpriteFrame(const std::string& name) { return findOrLoad(name) != nullptr; }
 
 void SpriteFrameCache::reportMissingFrame(const std::string& name) {

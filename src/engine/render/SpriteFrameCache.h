@@ -37,6 +37,10 @@ public:
     RefPtr<SpriteFrame> spriteFrameByName(const std::string& name);
     // True when spriteFrameByName would find the frame; never logs.
     bool hasSpriteFrame(const std::string& name);
+    // The named frame, or (reported once, as above) a visible placeholder frame, never null.
+    RefPtr<SpriteFrame> spriteFrameOrPlaceholder(const std::string& name);
+    // A 16 x 16 magenta and black checker that stands in for frames that are not loaded.
+    RefPtr<SpriteFrame> placeholderFrame();
     // Logs the missing-frame line unless it was logged for this name before (since the last
     // removeAllSpriteFrames).
     void reportMissingFrame(const std::string& name);
@@ -63,4 +67,5 @@ private:
     };
     std::unordered_map<std::string, Sheet> sheets_;  // by full plist path
     std::unordered_set<std::string> reportedMissing_;
+    RefPtr<SpriteFrame> placeholder_;
 };

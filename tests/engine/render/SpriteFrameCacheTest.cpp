@@ -94,6 +94,12 @@ TEST_F(SpriteFrameCacheTest, AMissingFrameIsLoggedOncePerName) {
     EXPECT_EQ(log.count("other.png"), 0);
     EXPECT_FALSE(frames.spriteFrameByName("other.png"));
     EXPECT_EQ(log.count("sprite frame not found: other.png"), 1);
+
+    auto placeholder = frames.spriteFrameOrPlaceholder("nothing.png");
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder.get(), frames.placeholderFrame().get());
+    EXPECT_EQ(placeholder->rectInPixels(), Rect(0, 0, 16, 16));
+    EXPECT_EQ(log.count("nothing.png"), 1);
 }
 
 TEST_F(SpriteFrameCacheTest, APictureFileIsAFrameByItsFileName) {
