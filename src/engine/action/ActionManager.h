@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Ref.h"
+
+class Action;
+class Node;
+
+// Runs the actions of every node, one step a frame, in the order they were added. An action is
+// removed (after its stop) once done. Actions may be added and removed while actions run: one
+// added during a frame's step starts with the next frame. A node's actions go when the node is
+// cleaned up or destroyed.
+class ActionManager {
+public:
+    void addAction(RefPtr<Action> action, Node* target, bool paused);
+    void removeAction(Action* action);
+    void removeActionByTag(int tag, const Node* target);
+    void removeAllActionsFromTarget(const Node* target);
+    void removeAllActions();
+    Action* getActionByTag(int tag, const Node* target) const;
+    std::size_t numberOfRunningActionsInTarget(const Node* target) const;
+
+    void pauseTarget(const Node* target);
+    void resumeTarget(const Node* target);
+    bool isTargetPaused(const Node* target) const;
+
+    void update(float dt);
+
+private:
+    struct Entry {
+        Node* target = nullptr;
+        std::vector<RefPtr<Action>> actions;  // null: removed while stepping
+        bool paused = false;
+        bool removed = false;
+    };
+    using EntryPtr = std::shared_ptr<Entry>;
+
+    Entry* find(const Node* target) const;
+    void dropEntry(const Node* target);
+    void compact();
+
+    std::vector<EntryPtr> entries_;
+    std::unordered_map<const Node*, EntryPtr> byTarget_;
+    bool updating_ = false;
+};
