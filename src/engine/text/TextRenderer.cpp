@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/platform/Log.h"
+#include "engine/render/Image.h"
 #include "engine/text/FontLibrary.h"
 
 namespace {
@@ -186,6 +187,12 @@ RenderedText TextRenderer::render(const std::string& utf8, const TextStyle& styl
     Mask fill = rasterise(font, inner, style.alignment);
     if (stroke == 0) outer = inner;
     if (outer.width <= 0 || outer.height <= 0) return result;
+    if (outer.width > Image::maxDimension || outer.height > Image::maxDimension) {
+        Log::warning("text: %dx%d pixels is too large to draw (%zu bytes of text)", outer.width, outer.height,
+                     utf8.size());
+        result.textSize = {static_cast<float>(outer.width), static_cast<float>(outer.height)};
+        return result;
+    }
 
     // Room around the text for the shadow, which falls offset (y up) and softened.
     // Two box passes of passRadius spread the shadow by twice that radius.

@@ -47,6 +47,7 @@ public:
     static Size measure(const std::string& utf8, const std::string& fontName, float fontSize);
     // The outline widens the text; colours and shadow do not change the size.
     static Size measure(const std::string& utf8, const TextStyle& style);
-    // An empty text or a font that cannot be opened gives a null texture (and a zero size).
+    // An empty text or a font that cannot be opened gives a null texture (and a zero size); a
+    // text too large for a texture gives a null texture with its size, and a log line.
     static RenderedText render(const std::string& utf8, const TextStyle& style);
 };

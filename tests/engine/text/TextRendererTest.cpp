@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Log.h"
 #include "engine/text/FontLibrary.h"
 
 namespace {
@@ -89,6 +90,19 @@ TEST_F(TextRendererTest, RendersVisiblePixelsInTheTextColour) {
     }
 
     EXPECT_FALSE(TextRenderer::render("", style).texture);
+}
+
+TEST_F(TextRendererTest, BrokenOrHugeTextIsHandled) {
+    EXPECT_GT(TextRenderer::measure("ab\xff\xfe\xc3" "cd", "", 20).width, 0);
+    TextStyle style;
+    style.fontSize = 20;
+    EXPECT_TRUE(TextRenderer::render("\xe2\x82", style).texture);
+
+    LogCapture log;
+    RenderedText huge = TextRenderer::render(std::string(3000, 'W'), style);
+    EXPECT_FALSE(huge.texture);
+    EXPECT_GT(huge.textSize.width, 4096);
+    EXPECT_TRUE(log.contains("too large"));
 }
 
 TEST_F(TextRendererTest, ShadowAndOutlineAddRoomAndPixels) {
