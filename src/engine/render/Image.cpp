@@ -75,11 +75,13 @@ bool jpegDimensions(const std::vector<std::uint8_t>& d, long long& w, long long&
     return false;
 }
 
+using DimensionReader = bool (*)(const std::vector<std::uint8_t>&, long long&, long long&);
+
 std::optional<Image> decodeWithSdl(const std::vector<std::uint8_t>& data, const std::string& source,
-                                   const char* type) {
+                                   const char* type, DimensionReader dimensions) {
     long long w = 0, h = 0;
-    bool known = type[0] == 'P' ? pngDimensions(data, w, h) : jpegDimensions(data, w, h);
-    if (!known) return refuse(source, "unreadable header");
+    if (!dimensions(data, w, h)) return refuse(source, "unreadable header");
+    if (data.size() > static_cast<std::size_t>(INT32_MAX)) return refuse(source, "file too large");
     if (!sizeAllowed(w, h)) {
         Log::warning("image %s: size %lldx%lld refused", source.c_str(), w, h);
         return std::nullopt;
@@ -193,8 +195,8 @@ void Image::setPvrImagesHavePremultipliedAlpha(bool premultiplied) { pvrPremulti
 bool Image::pvrImagesHavePremultipliedAlpha() { return pvrPremultipliedDeclared; }
 
 std::optional<Image> Image::decode(const std::vector<std::uint8_t>& data, const std::string& sourceName) {
-    if (isPng(data)) return decodeWithSdl(data, sourceName, "PNG");
-    if (isJpeg(data)) return decodeWithSdl(data, sourceName, "JPG");
+    if (isPng(data)) return decodeWithSdl(data, sourceName, "PNG", pngDimensions);
+    if (isJpeg(data)) return decodeWithSdl(data, sourceName, "JPG", jpegDimensions);
     if (isCcz(data)) return decodeCcz(data, sourceName);
     if (isPvr3(data)) return decodePvr(data.data(), data.size(), sourceName);
     Log::warning("image %s: unknown picture format (%zu bytes)", sourceName.c_str(), data.size());
