@@ -1,5 +1,7 @@
 // Interface pictures: boards that carry their message, buttons, titles, backdrops, cells, marks.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "Art.h"
 
@@ -36,6 +38,23 @@ void boardBody(Canvas& c, double x, double y, double w, double h, Rgb frame, Rgb
     cairo_set_dash(cr, nullptr, 0, 0);
 }
 
+// A long one-line message reads better on two lines: break at the space nearest the middle.
+std::string balanceLines(const std::string& text) {
+    if (text.find('\n') != std::string::npos) return text;
+    size_t glyphs = 0;
+    for (unsigned char ch : text) glyphs += (ch & 0xC0) != 0x80;
+    if (glyphs <= 13) return text;
+    size_t best = std::string::npos;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == ' ' && (best == std::string::npos || std::labs(long(i) - long(text.size() / 2)) <
+                                                              std::labs(long(best) - long(text.size() / 2))))
+            best = i;
+    if (best == std::string::npos) return text;
+    std::string out = text;
+    out[best] = '\n';
+    return out;
+}
+
 void boardStyle(Canvas& c, const PictureSpec& s) {
     const double w = c.width(), h = c.height();
     const Rgb frame = paramColor(s, "color", namedColor("wood"));
@@ -59,7 +78,7 @@ void boardStyle(Canvas& c, const PictureSpec& s) {
     // Where the game puts buttons on the board's lower edge, leave room for them.
     const double buttons = s.number("buttons", 0) > 0 ? h * 0.16 : 0;
     textH -= buttons;
-    c.text(s.text, textLeft, textTop, textW, textH,
+    c.text(w > 2.6 * h ? s.text : balanceLines(s.text), textLeft, textTop, textW, textH,
            labelStyle(s.number("size", std::min(44.0, h * 0.11)), rgb(90, 50, 20), {1, 1, 1}, 0));
 }
 
@@ -335,10 +354,22 @@ void bgStyle(Canvas& c, const PictureSpec& s) {
     }
 }
 
+// A plain veil; "hole=x,y,r" leaves a clear spotlight (the tutorial shows a cell through it).
 void lockStyle(Canvas& c, const PictureSpec& s) {
-    cairo_rectangle(c.cr(), 0, 0, c.width(), c.height());
+    cairo_t* cr = c.cr();
+    cairo_rectangle(cr, 0, 0, c.width(), c.height());
+    double hx, hy, hr;
+    const bool hole = std::sscanf(s.param("hole").c_str(), "%lf,%lf,%lf", &hx, &hy, &hr) == 3;
+    if (hole) {
+        cairo_new_sub_path(cr);
+        cairo_arc_negative(cr, hx, hy, hr, 2 * M_PI, 0);
+    }
     c.setColor(paramColor(s, "color", {0.5, 0.5, 0.5}), s.number("alpha", 1));
-    cairo_fill(c.cr());
+    cairo_fill(cr);
+    if (hole) {
+        cairo_arc(cr, hx, hy, hr, 0, 2 * M_PI);
+        c.strokePath(rgb(255, 230, 90), 5, 0.9);
+    }
 }
 
 void roundBarStyle(Canvas& c, const PictureSpec& s) {
@@ -571,6 +602,18 @@ void registerUiStyles(StyleMap& m) {
     m["tile"] = tileStyle;
     m["scene"] = sceneStyle;
     m["empty"] = [](Canvas&, const PictureSpec&) {};
+    // The waiting mark: a ring of dots fading round, so its turning shows.
+    m["spinner"] = [](Canvas& c, const PictureSpec& s) {
+        const double cx = c.width() / 2.0, cy = c.height() / 2.0, r = std::min(cx, cy) * 0.75;
+        const Rgb col = paramColor(s, "color", rgb(255, 210, 60));
+        for (int i = 0; i < 10; ++i) {
+            const double a = i * 2 * M_PI / 10, size = r * (0.1 + 0.14 * i / 9.0);
+            pathEllipse(c.cr(), cx + std::cos(a) * r, cy + std::sin(a) * r, size, size);
+            c.setColor(col, 0.25 + 0.75 * i / 9.0);
+            cairo_fill_preserve(c.cr());
+            c.strokePath(darker(col, 0.5), 1.5, 0.25 + 0.75 * i / 9.0);
+        }
+    };
     m["beamtex"] = beamTextureStyle;
     m["glow"] = glowStyle;
     m["drop"] = dropStyle;

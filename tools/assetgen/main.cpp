@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kSoundRate = 22050;
+constexpr int kMaxTextureSide = 4096;  // the largest texture the engine loads
 const char* kServerDir = "assets/ver1.5";
 const char* kEventDir = "event/ver1.2";
 
@@ -143,6 +144,9 @@ int generate(const fs::path& assets, const fs::path& out) {
         writeFile(serverDir / (stem + ".plist"), plist);
         writeFile(serverDir / (stem + ".pvr.ccz"), pvr);
         digests.push_back({stem, md5Hex(plist), md5Hex(pvr)});
+        if (sheet.width > kMaxTextureSide || sheet.height > kMaxTextureSide)
+            errors.push_back(stem + ".plist is " + std::to_string(sheet.width) + "x" + std::to_string(sheet.height) +
+                             ", above the " + std::to_string(kMaxTextureSide) + " pixels a texture may have: move pictures to another sheet");
         zipNames.push_back(stem + ".plist");
         zipNames.push_back(stem + ".pvr.ccz");
         std::printf("assetgen: %-22s %4zu frames, %dx%d\n", (stem + ".plist").c_str(), sheet.frames.size(),
