@@ -44,11 +44,11 @@ inline std::string md5Upper(const std::string& bytes) {
     return out;
 }
 
-struct Rect {
+struct PixelRect {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
-inline bool parseRect(const std::string& text, Rect& r) {
+inline bool parseRect(const std::string& text, PixelRect& r) {
     return std::sscanf(text.c_str(), "{{%d,%d},{%d,%d}}", &r.x, &r.y, &r.w, &r.h) == 4;
 }
 

@@ -6,6 +6,7 @@
 
 #include "AssetTree.h"
 #include "engine/core/Array.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "support/TempDirectory.h"
 
 using namespace asset_tree;
@@ -108,7 +109,7 @@ TEST(GeneratedAssets, EverySheetFrameLiesInsideItsTexture) {
         ASSERT_TRUE(frames && !frames->empty()) << stem;
         for (const auto& name : frames->allKeys()) {
             Dictionary* f = frames->dictionaryForKey(name);
-            Rect r, source;
+            PixelRect r, source;
             int sw = 0, sh = 0;
             ASSERT_TRUE(parseRect(f->textForKey("frame"), r)) << name;
             ASSERT_TRUE(parseRect(f->textForKey("sourceColorRect"), source)) << name;
@@ -179,4 +180,30 @@ TEST(GeneratedAssets, GenerationIsReproducibleByteForByte) {
         EXPECT_EQ(md5Upper(readFile(out.path() + "/assets/assets/ver1.5/" + name)), md5Upper(readFile(serverDir() + name)))
             << name;
     EXPECT_EQ(readFile(out.path() + "/res/sound/game_bgm.mp3"), readFile(resDir() + "sound/game_bgm.mp3"));
+}
+
+TEST(GeneratedAssets, TheEngineLoadsEverySheetWithItsFramesInPlace) {
+    std::vector<std::string> errors;
+    std::map<std::string, PictureSpec> specs;
+    for (const auto& spec : loadManifest(manifestPath(), errors)) specs[spec.name] = spec;
+    auto& cache = SpriteFrameCache::getInstance();
+    cache.removeAllSpriteFrames();
+    for (const auto& stem : sheetStems()) EXPECT_TRUE(cache.addSpriteFramesWithFile(serverDir() + stem + ".plist")) << stem;
+    // A plain frame, a trimmed overlay and an animation frame, each where the manifest says.
+    for (const char* name : {"red.png", "play_pandy_yellow.png", "newrecord_title.png", "bonustime_upper_ani_03.png",
+                             "yes_button_02.png", "check_server_connection_board.png"}) {
+        ASSERT_TRUE(cache.hasSpriteFrame(name)) << name;
+        auto frame = cache.spriteFrameByName(name);
+        const PictureSpec& spec = specs[name];
+        EXPECT_EQ(frame->originalSizeInPixels().width, spec.width) << name;
+        EXPECT_EQ(frame->originalSizeInPixels().height, spec.height) << name;
+        const Rect inside = frame->trimmedRectInOriginal();
+        EXPECT_TRUE(inside.origin.x >= 0 && inside.origin.y >= 0 && inside.origin.x + inside.size.width <= spec.width + 0.5f &&
+                    inside.origin.y + inside.size.height <= spec.height + 0.5f)
+            << name;
+        if (spec.param("trim") != "1") {
+            EXPECT_EQ(frame->rectInPixels().size.width, spec.width) << name;
+        }
+    }
+    cache.removeAllSpriteFrames();
 }
