@@ -23,6 +23,9 @@ class Scene;
 class Director {
 public:
     static Director& getInstance();
+    // False before the first getInstance and after the director is gone at exit.
+    static bool exists();
+    ~Director();
 
     // ---- window, in points (y up); pixels are points one to one
     void setWinSize(Size size) { winSize_ = size; }

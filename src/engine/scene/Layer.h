@@ -12,7 +12,6 @@ class Layer : public Node, public TouchDelegate, public KeypadDelegate {
 public:
     static RefPtr<Layer> create();
     Layer();
-    ~Layer() override;
 
     void setTouchEnabled(bool enabled);
     bool isTouchEnabled() const { return touchEnabled_; }

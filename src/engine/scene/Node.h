@@ -171,20 +171,14 @@ public:
     // Draws the node's own content; transform maps its node space to window points.
     virtual void draw(DrawList& list, const AffineTransform& transform);
 
-protected:
-    // Called after a child joins, for nodes that keep their children in step (colour, opacity).
-    virtual void childAdded(Node*) {}
-    void sortChildrenIfNeeded();
+private:
+    // Places the child among its siblings by z-order, after those of equal z.
+    void insertChild(RefPtr<Node> child);
     void detachChild(std::size_t index, bool cleanup);
 
-private:
-    static void setParent(Node* child, Node* parent) { child->parent_ = parent; }
-
-    std::vector<RefPtr<Node>> children_;
+    std::vector<RefPtr<Node>> children_;  // kept in drawing order
     Node* parent_ = nullptr;
-    bool childrenNeedSort_ = false;
     int zOrder_ = 0;
-    std::uint64_t arrival_ = 0;
     int tag_ = kInvalidTag;
     void* userData_ = nullptr;
     RefPtr<Ref> userObject_;

@@ -1,0 +1,21 @@
+#pragma once
+
+// Every action and easing, for screens that use many of them.
+#include "engine/action/ActionEase.h"
+#include "engine/action/ActionInstant.h"
+#include "engine/action/ActionInterval.h"
+#include "engine/action/Animate.h"
+#include "engine/action/BezierTo.h"
+#include "engine/action/CallFunc.h"
+#include "engine/action/DelayTime.h"
+#include "engine/action/Easing.h"
+#include "engine/action/FadeTo.h"
+#include "engine/action/JumpTo.h"
+#include "engine/action/MoveTo.h"
+#include "engine/action/Repeat.h"
+#include "engine/action/RotateTo.h"
+#include "engine/action/ScaleTo.h"
+#include "engine/action/Sequence.h"
+#include "engine/action/SkewTo.h"
+#include "engine/action/Spawn.h"
+#include "engine/action/TintTo.h"

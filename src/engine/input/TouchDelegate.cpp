@@ -1,0 +1,7 @@
+#include "engine/input/TouchDelegate.h"
+
+#include "engine/director/Director.h"
+
+TouchDelegate::~TouchDelegate() {
+    if (Director::exists()) Director::getInstance().getTouchDispatcher().removeDelegate(this);
+}
