@@ -197,6 +197,9 @@ void drawAccessory(Canvas& c, const std::string& a, double x, double y, double s
     cairo_translate(cr, x, y);
     cairo_scale(cr, scale, scale);
     auto fill = [&](Rgb col, double y0, double y1) { shade(c, col, y0, y1, 2.2); };
+    // The kings are all head: what is worn at the neck sits on the chin, inside the picture.
+    if (a == "bowtie" || a == "scarf" || a == "necklace" || a == "bell" || a == "medal" || a == "cape")
+        cairo_translate(cr, 0, -12);
     if (a == "ribbon") {
         for (int side = -1; side <= 1; side += 2) {
             cairo_move_to(cr, 56, 16);
@@ -303,8 +306,8 @@ void drawAccessory(Canvas& c, const std::string& a, double x, double y, double s
     } else if (a == "angelwing" || a == "batwing" || a == "butterfly") {
         for (int side = -1; side <= 1; side += 2) {
             cairo_save(cr);
-            cairo_translate(cr, 56 + side * 44, 60);
-            cairo_scale(cr, side, 1);
+            cairo_translate(cr, 56 + side * 46, 58);
+            cairo_scale(cr, side * 0.62, 0.62);
             if (a == "butterfly") {
                 pathEllipse(cr, 14, -10, 16, 14);
                 fill(rgb(255, 160, 60), -24, 4);

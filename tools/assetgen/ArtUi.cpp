@@ -79,21 +79,22 @@ void boardStyle(Canvas& c, const PictureSpec& s) {
     const double buttons = s.number("buttons", 0) > 0 ? h * 0.16 : 0;
     textH -= buttons;
     c.text(w > 2.6 * h ? s.text : balanceLines(s.text), textLeft, textTop, textW, textH,
-           labelStyle(s.number("size", std::min(44.0, h * 0.11)), rgb(90, 50, 20), {1, 1, 1}, 0));
+           labelStyle(s.number("size", std::min(46.0, h * 0.16)), rgb(90, 50, 20), {1, 1, 1}, 0));
 }
 
 void panelStyle(Canvas& c, const PictureSpec& s) {
     const double w = c.width(), h = c.height();
     const Rgb frame = paramColor(s, "color", namedColor("wood"));
-    const double top = s.text.empty() ? 0 : std::min(70.0, h * 0.12) * 0.5;
+    const double ribbonH = std::min(84.0, std::max(52.0, h * 0.11));
+    const double top = s.text.empty() ? 0 : ribbonH * 0.5;
     boardBody(c, 0, top, w, h - top, frame, paramColor(s, "inside", namedColor("cream")));
     if (!s.text.empty()) {
-        const double bh = std::min(70.0, h * 0.12), bw = std::min(w * 0.7, 420.0);
+        const double bh = ribbonH, bw = std::min(w * 0.75, 440.0);
         pathRoundRect(c.cr(), (w - bw) / 2, 2, bw, bh, bh / 2);
         const Rgb ribbon = paramColor(s, "ribbon", rgb(240, 90, 80));
         c.fillVertical(lighter(ribbon, 0.3), ribbon, 2, 2 + bh);
         c.strokePath(darker(ribbon, 0.5), 3);
-        c.text(s.text, (w - bw) / 2 + 10, 2, bw - 20, bh, labelStyle(bh * 0.55, {1, 1, 1}, darker(ribbon, 0.6), 2.5));
+        c.text(s.text, (w - bw) / 2 + 12, 2, bw - 24, bh, labelStyle(bh * 0.62, {1, 1, 1}, darker(ribbon, 0.6), 3));
     }
     captions(c, s);
 }
@@ -505,13 +506,18 @@ void medalStyle(Canvas& c, const PictureSpec& s) {
     c.text(s.text, 0, 0, w, h, labelStyle(r * 1.1, {1, 1, 1}, darker(col, 0.6), 2));
 }
 
+// A tick box (checked=1 or 02 ticks it; state=02 is the pressed look), with its words beside it.
 void checkboxStyle(Canvas& c, const PictureSpec& s) {
     const double w = c.width(), h = c.height(), b = std::min(w, h) * 0.8;
     const bool pressed = s.param("state") == "02";
-    pathRoundRect(c.cr(), (w - b) / 2, (h - b) / 2 + (pressed ? 2 : 0), b, b, b * 0.2);
+    const bool checked = s.param("checked") == "1" || s.param("checked") == "02";
+    const double bx = s.text.empty() ? (w - b) / 2 : (h - b) / 2, by = (h - b) / 2 + (pressed ? 2 : 0);
+    pathRoundRect(c.cr(), bx, by, b, b, b * 0.2);
     c.fillVertical(pressed ? rgb(230, 230, 230) : rgb(255, 255, 255), rgb(210, 210, 220), 0, h);
     c.strokePath(rgb(120, 90, 60), 3);
-    if (s.param("checked") == "1") drawIcon(c, "check", w / 2, h / 2 + (pressed ? 2 : 0), b * 0.9);
+    if (checked) drawIcon(c, "check", bx + b / 2, by + b / 2, b * 0.9);
+    if (!s.text.empty())
+        c.text(s.text, bx + b + 8, 0, w - bx - b - 10, h, labelStyle(h * 0.45, {1, 1, 1}, rgb(90, 50, 20), 2.5));
 }
 
 // A strip that closes a board at its lower or upper edge.
