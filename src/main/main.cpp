@@ -1,31 +1,24 @@
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
-namespace {
-
-void printHelp() {
-    std::printf(
-        "Usage: zumblo [options]\n"
-        "Zumblo, a timed puzzle-battle game.\n\n"
-        "  --version   print the version and exit\n"
-        "  --help      print this help and exit\n");
-}
-
-} // namespace
+#include "main/CommandLine.h"
+#include "main/Program.h"
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            printHelp();
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("zumblo %s\n", ZUMBLO_VERSION);
-            return 0;
-        }
-        std::fprintf(stderr, "zumblo: unknown option %s (try --help)\n", argv[i]);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    CommandLine::Result parsed = CommandLine::parse(arguments);
+    switch (parsed.outcome) {
+    case CommandLine::Outcome::Help:
+        std::fputs(CommandLine::helpText().c_str(), stdout);
+        return 0;
+    case CommandLine::Outcome::Version:
+        std::printf("zumblo %s\n", ZUMBLO_VERSION);
+        return 0;
+    case CommandLine::Outcome::Error:
+        std::fprintf(stderr, "zumblo: %s\n", parsed.error.c_str());
         return 2;
+    case CommandLine::Outcome::Run: break;
     }
-    printHelp();
-    return 0;
+    return Program(parsed.options).run();
 }

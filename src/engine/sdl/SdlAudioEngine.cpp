@@ -22,8 +22,14 @@ SdlAudioEngine::SdlAudioEngine() {
     }
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        Log::error("audio: cannot open the mixer (%s); sound is off", Mix_GetError());
-        return;
+        // No sound card: mix into SDL's dummy device instead, so the game's sound calls behave
+        // the same (channels play, pause and end), only silently.
+        Log::warning("audio: no sound device (%s); playing silently", Mix_GetError());
+        SDL_AudioQuit();
+        if (SDL_AudioInit("dummy") != 0 || Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+            Log::error("audio: cannot open the mixer (%s); sound is off", Mix_GetError());
+            return;
+        }
     }
     open_ = true;
     Mix_AllocateChannels(kMusicChannels + kEffectChannels);

@@ -1,0 +1,182 @@
+#include "main/Program.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/NullAudioEngine.h"
+#include "engine/director/Application.h"
+#include "engine/director/Director.h"
+#include "engine/null/NullBackend.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/Log.h"
+#include "engine/sdl/SdlAudioEngine.h"
+#include "engine/sdl/SdlEventPump.h"
+#include "engine/sdl/SdlRenderer.h"
+#include "engine/sdl/SdlWindow.h"
+#include "main/DemoApplication.h"
+#include "main/FrameClock.h"
+
+namespace {
+
+// The window is shown at this fraction of its size in points when the screen would not fit it
+// (a 960-point-high window on a 1080-pixel-high screen).
+constexpr float kDisplayScaleForTallWindows = 0.9f;
+constexpr int kTallWindow = 900;
+
+std::atomic<bool> interrupted{false};
+
+void onInterrupt(int) { interrupted = true; }
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void waitSeconds(double seconds) {
+    if (seconds >= 0.001) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+std::string executableDirectory() {
+    std::string dir;
+    if (char* base = SDL_GetBasePath()) {
+        dir = base;
+        SDL_free(base);
+    }
+    return dir;
+}
+
+void logRun(const FrameClock& clock, double wallSeconds) {
+    Log::info("ran %ld frames, %.2f s of game time in %.2f s (%.1f frames per second)", clock.frames(),
+              clock.gameTime(), wallSeconds, wallSeconds > 0 ? clock.frames() / wallSeconds : 0.0);
+}
+
+// Window input goes to the engine's dispatchers and the application object.
+class EngineInput : public SdlInputHandler {
+public:
+    void touchBegan(Vec2 p) override { Director::getInstance().getTouchDispatcher().touchBegan(0, p); }
+    void touchMoved(Vec2 p) override { Director::getInstance().getTouchDispatcher().touchMoved(0, p); }
+    void touchEnded(Vec2 p) override { Director::getInstance().getTouchDispatcher().touchEnded(0, p); }
+    void touchCancelled(Vec2 p) override { Director::getInstance().getTouchDispatcher().touchCancelled(0, p); }
+    void backKey() override { Director::getInstance().getKeypadDispatcher().backClicked(); }
+    void enterBackground() override {
+        if (Application* app = Application::getInstance()) app->enterBackground();
+    }
+    void enterForeground() override {
+        if (Application* app = Application::getInstance()) app->enterForeground();
+    }
+    void quit() override { quitRequested = true; }
+
+    bool quitRequested = false;
+};
+
+} // namespace
+
+std::vector<std::string> Program::resourceDirectories(const std::string& executableDirectory) {
+    std::string base = executableDirectory;
+    if (!base.empty() && base.back() != '/') base += '/';
+    return {base + "res/", base + "assets/assets/ver1.5/"};
+}
+
+void Program::setUpFiles() {
+    FileUtils& files = FileUtils::getInstance();
+    if (!options_.dataDir.empty()) files.setWritablePath(options_.dataDir);
+    Log::info("writable directory: %s", files.getWritablePath().c_str());
+    for (const std::string& dir : resourceDirectories(executableDirectory())) {
+        if (FileUtils::isDirectoryExist(dir)) files.addSearchPath(dir);
+        else Log::info("no resources at %s (the built-in fallbacks are used)", dir.c_str());
+    }
+}
+
+int Program::run() {
+    setUpFiles();
+    Director::getInstance().setWinSize(
+        {static_cast<float>(options_.windowWidth), static_cast<float>(options_.windowHeight)});
+    int code = options_.headless ? runHeadless() : runWindowed();
+    Director::getInstance().reset();
+    AudioEngine::install(nullptr);
+    return code;
+}
+
+int Program::runHeadless() {
+    AudioEngine::install(std::make_shared<NullAudioEngine>(false));
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    Size size{static_cast<float>(options_.windowWidth), static_cast<float>(options_.windowHeight)};
+    NullBackend backend(size);
+    DemoApplication app;
+    if (!backend.launch(app)) {
+        Log::error("the application refused to start");
+        return kExitFailure;
+    }
+    FrameClock clock(options_.fast, options_.quitAfter, Director::getInstance().getAnimationInterval());
+    auto started = std::chrono::steady_clock::now();
+    auto previous = started;
+    while (!interrupted && !Director::getInstance().isEndRequested()) {
+        auto frameStart = std::chrono::steady_clock::now();
+        backend.step(static_cast<float>(clock.step(std::chrono::duration<double>(frameStart - previous).count())));
+        previous = frameStart;
+        if (clock.finished()) break;
+        waitSeconds(clock.waitAfterFrame(secondsSince(frameStart)));
+    }
+    logRun(clock, secondsSince(started));
+    return kExitOk;
+}
+
+int Program::runWindowed() {
+    SdlWindow::Options windowOptions;
+    windowOptions.pointsWide = options_.windowWidth;
+    windowOptions.pointsHigh = options_.windowHeight;
+    windowOptions.displayScale = options_.windowHeight > kTallWindow ? kDisplayScaleForTallWindows : 1.0f;
+    windowOptions.vsync = !options_.fast;
+    std::string error;
+    std::unique_ptr<SdlWindow> window = SdlWindow::create(windowOptions, &error);
+    if (!window) {
+        std::fprintf(stderr, "zumblo: %s; run with --headless to play without a window\n", error.c_str());
+        return kExitNoDisplay;
+    }
+    AudioEngine::install(std::make_shared<SdlAudioEngine>());
+    SdlRenderer renderer(window->renderer(), window->pointsHigh());
+    EngineInput input;
+    SdlEventPump events(*window, input);
+
+    DemoApplication app;
+    if (!app.applicationDidFinishLaunching()) {
+        Log::error("the application refused to start");
+        return kExitFailure;
+    }
+    Director& director = Director::getInstance();
+    FrameClock clock(options_.fast, options_.quitAfter, director.getAnimationInterval());
+    auto started = std::chrono::steady_clock::now();
+    auto previous = started;
+    while (!input.quitRequested && !director.isEndRequested()) {
+        auto frameStart = std::chrono::steady_clock::now();
+        events.pump();
+        if (input.quitRequested) break;
+        if (events.inBackground()) {
+            // Minimised: no frames until the window comes back.
+            SDL_WaitEventTimeout(nullptr, 100);
+            previous = std::chrono::steady_clock::now();
+            continue;
+        }
+        director.mainLoop(static_cast<float>(clock.step(std::chrono::duration<double>(frameStart - previous).count())));
+        previous = frameStart;
+        window->beginFrame();
+        renderer.execute(director.getDrawList());
+        renderer.endFrame();
+        window->present();
+        if (clock.finished()) break;
+        waitSeconds(clock.waitAfterFrame(secondsSince(frameStart)));
+    }
+    logRun(clock, secondsSince(started));
+    if (!options_.screenshot.empty()) {
+        if (!window->saveScreenshot(options_.screenshot)) return kExitFailure;
+        Log::info("screenshot written to %s", options_.screenshot.c_str());
+    }
+    return kExitOk;
+}
