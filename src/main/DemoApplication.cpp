@@ -49,6 +49,16 @@ RefPtr<Texture2D> roundedTexture(Size size, Color3B color) {
     return Texture2D::createWithPixels(w, h, std::move(pixels), false, "demo");
 }
 
+// The back key (Escape) leaves the demo.
+class DemoBackKeyLayer : public Layer {
+public:
+    DemoBackKeyLayer() { setKeypadEnabled(true); }
+    void keyBackClicked() override {
+        Log::info("demo: back key, quitting");
+        Director::getInstance().end();
+    }
+};
+
 RefPtr<Sprite> box(Size size, Color3B color, Vec2 position) {
     auto sprite = Sprite::createWithTexture(roundedTexture(size, color));
     sprite->setPosition(position);
@@ -59,6 +69,7 @@ RefPtr<Scene> makeDemoScene(const DemoLayout& layout) {
     auto scene = Scene::create();
     const Color3B bg = DemoLayout::kBackground;
     scene->addChild(LayerColor::create({bg.r, bg.g, bg.b, 255}), -1);
+    scene->addChild(makeRef<DemoBackKeyLayer>());
 
     for (const DemoLayout::SpriteSpot& spot : layout.sprites) {
         auto sprite = box(layout.spriteSize, spot.color, spot.centre);
