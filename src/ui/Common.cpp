@@ -9,16 +9,28 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/action/Animate.h"
+#include "engine/action/CallFunc.h"
+#include "engine/action/MoveTo.h"
+#include "engine/action/Repeat.h"
+#include "engine/action/Sequence.h"
+#include "engine/action/ActionInstant.h"
 #include "engine/core/Dictionary.h"
+#include "engine/director/Director.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/render/Animation.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/scene/Sprite.h"
 #include "engine/core/JsonDictionaryConverter.h"
 #include "engine/core/String.h"
 #include "engine/platform/Log.h"
 
 namespace {
 
-Size engineWindowSize() {
-    // The art's own screen until the director tells us the real window.
-    return {640, 960};
+Size engineWindowSize() { return Director::getInstance().getWinSize(); }
+
+RefPtr<Animation> numberedAnimation(const std::string& name, int first, int n, float delay) {
+    return Animation::createWithNumberedFrames(name, first, n, delay, "%s_%02d.png");
 }
 
 std::string upperHex(const unsigned char* bytes, unsigned length) {
@@ -199,3 +211,80 @@ void Common::logObject(const std::string& label, Ref* object) {
     if (object) wrapper->setObject(object, "dic");
     Log::info("%s:%s", label.c_str(), JsonDictionaryConverter::toJson(wrapper.get()).c_str());
 }
+
+std::string Common::frameName(const std::string& name, int number) {
+    return Animation::numberedFrameName("%s_%02d.png", name, number);
+}
+
+// ---------------------------------------------------------------- pictures
+
+bool Common::loadImage(const std::string& sheet) {
+    std::string kept = FileUtils::getInstance().getWritablePath() + "assets/" + sheet;
+    if (FileUtils::isFileExist(kept)) return SpriteFrameCache::getInstance().addSpriteFramesWithFile(kept);
+    return SpriteFrameCache::getInstance().addSpriteFramesWithFile(sheet);
+}
+
+RefPtr<Animate> Common::createAnimate(const std::string& name, int n, float delay) {
+    return Animate::create(numberedAnimation(name, 1, n, delay));
+}
+
+RefPtr<Sprite> Common::createAnimateSprite(const std::string& name, int n, float delay) {
+    auto sprite = Sprite::createWithSpriteFrameName(frameName(name, 1));
+    auto animation = numberedAnimation(name, 1, n, delay);
+    animation->setLoops(0);
+    sprite->runAction(Animate::create(animation));
+    return sprite;
+}
+
+RefPtr<Sprite> Common::createSingleAnimateSprite(const std::string& name, int n, float delay) {
+    auto sprite = Sprite::createWithSpriteFrameName(frameName(name, 1));
+    sprite->runAction(createAnimate(name, n, delay));
+    return sprite;
+}
+
+RefPtr<Sprite> Common::createSingleAnimateSpriteWithRemove(const std::string& name, int n, float delay) {
+    auto sprite = Sprite::createWithSpriteFrameName(frameName(name, 1));
+    sprite->runAction(Sequence::create(createAnimate(name, n, delay), CallFuncN::create(&Common::removeSpriteObject)));
+    return sprite;
+}
+
+RefPtr<Sprite> Common::createAnimateAndSpriteWithStartNo(const std::string& name, int n, float delay, int start) {
+    auto sprite = Sprite::createWithSpriteFrameName(frameName(name, start + 1));
+    sprite->setUserObject(Animate::create(numberedAnimation(name, start + 1, n, delay)));
+    return sprite;
+}
+
+RefPtr<Sprite> Common::createAnimateAndSprite(const std::string& name, int n, float delay) {
+    return createAnimateAndSpriteWithStartNo(name, n, delay, 0);
+}
+
+void Common::makeCloud(Node* layer, int z) const {
+    if (!layer) return;
+    const float w = screen_.width;
+    const Vec2 cloudScale(2 * horizontalFactor(), 2 * verticalFactor());
+    auto cloud = [&](Vec2 start) {
+        auto sprite = Sprite::createWithSpriteFrameName("clouds.png");
+        sprite->setScaleX(cloudScale.x);
+        sprite->setScaleY(cloudScale.y);
+        sprite->setAnchorPoint({0, 0});
+        sprite->setPosition(start);
+        layer->addChild(sprite, z);
+        return sprite;
+    };
+    cloud({0, 0})->runAction(RepeatForever::create(
+        Sequence::create(MoveTo::create(5, {-w, 0}), Place::create({w, 0}), MoveTo::create(5, {0, 0}))));
+    cloud({w, 0})->runAction(RepeatForever::create(
+        Sequence::create(MoveTo::create(5, {0, 0}), MoveTo::create(5, {-w, 0}), Place::create({w, 0}))));
+    auto background = Sprite::createWithSpriteFrameName("background.png");
+    background->setScaleX(horizontalFactor());
+    background->setScaleY(verticalFactor());
+    background->setAnchorPoint({0, 0});
+    background->setPosition({0, 0});
+    layer->addChild(background, z);
+}
+
+void Common::removeSpriteObject(Node* sprite) {
+    if (sprite) sprite->removeFromParent();
+}
+
+void Common::nullAction(Ref*) {}

@@ -5,8 +5,11 @@
 #include <string>
 
 #include "engine/core/Geometry.h"
+#include "engine/core/Ref.h"
 
-class Ref;
+class Animate;
+class Node;
+class Sprite;
 class String;
 
 // The game's shared helper: screen metrics of the 320 x 480 design frame (art drawn for
@@ -73,10 +76,30 @@ public:
     static long long getStartDateTimeStamp(const std::string& date);
     static long long getEndDateTimeStamp(const std::string& date);
 
+    // --- pictures and animations ("%s_%02d.png" frames numbered from 1) ---
+    // Adds the sprite frames of a sheet kept by the asset update (writable "assets/" folder),
+    // or, before any update, the one found along the search paths.
+    static bool loadImage(const std::string& sheet);
+    static RefPtr<Animate> createAnimate(const std::string& name, int n, float delay);
+    // A sprite showing frame 1 that plays the animation forever / once / once and then leaves.
+    static RefPtr<Sprite> createAnimateSprite(const std::string& name, int n, float delay);
+    static RefPtr<Sprite> createSingleAnimateSprite(const std::string& name, int n, float delay);
+    static RefPtr<Sprite> createSingleAnimateSpriteWithRemove(const std::string& name, int n, float delay);
+    // A sprite showing frame start + 1 that carries, as its user object, the animation over frames
+    // start + 1 .. start + n, not yet started.
+    static RefPtr<Sprite> createAnimateAndSpriteWithStartNo(const std::string& name, int n, float delay, int start);
+    static RefPtr<Sprite> createAnimateAndSprite(const std::string& name, int n, float delay);
+    // The scrolling sky and the background picture, added to the layer with z.
+    void makeCloud(Node* layer, int z) const;
+    // Call-back targets of actions and menus.
+    static void removeSpriteObject(Node* sprite);
+    static void nullAction(Ref* sender);
+
     // --- others ---
     static bool isDictionary(const Ref* object);
     // Logs "label:{json of {"dic": object}}".
     static void logObject(const std::string& label, Ref* object);
+    static std::string frameName(const std::string& name, int number);
 
 private:
     Size screen_;
