@@ -4,6 +4,7 @@
 //   assetgen --contact-sheet NAME.plist OUT.png [NAME-PART]
 //                                            lay out a sheet's frames (those whose name holds
 //                                            NAME-PART) with their names
+//   assetgen --board-preview SHEET-DIR OUT.png  a board laid out from play.plist
 #include <plist/plist.h>
 #include <zip.h>
 
@@ -224,31 +225,112 @@ bool readSheetFrames(const std::string& xml, std::vector<ViewFrame>& frames, std
     return true;
 }
 
-int contactSheet(const fs::path& plistPath, const fs::path& outPath, const std::string& filter) {
+// A sheet read back for viewing: its frames and its texture as a cairo surface.
+struct ViewSheet {
     std::vector<ViewFrame> frames;
-    std::string texture;
-    if (!readSheetFrames(readFile(plistPath), frames, texture)) {
-        std::fprintf(stderr, "assetgen: %s is not a sheet plist\n", plistPath.c_str());
-        return 1;
+    cairo_surface_t* texture = nullptr;
+    ViewSheet() = default;
+    ViewSheet(const ViewSheet&) = delete;
+    ViewSheet& operator=(const ViewSheet&) = delete;
+    ~ViewSheet() {
+        if (texture) cairo_surface_destroy(texture);
     }
-    std::erase_if(frames, [&](const ViewFrame& f) { return f.name.find(filter) == std::string::npos; });
+    const ViewFrame* find(const std::string& name) const {
+        for (const auto& f : frames)
+            if (f.name == name) return &f;
+        return nullptr;
+    }
+};
+
+bool loadViewSheet(const fs::path& plistPath, ViewSheet& sheet) {
+    std::string texture;
+    if (!readSheetFrames(readFile(plistPath), sheet.frames, texture)) {
+        std::fprintf(stderr, "assetgen: %s is not a sheet plist\n", plistPath.c_str());
+        return false;
+    }
     int tw = 0, th = 0;
     std::vector<uint8_t> rgba;
     std::string error;
     if (!readPvrTexture(readFile(plistPath.parent_path() / texture), tw, th, rgba, error)) {
         std::fprintf(stderr, "assetgen: %s: %s\n", texture.c_str(), error.c_str());
-        return 1;
+        return false;
     }
-    cairo_surface_t* tex = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);
-    unsigned char* data = cairo_image_surface_get_data(tex);
-    const int stride = cairo_image_surface_get_stride(tex);
+    sheet.texture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);
+    unsigned char* data = cairo_image_surface_get_data(sheet.texture);
+    const int stride = cairo_image_surface_get_stride(sheet.texture);
     for (int y = 0; y < th; ++y)
         for (int x = 0; x < tw; ++x) {
             const uint8_t* p = &rgba[(static_cast<size_t>(y) * tw + x) * 4];
             reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride)[x] =
                 (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
         }
-    cairo_surface_mark_dirty(tex);
+    cairo_surface_mark_dirty(sheet.texture);
+    return true;
+}
+
+// Paints a frame with its top-left corner at (x, y), scaled, mirrored when asked.
+void paintFrame(cairo_t* cr, const ViewSheet& sheet, const std::string& name, double x, double y, double scale = 1,
+                bool mirrored = false) {
+    const ViewFrame* f = sheet.find(name);
+    if (!f) return;
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, mirrored ? -scale : scale, scale);
+    if (mirrored) cairo_translate(cr, -f->w, 0);
+    cairo_rectangle(cr, 0, 0, f->w, f->h);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, sheet.texture, -f->x, -f->y);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+// A board as the game lays it out, from the generated sheets: for judging the pieces together.
+int boardPreview(const fs::path& dir, const fs::path& outPath) {
+    ViewSheet play, small2;
+    if (!loadViewSheet(dir / "play.plist", play) || !loadViewSheet(dir / "playAniSmall2.plist", small2)) return 1;
+    Canvas page(640, 860);
+    cairo_t* cr = page.cr();
+    cairo_set_source_rgb(cr, 0.55, 0.8, 0.98);
+    cairo_paint(cr);
+    paintFrame(cr, play, "gameplay_background.png", 0, 0);
+    const char* kinds[] = {"red", "green", "blue", "yellow"};
+    const double gridLeft = 40, gridTop = 860 - 46 - 624;
+    unsigned state = 3483;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7fff;
+    };
+    for (int row = 0; row < 6; ++row) {
+        int previous = -1;
+        for (int col = 0; col < 5; ++col) {
+            const double x = gridLeft + col * 112, y = gridTop + row * 104;
+            if (row == 3 && col == 2) {
+                paintFrame(cr, play, "play_pandy_yellow.png", x, y);
+                paintFrame(cr, play, "play_pandy_yellow.png", x + 56, y, 1, true);
+                paintFrame(cr, play, "play_tophat_pandy.png", x - 10, y - 10);
+                previous = 3;
+                continue;
+            }
+            int left, right;
+            do left = next() % 4; while (left == previous);
+            do right = next() % 4; while (right == left);
+            previous = right;
+            paintFrame(cr, play, std::string(kinds[left]) + ".png", x, y);
+            paintFrame(cr, play, std::string(kinds[right]) + ".png", x + 56, y, 1, true);
+            if ((row == 1 && col == 1) || (row == 4 && col == 3))  // item looks, at scale 2
+                paintFrame(cr, small2, row == 1 ? "fire_row_item_ani_01.png" : "thunder_item_blue_ani_01.png", x - 7,
+                           y + 104 + 17 - 124, 2);
+        }
+    }
+    return page.writePng(outPath.string()) ? 0 : 1;
+}
+
+int contactSheet(const fs::path& plistPath, const fs::path& outPath, const std::string& filter) {
+    ViewSheet sheet;
+    if (!loadViewSheet(plistPath, sheet)) return 1;
+    std::vector<ViewFrame>& frames = sheet.frames;
+    std::erase_if(frames, [&](const ViewFrame& f) { return f.name.find(filter) == std::string::npos; });
+    cairo_surface_t* tex = sheet.texture;
 
     const int pageWidth = 1800, label = 18, maxCell = 260, gap = 10;
     struct Place {
@@ -297,14 +379,14 @@ int contactSheet(const fs::path& plistPath, const fs::path& outPath, const std::
         t.bold = false;
         page.text(f.name, p.x - 4, p.y + h + 1, std::max(w, 120.0) + 8, label, t);
     }
-    cairo_surface_destroy(tex);
     return page.writePng(outPath.string()) ? 0 : 1;
 }
 
 int usage() {
     std::fprintf(stderr,
                  "usage: assetgen --assets DIR --out DIR\n"
-                 "       assetgen --contact-sheet NAME.plist OUT.png [NAME-PART]\n");
+                 "       assetgen --contact-sheet NAME.plist OUT.png [NAME-PART]\n"
+                 "       assetgen --board-preview SHEET-DIR OUT.png\n");
     return 2;
 }
 
@@ -315,6 +397,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--contact-sheet" && i + 2 < argc) return contactSheet(argv[i + 1], argv[i + 2], i + 3 < argc ? argv[i + 3] : "");
+        if (arg == "--board-preview" && i + 2 < argc) return boardPreview(argv[i + 1], argv[i + 2]);
         if (arg == "--assets" && i + 1 < argc) assets = argv[++i];
         else if (arg == "--out" && i + 1 < argc) out = argv[++i];
         else return usage();
