@@ -59,6 +59,7 @@ void logRun(const FrameClock& clock, double wallSeconds) {
 // Window input goes to the engine's dispatchers and the application object.
 class EngineInput : public SdlInputHandler {
 public:
+    EngineInput(SdlWindow& window, SdlRenderer& renderer) : window_(window), renderer_(renderer) {}
     void touchBegan(Vec2 p) override { Director::getInstance().getTouchDispatcher().touchBegan(0, p); }
     void touchMoved(Vec2 p) override { Director::getInstance().getTouchDispatcher().touchMoved(0, p); }
     void touchEnded(Vec2 p) override { Director::getInstance().getTouchDispatcher().touchEnded(0, p); }
@@ -71,8 +72,17 @@ public:
         if (Application* app = Application::getInstance()) app->enterForeground();
     }
     void quit() override { quitRequested = true; }
+    void renderDeviceReset() override {
+        Log::warning("window: the graphics device was reset; uploading textures again");
+        renderer_.releaseTextures();
+        if (!window_.recreateFrameTarget()) quitRequested = true;
+    }
 
     bool quitRequested = false;
+
+private:
+    SdlWindow& window_;
+    SdlRenderer& renderer_;
 };
 
 } // namespace
@@ -142,7 +152,7 @@ int Program::runWindowed() {
     }
     AudioEngine::install(std::make_shared<SdlAudioEngine>());
     SdlRenderer renderer(window->renderer(), window->pointsHigh());
-    EngineInput input;
+    EngineInput input(*window, renderer);
     SdlEventPump events(*window, input);
 
     DemoApplication app;

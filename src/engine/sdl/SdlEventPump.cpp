@@ -61,7 +61,9 @@ void SdlEventPump::handle(const SDL_Event& event) {
         break;
     case SDL_APP_WILLENTERBACKGROUND: toBackground(); break;
     case SDL_APP_DIDENTERFOREGROUND: toForeground(); break;
+    case SDL_RENDER_DEVICE_RESET: handler_.renderDeviceReset(); break;
     case SDL_QUIT:
+    case SDL_APP_TERMINATING:
         cancelFinger();
         handler_.quit();
         break;

@@ -19,6 +19,8 @@ public:
     virtual void enterBackground() = 0;
     virtual void enterForeground() = 0;
     virtual void quit() = 0;
+    // The graphics device was lost (Android, Direct3D): every uploaded texture must be made again.
+    virtual void renderDeviceReset() {}
 };
 
 // Turns SDL events into touches, the back key, life-cycle calls and quitting.

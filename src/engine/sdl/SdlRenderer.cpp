@@ -28,8 +28,12 @@ SDL_Color toSdl(Color4B c) { return {c.r, c.g, c.b, c.a}; }
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, int pointsHigh) : renderer_(renderer), pointsHigh_(pointsHigh) {}
 
-SdlRenderer::~SdlRenderer() {
+SdlRenderer::~SdlRenderer() { releaseTextures(); }
+
+void SdlRenderer::releaseTextures() {
     for (auto& [id, upload] : textures_) SDL_DestroyTexture(upload.sdl);
+    textures_.clear();
+    failedUploads_.clear();
 }
 
 SDL_BlendMode SdlRenderer::customMode(BlendFunc blend) {

@@ -28,6 +28,8 @@ public:
     void execute(const DrawList& list);
     // Drops uploads of textures nobody else holds any more. Call once a frame.
     void endFrame();
+    // Forgets every upload (after the device was lost); textures are uploaded again on next use.
+    void releaseTextures();
 
     std::size_t cachedTextures() const { return textures_.size(); }
     int pointsHigh() const { return pointsHigh_; }

@@ -42,14 +42,22 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const Options& options, std::string
         w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     }
     if (!w->renderer_) return fail("cannot create a renderer");
-    w->frame_ = SDL_CreateTexture(w->renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w->pointsWide_,
-                                  w->pointsHigh_);
-    if (!w->frame_) return fail("cannot create the frame target");
-    SDL_SetTextureBlendMode(w->frame_, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(w->frame_, SDL_ScaleModeLinear);
+    if (!w->recreateFrameTarget()) return fail("cannot create the frame target");
     Log::info("window: %dx%d points in a %dx%d window, renderer %s%s", w->pointsWide_, w->pointsHigh_, pixelsWide,
               pixelsHigh, w->rendererName().c_str(), options.vsync ? ", vsync" : "");
     return w;
+}
+
+bool SdlWindow::recreateFrameTarget() {
+    if (frame_) SDL_DestroyTexture(frame_);
+    frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, pointsWide_, pointsHigh_);
+    if (!frame_) {
+        Log::error("window: cannot create the frame target: %s", SDL_GetError());
+        return false;
+    }
+    SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(frame_, SDL_ScaleModeLinear);
+    return true;
 }
 
 SdlWindow::~SdlWindow() {

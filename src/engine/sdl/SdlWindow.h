@@ -36,6 +36,8 @@ public:
     std::string rendererName() const;
     bool supportsCustomBlendModes() const;
 
+    // Makes the frame target again after the graphics device was lost.
+    bool recreateFrameTarget();
     // Targets the frame and clears it to opaque black.
     void beginFrame();
     // Shows the frame in the window.

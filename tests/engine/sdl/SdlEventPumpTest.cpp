@@ -23,6 +23,7 @@ struct Recorder : SdlInputHandler {
     void enterBackground() override { seen.push_back("background"); }
     void enterForeground() override { seen.push_back("foreground"); }
     void quit() override { seen.push_back("quit"); }
+    void renderDeviceReset() override { seen.push_back("device reset"); }
 };
 
 SDL_Event mouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
@@ -104,9 +105,11 @@ TEST_F(SdlEventPumpTest, BackKeysLifeCycleAndQuit) {
     pump_->handle(mouseButton(SDL_MOUSEBUTTONDOWN, 100, 150));
     pump_->handle(windowEvent(SDL_WINDOWEVENT_RESTORED));
     pump_->handle(windowEvent(SDL_WINDOWEVENT_RESTORED));
+    pump_->handle(plain(SDL_RENDER_DEVICE_RESET));
     pump_->handle(plain(SDL_QUIT));
+    pump_->handle(plain(SDL_APP_TERMINATING));
     EXPECT_EQ(recorder_.seen, (std::vector<std::string>{"back", "back", "began 100,150", "cancelled 100,150",
-                                                        "background", "foreground", "quit"}));
+                                                        "background", "foreground", "device reset", "quit", "quit"}));
 }
 
 TEST_F(SdlEventPumpTest, PumpDeliversQueuedEvents) {

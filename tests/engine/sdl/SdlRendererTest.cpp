@@ -185,6 +185,11 @@ TEST_F(SdlRendererTest, TexturesAreUploadedOnceAndDroppedWhenTheEngineLetsGo) {
     EXPECT_EQ(renderer_->cachedTextures(), 1u);
     render(list);
     EXPECT_EQ(renderer_->cachedTextures(), 1u);
+    renderer_->releaseTextures();  // a lost device: the next frame uploads again
+    EXPECT_EQ(renderer_->cachedTextures(), 0u);
+    render(list);
+    EXPECT_EQ(renderer_->cachedTextures(), 1u);
+    expectNear(at(5, 5), {0, 0, 255});
     list.clear();
     texture = nullptr;
     render(list);
