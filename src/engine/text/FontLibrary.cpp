@@ -51,6 +51,10 @@ std::string FontLibrary::findFontFile(const std::string& fontName) const {
 }
 
 std::string FontLibrary::resolve(const std::string& fontName) {
+    if (const auto& paths = FileUtils::getInstance().searchPaths(); paths != resolvedWithPaths_) {
+        resolved_.clear();
+        resolvedWithPaths_ = paths;
+    }
     auto known = resolved_.find(fontName);
     if (known != resolved_.end()) return known->second;
     std::string path = findFontFile(fontName);
@@ -88,4 +92,5 @@ TTF_Font* FontLibrary::font(const std::string& fontName, float pointSize) {
 void FontLibrary::clear() {
     fonts_.clear();
     resolved_.clear();
+    resolvedWithPaths_.clear();
 }

@@ -5,14 +5,15 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 typedef struct _TTF_Font TTF_Font;
 
 // Finds and opens the fonts that labels name. A name resolves to the first of: the exact file
 // (an absolute path, or a file in FileUtils' search paths or under their "fonts/"), the name plus
 // ".ttf" under "fonts/", "fonts/system.ttf", then the system's NanumGothic. An empty name is the
-// system font. Resolutions and opened fonts are cached; SDL_ttf is started on first use and
-// needs no video. Main thread only.
+// system font. Resolutions are cached until the search paths change; opened fonts are cached by
+// file and size. SDL_ttf is started on first use and needs no video. Main thread only.
 class FontLibrary {
 public:
     static constexpr const char* systemFontName = "system.ttf";
@@ -38,6 +39,7 @@ private:
         void operator()(TTF_Font* font) const;
     };
     std::unordered_map<std::string, std::string> resolved_;
+    std::vector<std::string> resolvedWithPaths_;  // the search paths the resolutions were made with
     std::map<std::pair<std::string, int>, std::unique_ptr<TTF_Font, FontCloser>> fonts_;
     bool ttfStarted_ = false;
 };

@@ -59,6 +59,15 @@ TEST_F(FontLibraryTest, UnknownFontsFallBackToTheSystemFontAndAreLoggedOnce) {
     EXPECT_TRUE(fonts.font("NoSuchFont", 20));
 }
 
+TEST_F(FontLibraryTest, ANewSearchPathIsSeenByLaterResolutions) {
+    EXPECT_EQ(fonts.resolve("Arial"), FontLibrary::lastResortFont);
+    TempDirectory resources;
+    std::filesystem::create_directories(resources.file("fonts"));
+    std::filesystem::copy_file(FontLibrary::lastResortFont, resources.file("fonts/Arial.ttf"));
+    FileUtils::getInstance().addSearchPath(resources.path());
+    EXPECT_EQ(fonts.resolve("Arial"), resources.file("fonts/Arial.ttf"));
+}
+
 TEST_F(FontLibraryTest, AnUnreadableFontFileFallsBackWhenOpened) {
     ASSERT_TRUE(FileUtils::writeText(dir_.file("fonts/Broken.ttf"), "not a font"));
     LogCapture log;
