@@ -20,6 +20,9 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Animation.h"
 #include "engine/render/SpriteFrameCache.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/MenuItemSprite.h"
+#include "engine/scene/MenuItemToggle.h"
 #include "engine/scene/Sprite.h"
 #include "engine/core/JsonDictionaryConverter.h"
 #include "engine/core/String.h"
@@ -288,3 +291,64 @@ void Common::removeSpriteObject(Node* sprite) {
 }
 
 void Common::nullAction(Ref*) {}
+
+// ---------------------------------------------------------------- menus
+
+namespace {
+
+RefPtr<MenuItemSprite> buttonItem(const std::string& normal, const std::string& pressed) {
+    return MenuItemSprite::create(Sprite::createWithSpriteFrameName(normal), Sprite::createWithSpriteFrameName(pressed));
+}
+
+RefPtr<Menu> menuWithItem(RefPtr<MenuItem> item, Point position, int tag, float scale) {
+    item->setTag(tag);
+    item->setScale(scale);
+    auto menu = Menu::create(item);
+    menu->setAnchorPoint({0.5f, 0.5f});
+    menu->setPosition(position);
+    return menu;
+}
+
+}  // namespace
+
+RefPtr<Menu> Common::createSingleItemMenu(const std::string& name, Ref* target, SEL_MenuHandler method,
+                                          Point position, int tag, float scale) {
+    auto item = buttonItem(frameName(name, 1), frameName(name, 2));
+    item->setTarget(target, method);
+    return menuWithItem(item, position, tag, scale);
+}
+
+RefPtr<Menu> Common::createSingleToggleItemMent(const std::string& name, Ref* target, SEL_MenuHandler method,
+                                                Point position, int tag, float scale, bool selected) {
+    auto toggle = MenuItemToggle::create(MenuItem::Callback{}, buttonItem(frameName(name, 1), frameName(name, 2)),
+                                         buttonItem(frameName(name, 2), frameName(name, 1)));
+    toggle->setTarget(target, method);
+    toggle->setSelectedIndex(selected ? 1 : 0);
+    return menuWithItem(toggle, position, tag, scale);
+}
+
+RefPtr<Menu> Common::lockMenuWithCallback(const std::string& name, float k, MenuItem::Callback callback) const {
+    // The picture multiplies what lies below: a darkening or tinting veil.
+    const BlendFunc veil{BlendFunc::DstColor, BlendFunc::OneMinusSrcAlpha};
+    auto normal = Sprite::createWithSpriteFrameName(name + ".png");
+    auto pressed = Sprite::createWithSpriteFrameName(name + ".png");
+    normal->setBlendFunc(veil);
+    pressed->setBlendFunc(veil);
+    auto item = MenuItemSprite::create(normal, pressed, std::move(callback));
+    item->setScaleX(4 * horizontalFactor() / k);
+    item->setScaleY(4 * verticalFactor() / k);
+    auto menu = Menu::create(item);
+    menu->setAnchorPoint({0.5f, 0.5f});
+    menu->setPosition(ccnp(160, 240));
+    return menu;
+}
+
+RefPtr<Menu> Common::lockMenu(const std::string& name) const {
+    auto menu = lockMenuWithCallback(name, 1, &Common::nullAction);
+    menu->setPosition(ccsp(160, 240));
+    return menu;
+}
+
+RefPtr<Menu> Common::lockMenuN(const std::string& name) const {
+    return lockMenuWithCallback(name, scale_, &Common::nullAction);
+}

@@ -6,8 +6,10 @@
 
 #include "engine/core/Geometry.h"
 #include "engine/core/Ref.h"
+#include "engine/scene/MenuItem.h"
 
 class Animate;
+class Menu;
 class Node;
 class Sprite;
 class String;
@@ -94,6 +96,21 @@ public:
     // Call-back targets of actions and menus.
     static void removeSpriteObject(Node* sprite);
     static void nullAction(Ref* sender);
+
+    // --- menus: one item with "%s_01.png" (normal) and "%s_02.png" (pressed), in a menu at
+    // `position`; the item carries the tag and scale and calls target's method with itself ---
+    static RefPtr<Menu> createSingleItemMenu(const std::string& name, Ref* target, SEL_MenuHandler method,
+                                             Point position, int tag, float scale);
+    // A two-state toggle: state 0 shows "%s_01.png", state 1 "%s_02.png" (pressed pictures the
+    // other way round); it starts in state 1 when selected.
+    static RefPtr<Menu> createSingleToggleItemMent(const std::string& name, Ref* target, SEL_MenuHandler method,
+                                                   Point position, int tag, float scale, bool selected);
+    // Full-screen menus that swallow every touch, making what lies below unreachable; "%s.png"
+    // darkens or tints what lies below.
+    RefPtr<Menu> lockMenu(const std::string& name) const;
+    // For use inside a node scaled by k; pressing it calls the callback.
+    RefPtr<Menu> lockMenuWithCallback(const std::string& name, float k, MenuItem::Callback callback) const;
+    RefPtr<Menu> lockMenuN(const std::string& name) const;
 
     // --- others ---
     static bool isDictionary(const Ref* object);
