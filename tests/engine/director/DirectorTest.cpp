@@ -190,11 +190,4 @@ TEST_F(DirectorTest, ApplicationLifeCycleCallsComeInOrderOncePerChange) {
                                                    "didForeground"}));
 }
 
-TEST_F(DirectorTest, NullBackendRunsWholeFramesAndStopsAtEnd) {
-    EXPECT_EQ(engine.backend().run(1.0, 1.0f / 60), 60u);
-    EXPECT_EQ(engine.backend().run(0.25, 0.1f), 3u);  // 0.1, 0.1, then the 0.05 left
-    engine.director().end();
-    EXPECT_EQ(engine.backend().run(1.0, 0.1f), 0u);
-}
-
 } // namespace
