@@ -41,6 +41,24 @@ TEST_F(ImageTest, DecodesEachFormatToTheSamePixels) {
     }
 }
 
+TEST_F(ImageTest, OtherPngColourTypesBecomeRgba) {
+    struct Case {
+        std::uint8_t type;
+        Bytes samples, rgba;
+    } cases[] = {
+        {0, {0, 200}, {0, 0, 0, 255, 200, 200, 200, 255}},
+        {2, {10, 20, 30, 40, 50, 60}, {10, 20, 30, 255, 40, 50, 60, 255}},
+        {4, {90, 0, 180, 128}, {90, 90, 90, 0, 180, 180, 180, 128}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        auto image = Image::decode(pngOfType(2, 1, c.type, c.samples), "typed");
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->rgba, c.rgba);
+        EXPECT_FALSE(image->premultipliedAlpha);
+    }
+}
+
 TEST_F(ImageTest, DeclaringPvrPremultipliedOverridesTheHeaderButNotPng) {
     const Bytes pixels = patternPixels(2, 2);
     Image::setPvrImagesHavePremultipliedAlpha(true);

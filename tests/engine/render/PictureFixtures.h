@@ -49,6 +49,25 @@ inline void pngChunk(Bytes& out, const char* type, const Bytes& data) {
 }
 
 // An 8-bit RGBA PNG; the header may claim other dimensions than the pixels have.
+// An 8-bit PNG of another colour type (0 grey, 2 RGB, 4 grey + alpha), from its raw samples.
+inline Bytes pngOfType(int w, int h, std::uint8_t colourType, const Bytes& samples) {
+    int channels = colourType == 0 ? 1 : colourType == 2 ? 3 : colourType == 4 ? 2 : 4;
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes ihdr;
+    putBE32(ihdr, static_cast<std::uint32_t>(w));
+    putBE32(ihdr, static_cast<std::uint32_t>(h));
+    ihdr.insert(ihdr.end(), {8, colourType, 0, 0, 0});
+    pngChunk(out, "IHDR", ihdr);
+    Bytes raw;
+    for (int y = 0; y < h; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), samples.begin() + y * w * channels, samples.begin() + (y + 1) * w * channels);
+    }
+    pngChunk(out, "IDAT", deflated(raw));
+    pngChunk(out, "IEND", {});
+    return out;
+}
+
 inline Bytes png(int w, int h, const Bytes& rgba, long long claimedW = -1, long long claimedH = -1) {
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     Bytes ihdr;
