@@ -551,6 +551,39 @@ void tileStyle(Canvas& c, const PictureSpec& s) {
     }
 }
 
+// A money-shop pack: what it gives on the left, what it costs in a pill on the right.
+void packStyle(Canvas& c, const PictureSpec& s) {
+    cairo_t* cr = c.cr();
+    const double w = c.width(), h = c.height();
+    const bool locked = s.param("locked") == "1";
+    const Rgb col = locked ? rgb(180, 180, 185) : paramColor(s, "color", rgb(255, 226, 150));
+    pathRoundRect(cr, 3, 3, w - 6, h - 6, h * 0.25);
+    c.fillVertical(lighter(col, 0.5), col, 0, h);
+    c.strokePath(darker(col, 0.5), 3);
+    drawIcon(c, s.param("icon", "honey"), h * 0.55, h / 2, h * 0.72);
+    c.text(s.text, h * 1.05, 0, w * 0.58 - h * 1.05, h, labelStyle(h * 0.36, rgb(90, 50, 20), {1, 1, 1}, 2.5));
+    const double pw = w * 0.36, px = w - pw - 12, ph = h * 0.58;
+    pathRoundRect(cr, px, (h - ph) / 2, pw, ph, ph / 2);
+    const Rgb pill = locked ? rgb(140, 140, 145) : paramColor(s, "pill", rgb(90, 190, 80));
+    c.fillVertical(lighter(pill, 0.3), pill, (h - ph) / 2, (h + ph) / 2);
+    c.strokePath(darker(pill, 0.55), 2.5);
+    const std::string priceIcon = s.param("priceicon");
+    double tx = px + 8;
+    if (!priceIcon.empty()) {
+        drawIcon(c, priceIcon, px + ph * 0.55, h / 2, ph * 0.8);
+        tx = px + ph * 1.05;
+    }
+    std::string price = s.param("price");
+    for (char& ch : price)
+        if (ch == '_') ch = ' ';
+    c.text(price, tx, (h - ph) / 2, px + pw - tx - 8, ph, labelStyle(ph * 0.5, {1, 1, 1}, darker(pill, 0.6), 2));
+    if (locked) {
+        pathRoundRect(cr, 3, 3, w - 6, h - 6, h * 0.25);
+        c.setColor(rgb(60, 60, 70), 0.35);
+        cairo_fill(cr);
+    }
+}
+
 // A full picture with a title and characters: splash, login and loading pages.
 void sceneStyle(Canvas& c, const PictureSpec& s) {
     const double w = c.width(), h = c.height();
@@ -607,6 +640,7 @@ void registerUiStyles(StyleMap& m) {
     m["cap"] = capStyle;
     m["tile"] = tileStyle;
     m["scene"] = sceneStyle;
+    m["pack"] = packStyle;
     m["empty"] = [](Canvas&, const PictureSpec&) {};
     // The waiting mark: a ring of dots fading round, so its turning shows.
     m["spinner"] = [](Canvas& c, const PictureSpec& s) {

@@ -146,6 +146,17 @@ inline std::vector<PictureSpec> parseManifest(const std::string& text, std::vect
         }
         std::vector<std::pair<std::string, std::vector<std::string>>> names;
         expandBraces(words[1], {}, names);
+        if (line.find('$') != std::string::npos) {
+            // every "$n" must name a brace group of the name
+            size_t groups = 0;
+            for (char ch : words[1]) groups += ch == '{';
+            for (size_t p = line.find('$'); p != std::string::npos; p = line.find('$', p + 1)) {
+                const int n = std::atoi(line.c_str() + p + 1);
+                if (n < 1 || static_cast<size_t>(n) > groups)
+                    errors.push_back("manifest line " + std::to_string(number) + ": $" + std::to_string(n) +
+                                     " names no brace group of the name");
+            }
+        }
         for (const auto& [expanded, chosen] : names) {
             PictureSpec base;
             base.places = splitCommas(words[0]);
