@@ -17,9 +17,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/sdl/SdlAudioEngine.h"
-#include "engine/sdl/SdlEventPump.h"
-#include "engine/sdl/SdlRenderer.h"
-#include "engine/sdl/SdlWindow.h"
+#include "engine/sdl/SdlBackend.h"
 #include "main/DemoApplication.h"
 #include "main/FrameClock.h"
 
@@ -55,35 +53,6 @@ void logRun(const FrameClock& clock, double wallSeconds) {
     Log::info("ran %ld frames, %.2f s of game time in %.2f s (%.1f frames per second)", clock.frames(),
               clock.gameTime(), wallSeconds, wallSeconds > 0 ? clock.frames() / wallSeconds : 0.0);
 }
-
-// Window input goes to the engine's dispatchers and the application object.
-class EngineInput : public SdlInputHandler {
-public:
-    EngineInput(SdlWindow& window, SdlRenderer& renderer) : window_(window), renderer_(renderer) {}
-    void touchBegan(Vec2 p) override { Director::getInstance().getTouchDispatcher().touchBegan(0, p); }
-    void touchMoved(Vec2 p) override { Director::getInstance().getTouchDispatcher().touchMoved(0, p); }
-    void touchEnded(Vec2 p) override { Director::getInstance().getTouchDispatcher().touchEnded(0, p); }
-    void touchCancelled(Vec2 p) override { Director::getInstance().getTouchDispatcher().touchCancelled(0, p); }
-    void backKey() override { Director::getInstance().getKeypadDispatcher().backClicked(); }
-    void enterBackground() override {
-        if (Application* app = Application::getInstance()) app->enterBackground();
-    }
-    void enterForeground() override {
-        if (Application* app = Application::getInstance()) app->enterForeground();
-    }
-    void quit() override { quitRequested = true; }
-    void renderDeviceReset() override {
-        Log::warning("window: the graphics device was reset; uploading textures again");
-        renderer_.releaseTextures();
-        if (!window_.recreateFrameTarget()) quitRequested = true;
-    }
-
-    bool quitRequested = false;
-
-private:
-    SdlWindow& window_;
-    SdlRenderer& renderer_;
-};
 
 } // namespace
 
@@ -145,47 +114,38 @@ int Program::runWindowed() {
     windowOptions.displayScale = options_.windowHeight > kTallWindow ? kDisplayScaleForTallWindows : 1.0f;
     windowOptions.vsync = !options_.fast;
     std::string error;
-    std::unique_ptr<SdlWindow> window = SdlWindow::create(windowOptions, &error);
-    if (!window) {
+    std::unique_ptr<SdlBackend> backend = SdlBackend::create(windowOptions, &error);
+    if (!backend) {
         std::fprintf(stderr, "zumblo: %s; run with --headless to play without a window\n", error.c_str());
         return kExitNoDisplay;
     }
     AudioEngine::install(std::make_shared<SdlAudioEngine>());
-    SdlRenderer renderer(window->renderer(), window->pointsHigh());
-    EngineInput input(*window, renderer);
-    SdlEventPump events(*window, input);
-
     DemoApplication app;
-    if (!app.applicationDidFinishLaunching()) {
+    if (!backend->launch(app)) {
         Log::error("the application refused to start");
         return kExitFailure;
     }
-    Director& director = Director::getInstance();
-    FrameClock clock(options_.fast, options_.quitAfter, director.getAnimationInterval());
+    FrameClock clock(options_.fast, options_.quitAfter, Director::getInstance().getAnimationInterval());
     auto started = std::chrono::steady_clock::now();
     auto previous = started;
-    while (!input.quitRequested && !director.isEndRequested()) {
+    while (true) {
         auto frameStart = std::chrono::steady_clock::now();
-        events.pump();
-        if (input.quitRequested) break;
-        if (events.inBackground()) {
+        backend->pumpEvents();
+        if (backend->shouldQuit()) break;
+        if (backend->isInBackground()) {
             // Minimised: no frames until the window comes back.
             SDL_WaitEventTimeout(nullptr, 100);
             previous = std::chrono::steady_clock::now();
             continue;
         }
-        director.mainLoop(static_cast<float>(clock.step(std::chrono::duration<double>(frameStart - previous).count())));
+        backend->frame(static_cast<float>(clock.step(std::chrono::duration<double>(frameStart - previous).count())));
         previous = frameStart;
-        window->beginFrame();
-        renderer.execute(director.getDrawList());
-        renderer.endFrame();
-        window->present();
-        if (clock.finished()) break;
+        if (clock.finished() || backend->shouldQuit()) break;
         waitSeconds(clock.waitAfterFrame(secondsSince(frameStart)));
     }
     logRun(clock, secondsSince(started));
     if (!options_.screenshot.empty()) {
-        if (!window->saveScreenshot(options_.screenshot)) return kExitFailure;
+        if (!backend->window().saveScreenshot(options_.screenshot)) return kExitFailure;
         Log::info("screenshot written to %s", options_.screenshot.c_str());
     }
     return kExitOk;

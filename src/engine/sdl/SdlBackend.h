@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/render/DrawList.h"
+#include "engine/sdl/SdlEventPump.h"
+#include "engine/sdl/SdlRenderer.h"
+#include "engine/sdl/SdlWindow.h"
+
+class Application;
+
+// Runs the engine in a window: the window's events go to the director's touch and keypad
+// dispatchers and to the application's life-cycle calls, and each frame the director's draw list
+// is executed and shown. The caller owns the frame loop (timing, when to stop).
+class SdlBackend : private SdlInputHandler {
+public:
+    // Null with `error` set when there is no display or no renderer. Sets the director's window
+    // size to the window's size in points.
+    static std::unique_ptr<SdlBackend> create(const SdlWindow::Options& options, std::string* error);
+
+    // Calls applicationDidFinishLaunching; false when it refused.
+    bool launch(Application& application);
+    // Handles the pending window events.
+    void pumpEvents();
+    // One director frame of dt seconds, drawn and presented.
+    void frame(float dt);
+    // The window was closed (or the director asked to end).
+    bool shouldQuit() const;
+    // Minimised / sent away: frames should wait until it returns.
+    bool isInBackground() const { return events_.inBackground(); }
+
+    SdlWindow& window() { return *window_; }
+    const DrawList& lastFrame() const;
+
+private:
+    explicit SdlBackend(std::unique_ptr<SdlWindow> window);
+
+    void touchBegan(Vec2 point) override;
+    void touchMoved(Vec2 point) override;
+    void touchEnded(Vec2 point) override;
+    void touchCancelled(Vec2 point) override;
+    void backKey() override;
+    void enterBackground() override;
+    void enterForeground() override;
+    void quit() override { quit_ = true; }
+    void renderDeviceReset() override;
+
+    std::unique_ptr<SdlWindow> window_;
+    SdlRenderer renderer_;
+    SdlEventPump events_;
+    bool quit_ = false;
+};
