@@ -100,7 +100,7 @@ void ZeluLayer::changeBothIndex(int avoidLeft, int avoidRight) {
 void ZeluLayer::swap(bool check) {
     if (leftKind < 0 || rightKind < 0) {
         // Already spinning or being recoloured: ask again shortly.
-        scheduleOnce([this, check](float) { swap(check); }, "swap", 0.01f);
+        scheduleOnce([this, check](float) { swap(check); }, "swap" + std::to_string(++pendingSpins_), 0.01f);
         return;
     }
     movedByPlayer = true;
@@ -161,6 +161,7 @@ void ZeluLayer::functionWithMode(int mode) {
                 half->stopAllActions();
                 half->setScale(1);
             }
+            unschedule("swapIndex");
             spinning = false;
             setBothIndex(savedLeftKind, savedRightKind);
         }

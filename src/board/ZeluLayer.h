@@ -78,5 +78,6 @@ private:
     RefPtr<Node> itemOverlay_;
     RefPtr<Array> itemTable_;
     unsigned moveGeneration_ = 0;
+    unsigned pendingSpins_ = 0;  // names the retries, so no asked-for spin is lost
     bool expiryArmed_ = false;
 };
