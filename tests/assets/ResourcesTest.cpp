@@ -1,3 +1,5 @@
+#include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,4 +57,21 @@ TEST(Resources, EventNoticesArePictures) {
         ++count;
     }
     EXPECT_GE(count, 3u);
+}
+
+TEST(Resources, EverySoundDecodesThroughTheMixer) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(22050, AUDIO_S16SYS, 1, 1024), 0) << Mix_GetError();
+    size_t decoded = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(resDir() + "sound")) {
+        if (entry.path().extension() != ".mp3") continue;
+        Mix_Chunk* chunk = Mix_LoadWAV(entry.path().c_str());
+        ASSERT_NE(chunk, nullptr) << entry.path() << ": " << Mix_GetError();
+        EXPECT_GT(chunk->alen, 1000u) << entry.path();
+        Mix_FreeChunk(chunk);
+        ++decoded;
+    }
+    EXPECT_GE(decoded, 49u);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
