@@ -49,11 +49,6 @@ std::string executableDirectory() {
     return dir;
 }
 
-void logRun(const FrameClock& clock, double wallSeconds) {
-    Log::info("ran %ld frames, %.2f s of game time in %.2f s (%.1f frames per second)", clock.frames(),
-              clock.gameTime(), wallSeconds, wallSeconds > 0 ? clock.frames() / wallSeconds : 0.0);
-}
-
 } // namespace
 
 std::vector<std::string> Program::resourceDirectories(const std::string& executableDirectory) {
@@ -82,28 +77,44 @@ int Program::run() {
     return code;
 }
 
-int Program::runHeadless() {
-    AudioEngine::install(std::make_shared<NullAudioEngine>(false));
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-    Size size{static_cast<float>(options_.windowWidth), static_cast<float>(options_.windowHeight)};
-    NullBackend backend(size);
-    DemoApplication app;
-    if (!backend.launch(app)) {
-        Log::error("the application refused to start");
-        return kExitFailure;
-    }
+std::unique_ptr<Application> Program::createApplication() {
+    return std::make_unique<DemoApplication>();
+}
+
+void Program::runFrames(const std::function<Poll()>& poll, const std::function<void(float)>& frame) {
     FrameClock clock(options_.fast, options_.quitAfter, Director::getInstance().getAnimationInterval());
     auto started = std::chrono::steady_clock::now();
     auto previous = started;
-    while (!interrupted && !Director::getInstance().isEndRequested()) {
+    while (true) {
         auto frameStart = std::chrono::steady_clock::now();
-        backend.step(static_cast<float>(clock.step(std::chrono::duration<double>(frameStart - previous).count())));
+        Poll state = poll();
+        if (state == Poll::Quit) break;
+        if (state == Poll::Wait) {
+            previous = std::chrono::steady_clock::now();
+            continue;
+        }
+        frame(static_cast<float>(clock.step(std::chrono::duration<double>(frameStart - previous).count())));
         previous = frameStart;
         if (clock.finished()) break;
         waitSeconds(clock.waitAfterFrame(secondsSince(frameStart)));
     }
-    logRun(clock, secondsSince(started));
+    double wall = secondsSince(started);
+    Log::info("ran %ld frames, %.2f s of game time in %.2f s (%.1f frames per second)", clock.frames(),
+              clock.gameTime(), wall, wall > 0 ? clock.frames() / wall : 0.0);
+}
+
+int Program::runHeadless() {
+    AudioEngine::install(std::make_shared<NullAudioEngine>(false));
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    NullBackend backend({static_cast<float>(options_.windowWidth), static_cast<float>(options_.windowHeight)});
+    std::unique_ptr<Application> app = createApplication();
+    if (!backend.launch(*app)) {
+        Log::error("the application refused to start");
+        return kExitFailure;
+    }
+    runFrames([] { return interrupted || Director::getInstance().isEndRequested() ? Poll::Quit : Poll::Run; },
+              [&](float dt) { backend.step(dt); });
     return kExitOk;
 }
 
@@ -120,30 +131,19 @@ int Program::runWindowed() {
         return kExitNoDisplay;
     }
     AudioEngine::install(std::make_shared<SdlAudioEngine>());
-    DemoApplication app;
-    if (!backend->launch(app)) {
+    std::unique_ptr<Application> app = createApplication();
+    if (!backend->launch(*app)) {
         Log::error("the application refused to start");
         return kExitFailure;
     }
-    FrameClock clock(options_.fast, options_.quitAfter, Director::getInstance().getAnimationInterval());
-    auto started = std::chrono::steady_clock::now();
-    auto previous = started;
-    while (true) {
-        auto frameStart = std::chrono::steady_clock::now();
+    auto poll = [&] {
         backend->pumpEvents();
-        if (backend->shouldQuit()) break;
-        if (backend->isInBackground()) {
-            // Minimised: no frames until the window comes back.
-            SDL_WaitEventTimeout(nullptr, 100);
-            previous = std::chrono::steady_clock::now();
-            continue;
-        }
-        backend->frame(static_cast<float>(clock.step(std::chrono::duration<double>(frameStart - previous).count())));
-        previous = frameStart;
-        if (clock.finished() || backend->shouldQuit()) break;
-        waitSeconds(clock.waitAfterFrame(secondsSince(frameStart)));
-    }
-    logRun(clock, secondsSince(started));
+        if (backend->shouldQuit()) return Poll::Quit;
+        if (!backend->isInBackground()) return Poll::Run;
+        SDL_WaitEventTimeout(nullptr, 100);  // minimised: no frames until the window comes back
+        return Poll::Wait;
+    };
+    runFrames(poll, [&](float dt) { backend->frame(dt); });
     if (!options_.screenshot.empty()) {
         if (!backend->window().saveScreenshot(options_.screenshot)) return kExitFailure;
         Log::info("screenshot written to %s", options_.screenshot.c_str());

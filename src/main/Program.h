@@ -1,9 +1,13 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "main/CommandLine.h"
+
+class Application;
 
 // The zumblo program after its command line is read: sets up files, sound and the backend,
 // starts the first scene and runs the frame loop until the window closes or --quit-after is due.
@@ -21,6 +25,12 @@ public:
     static std::vector<std::string> resourceDirectories(const std::string& executableDirectory);
 
 private:
+    enum class Poll { Run, Wait, Quit };
+
+    // The application object the program launches.
+    static std::unique_ptr<Application> createApplication();
+    // The frame loop: poll says whether to run a frame, skip one (waiting) or stop.
+    void runFrames(const std::function<Poll()>& poll, const std::function<void(float)>& frame);
     int runHeadless();
     int runWindowed();
     void setUpFiles();
