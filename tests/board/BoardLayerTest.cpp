@@ -58,14 +58,18 @@ protected:
     static constexpr std::uint32_t kSeed = 26;  // deals the king at column 2, row 0
     const Point origin{40, 100};
 
+    // The window the board is shown in; the board is scaled by the screen scale.
+    virtual Size windowSize() const { return {640, 960}; }
+
     void SetUp() override {
+        harness_ = std::make_unique<EngineHarness>(windowSize());
+        scale_ = Common::resetShared(windowSize()).screenScale();
         previousAudio_ = AudioEngine::install(audio_);
         GameApplication::reset();
-        Common::resetShared(harness_.director().getWinSize());
         app().playState = GameApplication::Playing;
     }
     void TearDown() override {
-        harness_.director().reset();
+        harness_->director().reset();
         AudioEngine::install(previousAudio_);
         GameApplication::reset();
     }
@@ -77,11 +81,12 @@ protected:
         board_ = RecordingBoard::create(&owner_);
         owner_.board = board_.get();
         board_->setAnchorPoint({0, 0});
+        board_->setScale(scale_);
         board_->setPosition(origin);
         board_->layoutZelu();
         auto scene = Scene::create();
         scene->addChild(board_);
-        harness_.runScene(scene);
+        harness_->runScene(scene);
         board_->onPlay();
         return *board_;
     }
@@ -100,7 +105,7 @@ protected:
 
     ZeluLayer* at(int column, int row) { return board_->grid[row][column].get(); }
     // Window point of a design point of the board.
-    Point window(float x, float y) const { return origin + Point(2 * x, 2 * y); }
+    Point window(float x, float y) const { return origin + Point(2 * x, 2 * y) * scale_; }
     Point centreOf(int column, int row) const {
         return window(56.0f * column + 28, 52.0f * (kRows - 1 - row) + 26);
     }
@@ -108,16 +113,16 @@ protected:
         return {112.0f * column, 104.0f * (kRows - 1 - row)};
     }
     void tap(int column, int row, float hold = 0.1f) {
-        harness_.touchBegan(centreOf(column, row));
-        harness_.run(hold);
-        harness_.touchEnded(centreOf(column, row));
+        harness_->touchBegan(centreOf(column, row));
+        harness_->run(hold);
+        harness_->touchEnded(centreOf(column, row));
     }
     void drag(Point from, Point to) {
-        harness_.touchBegan(from);
-        harness_.step();
-        harness_.touchMoved(to);
-        harness_.step();
-        harness_.touchEnded(to);
+        harness_->touchBegan(from);
+        harness_->step();
+        harness_->touchMoved(to);
+        harness_->step();
+        harness_->touchEnded(to);
     }
     // Something still moves, spins or waits under the finger.
     bool busy() {
@@ -131,12 +136,13 @@ protected:
     void settle(double limit = 5) {
         double quiet = 0;
         for (double t = 0; t < limit && quiet < 0.1; t += EngineHarness::kFrame) {
-            harness_.step();
+            harness_->step();
             quiet = busy() ? 0 : quiet + EngineHarness::kFrame;
         }
     }
 
-    EngineHarness harness_;
+    std::unique_ptr<EngineHarness> harness_;
+    float scale_ = 1;
     std::shared_ptr<NullAudioEngine> audio_ = std::make_shared<NullAudioEngine>();
     std::shared_ptr<AudioEngine> previousAudio_;
     Owner owner_;
@@ -175,7 +181,7 @@ TEST_F(BoardTest, NoDealtBoardHasAReadyMatch) {
         for (int row = 0; row < kRows; ++row)
             for (int column = 0; column < kColumns; ++column) board_->checkNeighbor(at(column, row));
         EXPECT_TRUE(board_->combos.empty()) << "seed " << seed;
-        harness_.director().reset();
+        harness_->director().reset();
     }
 }
 
@@ -207,7 +213,7 @@ TEST_F(BoardTest, TapSpinsLongPressDoesNotKingOnlyCounts) {
         EXPECT_EQ(piece->getPosition(), cellPosition(c.column, c.row)) << c.name;
         EXPECT_EQ(piece->moveDir, 0) << c.name;
         EXPECT_EQ(board_->kingTouchCount, piece->isKing ? kingTouches + 1 : 0) << c.name;
-        harness_.run(0.3);
+        harness_->run(0.3);
     }
     EXPECT_EQ(board_->failcounter, 0);  // a spin that matches nothing is no failed move
     EXPECT_TRUE(board_->combos.empty());
@@ -216,20 +222,20 @@ TEST_F(BoardTest, TapSpinsLongPressDoesNotKingOnlyCounts) {
 TEST_F(BoardTest, TouchesOutsideOrOnItemsDoNotHoldAPiece) {
     build();
     paintQuiet();
-    harness_.touchBegan(window(-20, 100));  // beside the board
+    harness_->touchBegan(window(-20, 100));  // beside the board
     EXPECT_TRUE(board_->touchActive);
     EXPECT_EQ(board_->heldPiece, nullptr);
-    harness_.touchMoved(window(100, 100));
-    harness_.touchEnded(window(100, 100));
+    harness_->touchMoved(window(100, 100));
+    harness_->touchEnded(window(100, 100));
     EXPECT_FALSE(board_->touchActive);
 
-    harness_.touchBegan(window(-5, 3));  // just outside: pulled onto the edge, column 0 row 5
+    harness_->touchBegan(window(-5, 3));  // just outside: pulled onto the edge, column 0 row 5
     EXPECT_EQ(board_->heldPiece, at(0, 5));
-    harness_.touchEnded(window(-5, 3));
+    harness_->touchEnded(window(-5, 3));
     settle();
 
     at(1, 4)->functionWithMode(6);
-    harness_.run(0.3);
+    harness_->run(0.3);
     tap(1, 4);
     ASSERT_EQ(board_->items.size(), 1u);
     EXPECT_EQ(board_->items[0], at(1, 4));
@@ -246,15 +252,15 @@ TEST_F(BoardTest, FastDragFromColumnZeroToFourShiftsTheRow) {
     ZeluLayer* before[kColumns];
     for (int c = 0; c < kColumns; ++c) before[c] = at(c, row);
 
-    harness_.touchBegan(centreOf(0, row));
-    harness_.step();
-    harness_.touchMoved(centreOf(4, row));  // one motion across the row
+    harness_->touchBegan(centreOf(0, row));
+    harness_->step();
+    harness_->touchMoved(centreOf(4, row));  // one motion across the row
     for (int c = 0; c < kColumns - 1; ++c) EXPECT_EQ(at(c, row), before[c + 1]) << c;
     EXPECT_EQ(at(4, row), before[0]);
     EXPECT_EQ(board_->currentCol, 4);
     EXPECT_EQ(before[0]->iIndex, 0);  // the held piece takes its new cell at the release
-    harness_.run(0.1);
-    harness_.touchEnded(centreOf(4, row));
+    harness_->run(0.1);
+    harness_->touchEnded(centreOf(4, row));
     settle();
 
     for (int c = 0; c < kColumns; ++c) {
@@ -273,19 +279,44 @@ TEST_F(BoardTest, SmallMovesFollowTheFingerUntilTheDirectionLocks) {
     build();
     paintQuiet();
     const Point start = centreOf(1, 3);
-    harness_.touchBegan(start);
-    harness_.touchMoved(start + Point(6, 4));  // 3 x 2 design points: still undecided
+    harness_->touchBegan(start);
+    harness_->touchMoved(start + Point(6, 4));  // 3 x 2 design points: still undecided
     EXPECT_EQ(board_->dragDir, 0);
     EXPECT_EQ(at(1, 3)->getPosition(), cellPosition(1, 3) + Point(6, 4));
-    harness_.touchMoved(start + Point(6, -12));  // 6 design points down: vertical from here on
+    harness_->touchMoved(start + Point(6, -12));  // 6 design points down: vertical from here on
     EXPECT_EQ(board_->dragDir, 2);
     EXPECT_FLOAT_EQ(at(1, 3)->getPositionX(), cellPosition(1, 3).x);
-    harness_.touchMoved(start + Point(200, -12));  // sideways now only slides it no further
+    harness_->touchMoved(start + Point(200, -12));  // sideways now only slides it no further
     EXPECT_EQ(board_->dragDir, 2);
     EXPECT_FLOAT_EQ(at(1, 3)->getPositionX(), cellPosition(1, 3).x);
-    harness_.touchEnded(start);
+    harness_->touchEnded(start);
     settle();
     EXPECT_EQ(at(1, 3)->getPosition(), cellPosition(1, 3));
+}
+
+// On a small window the board is scaled down; touches still find their cells and drags their steps.
+class SmallScreenBoardTest : public BoardTest {
+protected:
+    Size windowSize() const override { return {320, 480}; }
+};
+
+TEST_F(SmallScreenBoardTest, DragsFindTheirCells) {
+    build();
+    paintQuiet();
+    ASSERT_FLOAT_EQ(scale_, 0.5f);
+    const int row = 2;
+    ZeluLayer* held = at(0, row);
+    ZeluLayer* second = at(1, row);
+    harness_->touchBegan(centreOf(0, row));
+    EXPECT_EQ(board_->heldPiece, held);
+    harness_->touchMoved(centreOf(2, row));
+    EXPECT_EQ(at(0, row), second);
+    EXPECT_EQ(board_->currentCol, 2);
+    EXPECT_FLOAT_EQ(held->getPositionX(), 224);  // node units of the board: two cells to the right
+    harness_->touchEnded(centreOf(2, row));
+    settle();
+    EXPECT_EQ(at(2, row), held);
+    EXPECT_EQ(held->getPosition(), cellPosition(2, row));
 }
 
 // ------------------------------------------------------------------------------ matches
@@ -373,8 +404,8 @@ TEST_F(BoardTest, FallingPiecesMatchOnlyWhenTheyLand) {
     ZeluLayer* waiting = at(3, row);
 
     tap(1, row);
-    harness_.run(0.1);  // the spin ends at 0.12 s after the tap
-    for (int i = 0; i < 30 && board_->combos.empty(); ++i) harness_.step();
+    harness_->run(0.1);  // the spin ends at 0.12 s after the tap
+    for (int i = 0; i < 30 && board_->combos.empty(); ++i) harness_->step();
     ASSERT_EQ(board_->combos.size(), 1u);
     EXPECT_EQ(board_->combos[0].count, 2);
     ASSERT_EQ(at(2, row), q);  // the grid already shows where it is going
@@ -382,7 +413,7 @@ TEST_F(BoardTest, FallingPiecesMatchOnlyWhenTheyLand) {
 
     board_->checkNeighbor(waiting);  // its neighbour is still in the air
     EXPECT_EQ(board_->combos.size(), 1u);
-    harness_.step();
+    harness_->step();
     EXPECT_EQ(board_->combos.size(), 1u);
 
     settle();
@@ -399,10 +430,10 @@ TEST_F(BoardTest, FourthQuickTouchIsPenalised) {
     const BoardRules::Cell cells[] = {{0, 1}, {2, 2}, {4, 3}, {0, 4}, {2, 5}};
     for (int n = 0; n < 5; ++n) {
         EXPECT_EQ(board_->comboLock, 0) << "before touch " << n + 1;
-        harness_.touchBegan(centreOf(cells[n].column, cells[n].row));
-        harness_.run(0.05);
-        harness_.touchEnded(centreOf(cells[n].column, cells[n].row));
-        harness_.run(0.05);
+        harness_->touchBegan(centreOf(cells[n].column, cells[n].row));
+        harness_->run(0.05);
+        harness_->touchEnded(centreOf(cells[n].column, cells[n].row));
+        harness_->run(0.05);
     }
     EXPECT_EQ(board_->quickTouchCount, 4);
     EXPECT_EQ(board_->comboLock, 10);
@@ -415,7 +446,7 @@ TEST_F(BoardTest, FourthTouchOnTheKingIsPenalised) {
     for (int n = 1; n <= 4; ++n) {
         EXPECT_EQ(board_->comboLock, 0) << "before touch " << n;
         tap(2, 0);
-        harness_.run(0.3);
+        harness_->run(0.3);
     }
     EXPECT_EQ(board_->kingTouchCount, 4);
     EXPECT_EQ(board_->comboLock, 10);
@@ -430,7 +461,7 @@ TEST_F(BoardTest, ThreeFastFailedDragsArePenalised) {
         EXPECT_EQ(board_->comboLock, 0) << "before drag " << n;
         int from = n % 2 == 1 ? 0 : 1;
         drag(centreOf(from, 4), centreOf(1 - from, 4));
-        harness_.run(0.25);
+        harness_->run(0.25);
         EXPECT_EQ(board_->failcounter, n);
     }
     EXPECT_EQ(board_->comboLock, 10);
@@ -444,7 +475,7 @@ TEST_F(BoardTest, SlowFailedDragsAreNotPenalised) {
     for (int n = 1; n <= 3; ++n) {
         int from = n % 2 == 1 ? 0 : 1;
         drag(centreOf(from, 4), centreOf(1 - from, 4));
-        harness_.run(0.6);
+        harness_->run(0.6);
     }
     EXPECT_EQ(board_->failcounter, 3);
     EXPECT_EQ(board_->comboLock, 0);
@@ -457,15 +488,15 @@ TEST_F(BoardTest, AfterTimeUpGameOverWaitsForTheLastFall) {
     paintQuiet();
     at(1, 3)->setBothIndex(R, B);  // a spin shows B | R, matching (2, 3)
     tap(1, 3);
-    for (int i = 0; i < 30 && board_->combos.empty(); ++i) harness_.step();
+    for (int i = 0; i < 30 && board_->combos.empty(); ++i) harness_->step();
     ASSERT_EQ(board_->combos.size(), 1u);
     app().playState = GameApplication::AfterPlay;  // time is up while pieces fall
     ASSERT_TRUE(board_->checkMove());
     while (board_->checkMove()) {
         EXPECT_EQ(owner_.gameOvers, 0);
-        harness_.step();
+        harness_->step();
     }
-    harness_.run(0.5);
+    harness_->run(0.5);
     EXPECT_EQ(owner_.gameOvers, 1);
     EXPECT_FALSE(owner_.movingAtGameOver);
 }
@@ -476,7 +507,7 @@ TEST_F(BoardTest, AfterTimeUpAnItemPieceLandingLastEndsTheGame) {
     at(1, 2)->functionWithMode(3);  // falls when (1, 3) goes
     at(1, 3)->setBothIndex(R, B);
     tap(1, 3);
-    for (int i = 0; i < 30 && board_->combos.empty(); ++i) harness_.step();
+    for (int i = 0; i < 30 && board_->combos.empty(); ++i) harness_->step();
     app().playState = GameApplication::AfterPlay;
     settle();
     EXPECT_EQ(at(1, 3)->itemMode, 3);
@@ -501,8 +532,8 @@ TEST_F(BoardTest, CancelledTouchEndsLikeAReleaseWithoutSpin) {
     build();
     paintQuiet();
     ZeluLayer* piece = at(0, 4);
-    harness_.touchBegan(centreOf(0, 4));
-    harness_.touchCancelled(centreOf(0, 4));  // a short touch taken away is no tap
+    harness_->touchBegan(centreOf(0, 4));
+    harness_->touchCancelled(centreOf(0, 4));  // a short touch taken away is no tap
     settle();
     EXPECT_EQ(piece->leftKind, R);
     EXPECT_EQ(board_->heldPiece, nullptr);
@@ -510,9 +541,9 @@ TEST_F(BoardTest, CancelledTouchEndsLikeAReleaseWithoutSpin) {
 
     ZeluLayer* moved = at(0, 4);
     ZeluLayer* displaced = at(1, 4);
-    harness_.touchBegan(centreOf(0, 4));
-    harness_.touchMoved(centreOf(1, 4));
-    harness_.director().getTouchDispatcher().cancelAllTouches();
+    harness_->touchBegan(centreOf(0, 4));
+    harness_->touchMoved(centreOf(1, 4));
+    harness_->director().getTouchDispatcher().cancelAllTouches();
     settle();
     EXPECT_EQ(at(1, 4), moved);
     EXPECT_EQ(at(0, 4), displaced);
@@ -526,15 +557,15 @@ TEST_F(BoardTest, NoTouchesOutsidePlayOrWhilePaused) {
     paintQuiet();
     for (int state : {GameApplication::BoardDescending, GameApplication::TimeUp}) {
         app().playState = state;
-        harness_.touchBegan(centreOf(0, 4));
+        harness_->touchBegan(centreOf(0, 4));
         EXPECT_EQ(board_->heldPiece, nullptr);
-        harness_.touchEnded(centreOf(0, 4));
+        harness_->touchEnded(centreOf(0, 4));
     }
     app().playState = GameApplication::Playing;
     app().isPaused = true;
-    harness_.touchBegan(centreOf(0, 4));
+    harness_->touchBegan(centreOf(0, 4));
     EXPECT_FALSE(board_->touchActive);
-    harness_.touchEnded(centreOf(0, 4));
+    harness_->touchEnded(centreOf(0, 4));
 }
 
 }  // namespace
