@@ -352,6 +352,19 @@ void bgStyle(Canvas& c, const PictureSpec& s) {
                 c.setColor((row + col) % 2 ? rgb(255, 250, 236) : rgb(255, 240, 214), 0.9);
                 cairo_fill(cr);
             }
+        // the plate behind the score and the socket of the bomb gauge ring
+        double px, py, pw, ph, sx, sy, sr;
+        if (std::sscanf(s.param("plate").c_str(), "%lf,%lf,%lf,%lf", &px, &py, &pw, &ph) == 4) {
+            pathRoundRect(cr, px, py, pw, ph, ph / 2);
+            c.fillVertical(rgb(255, 252, 240), rgb(250, 226, 180), py, py + ph);
+            c.strokePath(rgb(170, 110, 50), 3);
+            drawIcon(c, "star", px + ph * 0.55, py + ph / 2, ph * 0.7);
+        }
+        if (std::sscanf(s.param("socket").c_str(), "%lf,%lf,%lf", &sx, &sy, &sr) == 3) {
+            pathEllipse(cr, sx, sy, sr, sr);
+            c.fillRadial(rgb(120, 70, 40), rgb(90, 50, 30), sx, sy, sr);
+            c.strokePath(rgb(250, 220, 160), 3);
+        }
     }
 }
 
