@@ -12,7 +12,9 @@
 #include "engine/action/Sequence.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/director/Director.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/ClippingRectNode.h"
 #include "engine/scene/Label.h"
@@ -28,6 +30,8 @@ constexpr const char* kMusic = "sound/menu_bgm.mp3";
 constexpr const char* kClick = "sound/click.mp3";
 constexpr const char* kFont = "zumblo.ttf";
 constexpr int kPulseTag = 7;
+constexpr const char* kSheet = "play.plist";
+constexpr const char* kPieces[] = {"red.png", "yellow.png", "green.png", "blue.png", "purple.png"};
 
 // A rounded rectangle of one colour with soft (straight-alpha) edges.
 RefPtr<Texture2D> roundedTexture(Size size, Color3B color) {
@@ -91,6 +95,19 @@ RefPtr<Scene> makeDemoScene(const DemoLayout& layout) {
     clip->addChild(clipped);
     scene->addChild(clip);
 
+    // With the generated art built, a row of the game's own pieces (premultiplied sheet pictures).
+    SpriteFrameCache& frames = SpriteFrameCache::getInstance();
+    if (!FileUtils::getInstance().fullPathForFilename(kSheet).empty() && frames.addSpriteFramesWithFile(kSheet)) {
+        float step = layout.window.width / (std::size(kPieces) + 1);
+        for (std::size_t i = 0; i < std::size(kPieces); ++i) {
+            if (!frames.hasSpriteFrame(kPieces[i])) continue;
+            auto piece = Sprite::createWithSpriteFrameName(kPieces[i]);
+            piece->setScale(layout.pieceScale);
+            piece->setPosition({step * (i + 1), layout.piecesY});
+            scene->addChild(piece);
+        }
+    }
+
     auto english = Label::create("Zumblo engine demo", kFont, layout.fontSize);
     english->setPosition(layout.englishCentre);
     english->enableShadow({2, -2}, 0.6f);
@@ -141,6 +158,8 @@ DemoLayout::DemoLayout(Size w) : window(w) {
     clip = Rect(at(0.3f, 0.34f), Size(w.width * 0.4f, w.height * 0.08f));
     clippedSize = Size(w.width * 0.8f, w.height * 0.12f);
     button = at(0.5f, 0.16f);
+    piecesY = w.height * 0.265f;
+    pieceScale = w.height / 960 * 0.6f;
     buttonSize = Size(w.width * 0.36f, w.height * 0.07f);
 }
 

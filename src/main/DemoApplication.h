@@ -32,6 +32,8 @@ struct DemoLayout {
     Size clippedSize;                  // the sprite inside it, wider than the clip
     Vec2 button;
     Size buttonSize;
+    float piecesY;                     // the row of the game's pieces, when the art is built
+    float pieceScale;
 };
 
 // Until the game's screens exist the program shows this scene built from the engine: sprites,
