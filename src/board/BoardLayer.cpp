@@ -1,7 +1,6 @@
 #include "board/BoardLayer.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "app/GameApplication.h"
 #include "board/BoardLayerDelegate.h"
@@ -12,7 +11,6 @@
 #include "engine/action/Sequence.h"
 #include "engine/input/Touch.h"
 #include "engine/scene/Sprite.h"
-#include "engine/core/String.h"
 #include "engine/platform/Log.h"
 #include "ui/Common.h"
 
@@ -20,7 +18,6 @@ namespace {
 
 using namespace BoardRules;
 
-const char* const kColorNames[kColorCount] = {"red", "green", "blue", "yellow", "gray", "purple"};
 const int kColorTints[kColorCount][3] = {{255, 0, 0},     {214, 255, 0}, {0, 213, 255},
                                          {251, 210, 80},  {255, 255, 255}, {202, 0, 253}};
 
@@ -45,7 +42,7 @@ RefPtr<BoardLayer> BoardLayer::create(BoardLayerDelegate* delegate) {
 bool BoardLayer::init(BoardLayerDelegate* delegate) {
     delegate_ = delegate;
     colorNames = Array::createWithCapacity(kColorCount);
-    for (const char* name : kColorNames) colorNames->addString(name);
+    for (int kind = 0; kind < kColorCount; ++kind) colorNames->addString(colorName(kind));
     return true;
 }
 
@@ -60,6 +57,7 @@ void BoardLayer::layoutZelu() {
     std::string imageName = kings && kings->dictionaryAtIndex(kingIndex)
                                 ? kings->dictionaryAtIndex(kingIndex)->textForKey("imageName")
                                 : std::string();
+    if (imageName.empty()) Log::warning("board: no \"imageName\" for king %d in the content", kingIndex);
     kingImageName = "play_" + imageName + "_" + nameString(kingColorIndex) + ".png";
 
     Deal dealt = deal(kingColorIndex, kindCount);
@@ -384,7 +382,9 @@ bool BoardLayer::ccTouchBegan(Touch* touch) {
     startRow = currentRow = cell.row;
 
     ZeluLayer* piece = pieceAt(cell.column, cell.row);
-    if (piece->itemMode != 0) {
+    // The lesson holds its bomb like a plain piece.
+    bool usesItem = piece->itemMode != 0 && !(app().isTutorialPlay && piece->itemMode == 6);
+    if (usesItem) {
         itemAction(piece);
         touchActive = false;
         startHintCount();

@@ -6,6 +6,11 @@
 
 namespace BoardRules {
 
+const char* colorName(int kind) {
+    static const char* const names[kColorCount] = {"red", "green", "blue", "yellow", "gray", "purple"};
+    return kind >= 0 && kind < kColorCount ? names[kind] : "";
+}
+
 int getCount(const int* flags, int n) {
     int count = 0;
     for (int i = 0; i < n; ++i)

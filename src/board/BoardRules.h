@@ -15,6 +15,9 @@ constexpr int kKindCount = 4;
 // Colour names; the order is the kind number.
 constexpr int kColorCount = 6;
 
+// "red", "green", "blue", "yellow", "gray", "purple"; "" for any other kind.
+const char* colorName(int kind);
+
 struct Kinds {
     int left = -1;
     int right = -1;

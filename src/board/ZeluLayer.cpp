@@ -8,11 +8,10 @@
 #include "engine/action/Sequence.h"
 #include "engine/core/Dictionary.h"
 #include "engine/core/String.h"
+#include "engine/platform/Log.h"
 #include "ui/Common.h"
 
 namespace {
-
-const char* const kKindNames[BoardRules::kColorCount] = {"red", "green", "blue", "yellow", "gray", "purple"};
 
 constexpr float kSpinStep = 0.06f;
 
@@ -36,9 +35,7 @@ RefPtr<ZeluLayer> ZeluLayer::createKing(int kind, int i, int j) {
     return piece;
 }
 
-std::string ZeluLayer::nameString(int kind) {
-    return kind >= 0 && kind < BoardRules::kColorCount ? kKindNames[kind] : "";
-}
+std::string ZeluLayer::nameString(int kind) { return BoardRules::colorName(kind); }
 
 std::string ZeluLayer::pngString(int kind) { return nameString(kind) + ".png"; }
 
@@ -169,6 +166,7 @@ void ZeluLayer::functionWithMode(int mode) {
     }
 
     Dictionary* look = itemTable_ ? itemTable_->dictionaryAtIndex(static_cast<std::size_t>(mode)) : nullptr;
+    if (!look && mode != 2 && mode != 5) Log::warning("board: no look for item mode %d in \"itemArray\"", mode);
     std::string animation = look ? look->textForKey("ani4Play") : std::string();
     if (mode == 5) animation = "thunder_item_" + nameString(leftKind) + "_ani";
     if (mode == 2) animation = "melt_" + nameString(leftKind) + "_ani";
