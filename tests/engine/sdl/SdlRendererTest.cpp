@@ -130,11 +130,14 @@ TEST_F(SdlRendererTest, CustomBlendFunctionsAreAppliedExactly) {
     quad(list, nullptr, {BlendFunc::OneMinusDstColor, BlendFunc::One}, {10, 10, 30, 30}, {100, 100, 100, 255});
     quad(list, nullptr, {BlendFunc::DstColor, BlendFunc::Zero}, {60, 10, 30, 30}, {128, 255, 0, 255});
     quad(list, nullptr, BlendFunc::additive(), {10, 60, 30, 30}, {100, 50, 0, 128});
+    // The darkening tint: src * dst + dst * (1 - src alpha).
+    quad(list, nullptr, {BlendFunc::DstColor, BlendFunc::OneMinusSrcAlpha}, {60, 60, 30, 30}, {128, 255, 0, 128});
     render(list);
     // (1 - dst) * src + dst: a soft "screen"; plain addition would give 200.
     expectNear(at(25, 25), {161, 161, 161});
     expectNear(at(75, 25), {50, 100, 0});
     expectNear(at(25, 75), {150, 125, 100});
+    expectNear(at(75, 75), {100, 150, 50});
 }
 
 TEST_F(SdlRendererTest, ScissorClipsNestsAndRestores) {
