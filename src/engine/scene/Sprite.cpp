@@ -58,10 +58,10 @@ void Sprite::setDisplayFrameWithName(const std::string& frameName) {
 }
 
 void Sprite::showMissing(const std::string& name, bool report) {
-    if (report) SpriteFrameCache::getInstance().reportMissingFrame(name);
-    frame_ = nullptr;
+    auto& cache = SpriteFrameCache::getInstance();
+    if (report) cache.reportMissingFrame(name);
+    setDisplayFrame(cache.placeholderFrame());
     missing_ = name.empty() ? "(unnamed)" : name;
-    setContentSize({kPlaceholderSize, kPlaceholderSize});
 }
 
 void Sprite::setTexture(RefPtr<Texture2D> texture) {
@@ -79,10 +79,6 @@ BlendFunc Sprite::getBlendFunc() const {
 }
 
 void Sprite::draw(DrawList& list, const AffineTransform& transform) {
-    if (isPlaceholder()) {
-        drawPlaceholder(list, transform);
-        return;
-    }
     if (!frame_) return;
     Rect quad = frame_->trimmedRectInOriginal();
     Size size = getContentSize();
@@ -116,17 +112,4 @@ void Sprite::draw(DrawList& list, const AffineTransform& transform) {
                          {transform.apply({x1, y1}), uv[2], color},
                          {transform.apply({x0, y1}), uv[3], color}};
     list.addQuad(frame_->texture(), getBlendFunc(), corners);
-}
-
-void Sprite::drawPlaceholder(DrawList& list, const AffineTransform& transform) const {
-    Size s = getContentSize();
-    std::uint8_t a = getDisplayedOpacity();
-    Color4B magenta{255, 0, 255, a};
-    Vec2 p[4] = {transform.apply({0, 0}), transform.apply({s.width, 0}), transform.apply({s.width, s.height}),
-                 transform.apply({0, s.height})};
-    Vertex corners[4] = {{p[0], {}, magenta}, {p[1], {}, magenta}, {p[2], {}, magenta}, {p[3], {}, magenta}};
-    list.addQuad(nullptr, BlendFunc::alphaNonPremultiplied(), corners);
-    Color4B black{0, 0, 0, a};
-    list.addLine(p[0], p[2], black);
-    list.addLine(p[1], p[3], black);
 }

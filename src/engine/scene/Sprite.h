@@ -8,13 +8,11 @@
 
 // A picture: a sprite frame drawn as one quad over the node's content size (the frame's
 // untrimmed size), tinted by the displayed colour and opacity, with the texture's blend function
-// unless one is set. A sprite asked for a picture that is not loaded draws a visible placeholder
-// (a magenta box of kPlaceholderSize with a cross) so the gap shows on screen; the missing name
-// is logged once. An empty sprite (create()) draws nothing.
+// unless one is set. A sprite asked for a picture that is not loaded shows the sprite frame
+// cache's placeholder frame (a magenta checker) so the gap shows on screen; the missing name is
+// logged once. An empty sprite (create()) draws nothing.
 class Sprite : public Node {
 public:
-    static constexpr float kPlaceholderSize = 40;
-
     static RefPtr<Sprite> create();
     // A picture file through the texture cache.
     static RefPtr<Sprite> create(const std::string& fileName);
@@ -59,7 +57,6 @@ public:
 private:
     // report: log the name unless the loader already did.
     void showMissing(const std::string& name, bool report = true);
-    void drawPlaceholder(DrawList& list, const AffineTransform& transform) const;
 
     RefPtr<SpriteFrame> frame_;
     std::string missing_;

@@ -83,16 +83,18 @@ TEST_F(SpriteTest, MissingFrameDrawsAPlaceholderAndLogsOneLine) {
     EXPECT_EQ(log.count("no_such_frame.png"), 1);
     EXPECT_TRUE(sprite->isPlaceholder());
     EXPECT_EQ(sprite->missingName(), "no_such_frame.png");
+    auto placeholder = SpriteFrameCache::getInstance().placeholderFrame();
     const auto& commands = engine.drawList().commands();
-    ASSERT_FALSE(commands.empty());
+    ASSERT_EQ(commands.size(), 2u);
     const DrawCommand& box = commands[0];
     EXPECT_EQ(box.kind, DrawKind::Triangles);
-    EXPECT_EQ(box.texture, nullptr);
-    EXPECT_EQ(box.vertices[0].color, (Color4B{255, 0, 255, 255}));
-    float half = Sprite::kPlaceholderSize / 2;
-    EXPECT_EQ(box.vertices[0].position, Vec2(50 - half, 50 - half));
-    EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](const DrawCommand& c) { return c.kind == DrawKind::Lines; }),
-              4);  // a cross on each placeholder
+    EXPECT_EQ(box.texture, placeholder->texture());
+    Size size = placeholder->originalSize();
+    EXPECT_EQ(sprite->getContentSize(), size);
+    EXPECT_EQ(box.vertices[0].position, Vec2(50 - size.width / 2, 50 - size.height / 2));
+    // A picture that arrives later replaces the placeholder.
+    sprite->setDisplayFrame(SpriteFrame::createWithTexture(texture(8, 8)));
+    EXPECT_FALSE(sprite->isPlaceholder());
 }
 
 TEST_F(SpriteTest, EmptySpriteDrawsNothing) {
