@@ -410,6 +410,9 @@ TEST_F(BoardTest, FallingPiecesMatchOnlyWhenTheyLand) {
     EXPECT_EQ(board_->combos[0].count, 2);
     ASSERT_EQ(at(2, row), q);  // the grid already shows where it is going
     EXPECT_EQ(q->moveDir, 2);
+    ZeluLayer* tapped = at(1, 0);  // the spun piece went with its match, back to the top
+    EXPECT_EQ(tapped->moveDir, 2);
+    EXPECT_GT(tapped->getPositionY(), cellPosition(1, 0).y);
 
     board_->checkNeighbor(waiting);  // its neighbour is still in the air
     EXPECT_EQ(board_->combos.size(), 1u);
@@ -420,6 +423,29 @@ TEST_F(BoardTest, FallingPiecesMatchOnlyWhenTheyLand) {
     ASSERT_GE(board_->combos.size(), 2u);
     EXPECT_EQ(board_->combos[1].count, 2);
     EXPECT_EQ(board_->combos[1].point, cellPosition(2, row) + Point(112, 52));
+}
+
+TEST_F(BoardTest, TheHeldPieceStaysWhileItsColumnFallsPastIt) {
+    build();
+    paintQuiet();
+    ZeluLayer* column[kRows];
+    for (int r = 0; r < kRows; ++r) column[r] = at(0, r);
+    harness_->touchBegan(centreOf(0, 2));
+    ASSERT_EQ(board_->heldPiece, column[2]);
+    board_->changeRowColumn(column[4]);
+    harness_->run(0.5);
+    EXPECT_EQ(at(0, 0), column[4]);
+    EXPECT_EQ(at(0, 1), column[0]);
+    EXPECT_EQ(at(0, 2), column[2]);
+    EXPECT_EQ(at(0, 3), column[1]);
+    EXPECT_EQ(at(0, 4), column[3]);
+    EXPECT_EQ(at(0, 5), column[5]);
+    EXPECT_EQ(column[1]->getPosition(), cellPosition(0, 3));
+    EXPECT_EQ(column[2]->moveDir, 3);
+    harness_->touchEnded(centreOf(0, 2));
+    settle();
+    EXPECT_EQ(column[2]->getPosition(), cellPosition(0, 2));
+    EXPECT_EQ(column[2]->jIndex, 2);
 }
 
 // ------------------------------------------------------------------------------ penalties
