@@ -530,13 +530,14 @@ TEST_F(BoardTest, AfterTimeUpGameOverWaitsForTheLastFall) {
 TEST_F(BoardTest, AfterTimeUpAnItemPieceLandingLastEndsTheGame) {
     build();
     paintQuiet();
-    at(1, 2)->functionWithMode(3);  // falls when (1, 3) goes
-    at(1, 3)->setBothIndex(R, B);
-    tap(1, 3);
-    for (int i = 0; i < 30 && board_->combos.empty(); ++i) harness_->step();
+    ZeluLayer* fire = at(1, 2);
+    fire->functionWithMode(3);
     app().playState = GameApplication::AfterPlay;
-    settle();
-    EXPECT_EQ(at(1, 3)->itemMode, 3);
+    board_->zeluMoveWithBounceOut(fire, 0.2f, 1, 2, true, false);  // the board's last motion
+    harness_->run(0.1);
+    EXPECT_EQ(owner_.gameOvers, 0);
+    harness_->run(0.2);
+    EXPECT_EQ(fire->moveDir, 0);
     EXPECT_EQ(owner_.gameOvers, 1);
 }
 
