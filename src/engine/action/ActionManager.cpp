@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/action/Action.h"
+#include "engine/platform/Log.h"
 #include "engine/scene/Node.h"
 
 ActionManager::Entry* ActionManager::find(const Node* target) const {
@@ -12,6 +13,11 @@ ActionManager::Entry* ActionManager::find(const Node* target) const {
 
 void ActionManager::addAction(RefPtr<Action> action, Node* target, bool paused) {
     if (!action || !target) return;
+    if (action->getTarget() && action->getTarget() != target && !action->isDone()) {
+        // One action object keeps one node's state: sharing it would move both nodes as one.
+        Log::warning("runAction: the action already runs on another node; each node needs its own action");
+        return;
+    }
     Entry* entry = find(target);
     if (!entry) {
         auto created = std::make_shared<Entry>();

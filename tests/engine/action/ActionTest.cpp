@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/action/Actions.h"
+#include "engine/platform/Log.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "support/EngineHarness.h"
@@ -223,6 +224,25 @@ TEST(EasingTest, ElasticPeriodChangesTheWobble) {
     EXPECT_NE(easing::elasticOut(0.3f, 0.3f), easing::elasticOut(0.3f, 1.0f));
     EXPECT_NEAR(easing::elasticInOut(0.5f, 1.0f), 0.5f, 1e-5);
     EXPECT_EQ(easing::elasticInOut(1.0f, 1.0f), 1.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ActionTest, OneActionObjectRunsOnOneNodeAtATime) {
+    auto other = addNode();
+    auto move = MoveBy::create(0.1f, {10, 0});
+    LogCapture log;
+    node->runAction(move);
+    other->runAction(move);
+    EXPECT_EQ(log.count("already runs on another node"), 1);
+    engine.steps(6);
+    EXPECT_EQ(node->getPositionX(), 10);
+    EXPECT_EQ(other->getPositionX(), 0);
+    other->runAction(move);  // finished: free to run again
+    engine.steps(6);
+    EXPECT_EQ(other->getPositionX(), 10);
 }
 
 } // namespace
