@@ -33,6 +33,8 @@ public:
     Size getWinSizeInPixels() const { return winSize_; }
     Size getVisibleSize() const { return winSize_; }
     Vec2 getVisibleOrigin() const { return {}; }
+    // Pixels per point: always 1 here (textures and the window are in points).
+    float getContentScaleFactor() const { return 1; }
     // Seconds per frame the backend aims for (1/60 by default).
     void setAnimationInterval(double seconds) { interval_ = seconds; }
     double getAnimationInterval() const { return interval_; }
