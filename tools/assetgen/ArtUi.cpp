@@ -62,6 +62,19 @@ void boardStyle(Canvas& c, const PictureSpec& s) {
     const std::string icon = s.param("icon");
     const double inset = std::max(8.0, std::min(w, h) * 0.045) + 14;
     double textTop = inset, textH = h - 2 * inset - 6;
+    std::string title = s.param("title");
+    if (!title.empty()) {  // a ribbon across the top: "title=꿀_타임" (underscores are spaces)
+        for (char& ch : title)
+            if (ch == '_') ch = ' ';
+        const double bh = std::min(90.0, h * 0.12), bw = w * 0.8;
+        pathRoundRect(c.cr(), (w - bw) / 2, inset, bw, bh, bh / 2);
+        const Rgb ribbon = paramColor(s, "ribbon", rgb(240, 90, 80));
+        c.fillVertical(lighter(ribbon, 0.3), ribbon, inset, inset + bh);
+        c.strokePath(darker(ribbon, 0.5), 3);
+        c.text(title, (w - bw) / 2 + 12, inset, bw - 24, bh, labelStyle(bh * 0.6, {1, 1, 1}, darker(ribbon, 0.6), 3));
+        textTop += bh + 10;
+        textH -= bh + 10;
+    }
     double textLeft = inset, textW = w - 2 * inset;
     if (!icon.empty() && w > 2.6 * h) {  // a wide strip: the icon goes on the left
         const double size = h * 0.6;
@@ -70,10 +83,21 @@ void boardStyle(Canvas& c, const PictureSpec& s) {
         textW -= size * 1.1;
     } else if (!icon.empty()) {
         const double size = std::min(h * 0.32, w * 0.3);
-        drawGlow(c, w / 2, inset + size * 0.55, size * 0.8, rgb(255, 250, 210), 0.8);
-        drawIcon(c, icon, w / 2, inset + size * 0.55, size);
-        textTop += size * 1.05;
-        textH -= size * 1.05;
+        if (s.param("rays") == "1") {
+            PictureSpec rays;
+            rays.style = "rays";
+            rays.params["color"] = "#ffe890";
+            Canvas part(static_cast<int>(size * 2.2), static_cast<int>(size * 2.2));
+            std::string error;
+            drawPicture(part, rays, error);
+            cairo_surface_flush(part.surface());
+            cairo_set_source_surface(c.cr(), part.surface(), w / 2 - size * 1.1, textTop + size * 0.55 - size * 1.1);
+            cairo_paint(c.cr());
+        }
+        drawGlow(c, w / 2, textTop + size * 0.55, size * 0.8, rgb(255, 250, 210), 0.8);
+        drawIcon(c, icon, w / 2, textTop + size * 0.55, size);
+        textTop += size * 1.1;
+        textH -= size * 1.1;
     }
     // Where the game puts buttons on the board's lower edge, leave room for them.
     const double buttons = s.number("buttons", 0) > 0 ? h * 0.16 : 0;
