@@ -7,7 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include "engine/core/Dictionary.h"
 #include "engine/core/String.h"
+#include "engine/platform/Log.h"
 #include "support/TempDirectory.h"
 
 namespace {
@@ -192,6 +194,25 @@ TEST(CommonRandom, LinearCongruentialSequence) {
         ASSERT_GE(v, 0);
         ASSERT_LE(v, 32767);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommonOthers, LogObjectWrapsTheValueAsDic) {
+    auto value = Dictionary::create();
+    value->setText("score", "10");
+    LogCapture capture;
+    Common::logObject("result", value.get());
+    ASSERT_EQ(capture.lines().size(), 1u);
+    const std::string& line = capture.lines()[0];
+    EXPECT_EQ(line.rfind("result:{", 0), 0u) << line;
+    EXPECT_NE(line.find("\"dic\""), std::string::npos) << line;
+    EXPECT_NE(line.find("\"score\""), std::string::npos) << line;
+    EXPECT_TRUE(Common::isDictionary(value.get()));
+    EXPECT_FALSE(Common::isDictionary(String::create("x").get()));
+    EXPECT_FALSE(Common::isDictionary(nullptr));
 }
 
 }  // namespace
