@@ -56,10 +56,15 @@ void Node::addChild(RefPtr<Node> child, int zOrder, int tag) {
         Log::warning("Node::addChild: no child given");
         return;
     }
-    if (child->parent_ || child.get() == this) {
+    if (child->parent_) {
         Log::warning("Node::addChild: the child already has a parent");
         return;
     }
+    for (const Node* n = this; n; n = n->parent_)
+        if (n == child.get()) {
+            Log::warning("Node::addChild: a node cannot hold itself or its own ancestor");
+            return;
+        }
     child->zOrder_ = zOrder;
     child->tag_ = tag;
     child->parent_ = this;

@@ -155,6 +155,10 @@ TEST_F(NodeTest, TagsUserDataAndDoubleParentRefused) {
     auto other = Node::create();
     other->addChild(child);
     EXPECT_EQ(child->getParent(), parent.get());
+    child->addChild(parent);  // a loop would never end
+    child->addChild(child);
+    EXPECT_EQ(parent->getParent(), nullptr);
+    EXPECT_EQ(child->getChildrenCount(), 0u);
     parent->removeChildByTag(42);
     EXPECT_EQ(parent->getChildrenCount(), 0u);
     EXPECT_EQ(child->getParent(), nullptr);
