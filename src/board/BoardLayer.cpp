@@ -382,6 +382,10 @@ bool BoardLayer::ccTouchBegan(Touch* touch) {
     startRow = currentRow = cell.row;
 
     ZeluLayer* piece = pieceAt(cell.column, cell.row);
+    if (!piece) {  // a board not dealt yet holds nothing
+        heldPiece = nullptr;
+        return true;
+    }
     // The lesson holds its bomb like a plain piece.
     bool usesItem = piece->itemMode != 0 && !(app().isTutorialPlay && piece->itemMode == 6);
     if (usesItem) {
