@@ -31,10 +31,9 @@ void Layer::setTouchEnabled(bool enabled) {
 void Layer::setTouchPriority(int priority) {
     if (priority == touchPriority_) return;
     touchPriority_ = priority;
-    if (touchEnabled_ && isRunning()) {
-        unregisterTouches();
-        registerWithTouchDispatcher();
-    }
+    // Moving the handler keeps the touches it follows.
+    auto& dispatcher = Director::getInstance().getTouchDispatcher();
+    if (dispatcher.hasDelegate(this)) dispatcher.setPriority(priority, this);
 }
 
 void Layer::setKeypadEnabled(bool enabled) {

@@ -120,3 +120,24 @@ TEST_F(SchedulerTest, RemovedWithoutCleanupTimersWaitAndResume) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SchedulerTest, PausingOneNodeFreezesOnlyItsTimersAndActions) {
+    auto other = makeRef<Ticker>();
+    scene->addChild(other);
+    ticker->schedule(schedule_selector(&Ticker::tick), 0);
+    other->schedule(schedule_selector(&Ticker::tick), 0);
+    ticker->runAction(MoveTo::create(0.1f, {10, 0}));
+    ticker->pauseSchedulerAndActions();
+    engine.steps(6);
+    EXPECT_TRUE(ticker->ticks.empty());
+    EXPECT_EQ(ticker->getPositionX(), 0);
+    EXPECT_EQ(other->ticks.size(), 6u);
+    ticker->resumeSchedulerAndActions();
+    engine.steps(6);
+    EXPECT_EQ(ticker->ticks.size(), 6u);
+    EXPECT_EQ(ticker->getPositionX(), 10);
+}
+
+} // namespace
