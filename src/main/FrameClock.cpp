@@ -17,6 +17,13 @@ bool FrameClock::finished() const {
     return quitAfter_ && frames_ > 0 && gameTime_ >= *quitAfter_ - 1e-9;
 }
 
-double FrameClock::waitAfterFrame(double frameDuration) const {
-    return fast_ ? 0 : std::max(0.0, interval_ - frameDuration);
+double FrameClock::waitBeforeNextFrame(double frameStart, double now) {
+    if (fast_) return 0;
+    double next = (due_ ? *due_ : frameStart) + interval_;
+    if (now - next > interval_) {
+        due_ = now;
+        return 0;
+    }
+    due_ = next;
+    return std::max(0.0, next - now);
 }

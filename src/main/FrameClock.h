@@ -18,9 +18,11 @@ public:
     bool finished() const;
     double gameTime() const { return gameTime_; }
     long frames() const { return frames_; }
-    // Wall time to wait after a frame that took `frameDuration`, so frames come no faster than the
-    // interval; 0 in fast runs.
-    double waitAfterFrame(double frameDuration) const;
+    // Wall time to wait before the next frame so frames start one interval apart (0 in fast runs).
+    // Times are seconds on a steady clock: when the frame just run started, and now. The rhythm
+    // is kept (a slightly late frame is followed by a shorter wait); falling more than a frame
+    // behind starts a new rhythm instead of rushing to catch up.
+    double waitBeforeNextFrame(double frameStart, double now);
 
 private:
     bool fast_;
@@ -28,4 +30,5 @@ private:
     double interval_;
     double gameTime_ = 0;
     long frames_ = 0;
+    std::optional<double> due_;  // when the frame just run was due to start
 };

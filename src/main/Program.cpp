@@ -32,8 +32,10 @@ std::atomic<bool> interrupted{false};
 
 void onInterrupt(int) { interrupted = true; }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+using Moment = std::chrono::steady_clock::time_point;
+
+double secondsSince(Moment start, Moment end = std::chrono::steady_clock::now()) {
+    return std::chrono::duration<double>(end - start).count();
 }
 
 void waitSeconds(double seconds) {
@@ -93,10 +95,10 @@ void Program::runFrames(const std::function<Poll()>& poll, const std::function<v
             previous = std::chrono::steady_clock::now();
             continue;
         }
-        frame(static_cast<float>(clock.step(std::chrono::duration<double>(frameStart - previous).count())));
+        frame(static_cast<float>(clock.step(secondsSince(previous, frameStart))));
         previous = frameStart;
         if (clock.finished()) break;
-        waitSeconds(clock.waitAfterFrame(secondsSince(frameStart)));
+        waitSeconds(clock.waitBeforeNextFrame(secondsSince(started, frameStart), secondsSince(started)));
     }
     double wall = secondsSince(started);
     Log::info("ran %ld frames, %.2f s of game time in %.2f s (%.1f frames per second)", clock.frames(),
