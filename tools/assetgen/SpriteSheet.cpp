@@ -97,14 +97,21 @@ SpriteSheet packSheet(const std::string& stem, std::vector<SheetFrame> frames) {
         return a.name < b.name;
     });
     int widest = 1;
-    long area = 0;
-    for (const auto& f : frames) {
-        widest = std::max(widest, f.width + 2 * kPadding);
-        area += static_cast<long>(f.width + kPadding) * (f.height + kPadding);
+    for (const auto& f : frames) widest = std::max(widest, f.width + 2 * kPadding);
+    // The power-of-two width that gives the smallest texture (and not taller than it may be).
+    int start = 64;
+    while (start < widest) start *= 2;
+    int width = start;
+    long best = -1;
+    for (int w = start; w <= kMaxWidth; w *= 2) {
+        const int h = shelfPack(frames, w, false);
+        const long a = static_cast<long>(w) * h;
+        if (h <= kMaxWidth && (best < 0 || a < best)) {
+            best = a;
+            width = w;
+        }
     }
-    int width = 64;
-    while (width < widest) width *= 2;
-    while (width < kMaxWidth && shelfPack(frames, width, false) > width) width *= 2;
+    if (best < 0) width = kMaxWidth;
     SpriteSheet sheet;
     sheet.stem = stem;
     sheet.width = width;
@@ -138,9 +145,9 @@ std::string sheetPlistXml(const SpriteSheet& sheet) {
     root->set("frames", frames);
     auto meta = PlistNode::dict();
     meta->set("format", PlistNode::integer(2));
-    meta->set("realTextureFileName", sheet.stem + ".pvr.ccz");
-    meta->set("size", pairText(sheet.width, sheet.height));
     meta->set("textureFileName", sheet.stem + ".pvr.ccz");
+    meta->set("size", pairText(sheet.width, sheet.height));
+    meta->set("realTextureFileName", sheet.stem + ".pvr.ccz");
     root->set("metadata", meta);
     return plistToXml(*root);
 }
