@@ -29,6 +29,7 @@ void ActionManager::addAction(RefPtr<Action> action, Node* target, bool paused) 
     }
     if (std::find(entry->actions.begin(), entry->actions.end(), action) != entry->actions.end()) return;
     action->startWithTarget(target);
+    if (holding_) waiting_.insert(action.get());
     entry->actions.push_back(std::move(action));
 }
 
@@ -106,6 +107,11 @@ void ActionManager::resumeTarget(const Node* target) {
     if (Entry* entry = find(target)) entry->paused = false;
 }
 
+void ActionManager::holdNewActions(bool hold) {
+    holding_ = hold;
+    if (!hold) waiting_.clear();
+}
+
 bool ActionManager::isTargetPaused(const Node* target) const {
     Entry* entry = find(target);
     return entry && entry->paused;
@@ -129,7 +135,7 @@ void ActionManager::update(float dt) {
         std::size_t count = entry->actions.size();
         for (std::size_t i = 0; i < count && i < entry->actions.size(); ++i) {
             RefPtr<Action> action = entry->actions[i];
-            if (!action || entry->removed) continue;
+            if (!action || entry->removed || waiting_.count(action.get())) continue;
             action->step(dt);
             if (action->isDone() && i < entry->actions.size() && entry->actions[i] == action) {
                 action->stop();

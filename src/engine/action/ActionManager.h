@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -10,9 +11,11 @@ class Action;
 class Node;
 
 // Runs the actions of every node, one step a frame, in the order they were added. An action is
-// removed (after its stop) once done. Actions may be added and removed while actions run: one
-// added during a frame's step starts with the next frame. A node's actions go when the node is
-// cleaned up or destroyed.
+// removed (after its stop) once done. Actions may be added and removed while actions run. An
+// action added while a frame's timers and actions run (between holdNewActions(true) and (false))
+// takes its first step in the next frame, so it never counts time from before it started; one
+// added between frames counts the whole next frame. A node's actions go when the node is cleaned
+// up or destroyed.
 class ActionManager {
 public:
     void addAction(RefPtr<Action> action, Node* target, bool paused);
@@ -28,6 +31,8 @@ public:
     bool isTargetPaused(const Node* target) const;
 
     void update(float dt);
+    // Brackets the part of a frame whose new actions wait for the next frame.
+    void holdNewActions(bool hold);
 
 private:
     struct Entry {
@@ -44,5 +49,7 @@ private:
 
     std::vector<EntryPtr> entries_;
     std::unordered_map<const Node*, EntryPtr> byTarget_;
+    std::unordered_set<const Action*> waiting_;
+    bool holding_ = false;
     bool updating_ = false;
 };

@@ -92,10 +92,12 @@ void Director::applySceneChange() {
 void Director::mainLoop(float dt) {
     dt_ = dt;
     runQueuedWork();
+    actionManager_.holdNewActions(true);
     if (!paused_) {
         scheduler_.update(dt);
         actionManager_.update(dt);
     }
+    actionManager_.holdNewActions(false);
     applySceneChange();
     drawList_.clear();
     if (running_) {

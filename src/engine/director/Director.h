@@ -18,7 +18,8 @@ class Scene;
 // Runs the engine frame by frame on the main thread. One frame (mainLoop): the work queued for
 // the main thread, then the scheduler, then the actions (both skipped while paused), then any
 // scene change asked for since the last frame, then drawing the running scene into the frame's
-// draw list. The scene stack is only pushed and popped: the stack changes at once, the running
+// draw list. Actions started by the frame's timers or actions take their first step in the next
+// frame; actions started between frames (touches, queued work) step in the next frame with its dt. The scene stack is only pushed and popped: the stack changes at once, the running
 // scene changes (onExit of the old one, onEnter of the new one) within the next frame.
 class Director {
 public:

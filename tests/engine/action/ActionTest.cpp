@@ -246,3 +246,17 @@ TEST_F(ActionTest, OneActionObjectRunsOnOneNodeAtATime) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ActionTest, AnActionStartedByATimerCountsTimeFromTheNextFrame) {
+    int endFrame = -1, frame = 0;
+    node->scheduleOnce([&](float) {
+        node->runAction(Sequence::create(MoveBy::create(0.5f, {1, 0}), CallFunc::create([&] { endFrame = frame; })));
+    }, "start", 0.1f);
+    for (frame = 1; frame <= 60 && endFrame < 0; ++frame) engine.step();
+    // Started in frame 6; 30 frames of its own follow.
+    EXPECT_EQ(endFrame, 36);
+}
+
+} // namespace
