@@ -23,11 +23,6 @@
 
 namespace {
 
-// The window is shown at this fraction of its size in points when the screen would not fit it
-// (a 960-point-high window on a 1080-pixel-high screen).
-constexpr float kDisplayScaleForTallWindows = 0.9f;
-constexpr int kTallWindow = 900;
-
 std::atomic<bool> interrupted{false};
 
 void onInterrupt(int) { interrupted = true; }
@@ -124,7 +119,7 @@ int Program::runWindowed() {
     SdlWindow::Options windowOptions;
     windowOptions.pointsWide = options_.windowWidth;
     windowOptions.pointsHigh = options_.windowHeight;
-    windowOptions.displayScale = options_.windowHeight > kTallWindow ? kDisplayScaleForTallWindows : 1.0f;
+    windowOptions.displayScale = 0;  // fit the screen
     windowOptions.vsync = !options_.fast;
     std::string error;
     std::unique_ptr<SdlBackend> backend = SdlBackend::create(windowOptions, &error);

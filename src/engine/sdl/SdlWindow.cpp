@@ -28,8 +28,13 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const Options& options, std::string
     }
     w->pointsWide_ = std::max(1, options.pointsWide);
     w->pointsHigh_ = std::max(1, options.pointsHigh);
-    int pixelsWide = std::max(1, static_cast<int>(std::lround(w->pointsWide_ * options.displayScale)));
-    int pixelsHigh = std::max(1, static_cast<int>(std::lround(w->pointsHigh_ * options.displayScale)));
+    float scale = options.displayScale;
+    if (scale <= 0) {
+        SDL_Rect usable{0, 0, 0, 0};
+        scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? fittingScale(w->pointsWide_, w->pointsHigh_, usable) : 1;
+    }
+    int pixelsWide = std::max(1, static_cast<int>(std::lround(w->pointsWide_ * scale)));
+    int pixelsHigh = std::max(1, static_cast<int>(std::lround(w->pointsHigh_ * scale)));
     Uint32 flags = SDL_WINDOW_RESIZABLE | (options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pixelsWide,
                                   pixelsHigh, flags);
@@ -58,6 +63,14 @@ bool SdlWindow::recreateFrameTarget() {
     SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(frame_, SDL_ScaleModeLinear);
     return true;
+}
+
+float SdlWindow::fittingScale(int pointsWide, int pointsHigh, const SDL_Rect& usable) {
+    constexpr int kDecorations = 40;  // title bar and frame, roughly
+    if (usable.w <= 0 || usable.h <= kDecorations) return 1;
+    float scale = std::min(static_cast<float>(usable.w) / std::max(1, pointsWide),
+                           static_cast<float>(usable.h - kDecorations) / std::max(1, pointsHigh));
+    return std::clamp(scale, 0.1f, 1.0f);
 }
 
 SdlWindow::~SdlWindow() {

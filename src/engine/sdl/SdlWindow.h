@@ -17,7 +17,8 @@ public:
     struct Options {
         int pointsWide = 640;
         int pointsHigh = 960;
-        float displayScale = 1;  // window pixels per point at creation
+        // Window pixels per point at creation; 0 fits the window to the screen (never above 1:1).
+        float displayScale = 1;
         bool vsync = true;
         bool visible = true;
         std::string title = "Zumblo";
@@ -47,6 +48,10 @@ public:
     bool saveScreenshot(const std::string& path) const;
     // A window position (SDL mouse coordinates) in window points, y up.
     Vec2 toPoints(int windowX, int windowY) const;
+
+    // The largest scale up to 1 at which a window of these points, with room for its title bar,
+    // fits the usable area of the screen.
+    static float fittingScale(int pointsWide, int pointsHigh, const SDL_Rect& usable);
 
 private:
     SdlWindow() = default;

@@ -215,6 +215,13 @@ TEST(SdlRendererBlend, NearestBuiltInModes) {
         EXPECT_EQ(SdlRenderer::nearestBuiltInMode(c.blend), c.mode) << std::hex << c.blend.src << " " << c.blend.dst;
 }
 
+TEST(SdlWindowFit, TallWindowsShrinkToTheScreenAndNeverGrow) {
+    EXPECT_FLOAT_EQ(SdlWindow::fittingScale(640, 960, {0, 0, 1920, 1040}), 1);
+    EXPECT_FLOAT_EQ(SdlWindow::fittingScale(640, 960, {0, 0, 1366, 728}), (728 - 40) / 960.0f);
+    EXPECT_FLOAT_EQ(SdlWindow::fittingScale(2000, 500, {0, 0, 1000, 1000}), 0.5f);
+    EXPECT_FLOAT_EQ(SdlWindow::fittingScale(640, 960, {0, 0, 0, 0}), 1);  // unknown screen
+}
+
 TEST(SdlRendererClip, ClipRectanglesFlipToTargetRows) {
     SDL_Rect r = SdlRenderer::clipRectFor({10, 20, 30, 40}, 100);
     EXPECT_EQ(r.x, 10);
