@@ -256,3 +256,28 @@ TEST_F(SdlRendererTest, MousePositionsBecomeWindowPointsYUp) {
     EXPECT_FLOAT_EQ(p.x, 10);
     EXPECT_FLOAT_EQ(p.y, 70);
 }
+
+TEST(SdlWindowScale, MouseMapsToPointsThroughTheScaleAndTheLetterbox) {
+    SdlWindow::Options options;
+    options.pointsWide = 200;
+    options.pointsHigh = 300;
+    options.displayScale = 0.5f;
+    options.vsync = false;
+    options.visible = false;
+    std::string error;
+    auto window = SdlWindow::create(options, &error);
+    ASSERT_TRUE(window) << error;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->window(), &w, &h);
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 150);
+    EXPECT_EQ(window->toPoints(50, 75), Vec2(100, 150));
+    EXPECT_EQ(window->toPoints(0, 150), Vec2(0, 0));
+
+    // A wider window shows the frame centred with bars at the sides.
+    SDL_SetWindowSize(window->window(), 200, 150);
+    EXPECT_EQ(window->toPoints(50, 0), Vec2(0, 300));
+    EXPECT_EQ(window->toPoints(100, 75), Vec2(100, 150));
+    // The frame read back keeps its size in points.
+    EXPECT_EQ(window->readPixels().size(), 200u * 300u * 4u);
+}
