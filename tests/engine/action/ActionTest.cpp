@@ -260,3 +260,26 @@ TEST_F(ActionTest, AnActionStartedByATimerCountsTimeFromTheNextFrame) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ActionTest, SpawnEndsEachActionAtItsOwnTime) {
+    node->runAction(Spawn::create(MoveBy::create(0.1f, {10, 0}), ScaleTo::create(0.5f, 2)));
+    engine.steps(6);
+    EXPECT_EQ(node->getPositionX(), 10);
+    EXPECT_NEAR(node->getScale(), 1.2f, 1e-4);
+    engine.steps(24);
+    EXPECT_EQ(node->getScale(), 2);
+    EXPECT_EQ(node->numberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionTest, RepeatedCallbackFiresOncePerPass) {
+    int calls = 0;
+    node->runAction(RepeatForever::create(Sequence::create(DelayTime::create(0.25f), CallFunc::create([&] { ++calls; }))));
+    engine.steps(60);
+    EXPECT_EQ(calls, 4);
+    engine.step(1.0f);  // a long frame runs each pass it covers
+    EXPECT_EQ(calls, 8);
+}
+
+} // namespace
