@@ -129,3 +129,18 @@ TEST_F(SdlAudioEngineTest, VolumeReachesTheMixerChannelAndIsClamped) {
     EXPECT_FLOAT_EQ(audio_.backgroundMusicVolume(1), 1);
     EXPECT_EQ(Mix_Volume(0, -1), MIX_MAX_VOLUME);
 }
+
+TEST(SdlAudioEngineResources, TheGeneratedMp3SoundsDecodeAndPlay) {
+    std::string res = std::string(ZUMBLO_BINARY_DIR) + "/res/";
+    if (!FileUtils::isFileExist(res + "sound/menu_bgm.mp3")) GTEST_SKIP() << "the generated sounds are not built";
+    FileUtils::getInstance().addSearchPath(res, true);
+    SdlAudioEngine audio;
+    ASSERT_TRUE(audio.isOpen());
+    LogCapture log;
+    audio.playBackgroundMusic(1, "sound/menu_bgm.mp3", true);
+    audio.playBackgroundMusic(2, "sound/bonustime.mp3", true);
+    EXPECT_GT(audio.playEffect("sound/click.mp3"), 0);
+    EXPECT_TRUE(audio.isBackgroundMusicPlaying(1));
+    EXPECT_TRUE(audio.isBackgroundMusicPlaying(2));
+    EXPECT_FALSE(log.contains("audio:")) << log.lines().front();
+}
