@@ -23,3 +23,7 @@ RefPtr<Place> Place::create(Vec2 position) {
 void Place::update(float) {
     if (target_) target_->setPosition(position_);
 }
+
+void RemoveSelf::update(float) {
+    if (target_) target_->removeFromParent();
+}

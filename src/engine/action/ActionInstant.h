@@ -46,3 +46,10 @@ public:
 private:
     Vec2 position_;
 };
+
+// Takes the node out of its parent (with cleanup), typically at the end of a sequence.
+class RemoveSelf : public ActionInstant {
+public:
+    static RefPtr<RemoveSelf> create() { return makeRef<RemoveSelf>(); }
+    void update(float t) override;
+};

@@ -132,6 +132,14 @@ TEST_F(ActionTest, FadeInAndOutRunBetweenTransparentAndOpaque) {
     EXPECT_EQ(node->getOpacity(), 0);
 }
 
+TEST_F(ActionTest, RemoveSelfEndsASequence) {
+    node->runAction(Sequence::create(DelayTime::create(0.1f), RemoveSelf::create()));
+    engine.steps(5);
+    EXPECT_EQ(node->getParent(), scene.get());
+    engine.step();
+    EXPECT_EQ(node->getParent(), nullptr);
+}
+
 TEST_F(ActionTest, ShowHideToggle) {
     node->runAction(Sequence::create(Hide::create(), DelayTime::create(0.1f), Show::create(), DelayTime::create(0.1f),
                                      ToggleVisibility::create()));
