@@ -65,7 +65,6 @@ void Program::setUpFiles() {
 }
 
 int Program::run() {
-    setUpFiles();
     Director::getInstance().setWinSize(
         {static_cast<float>(options_.windowWidth), static_cast<float>(options_.windowHeight)});
     int code = options_.headless ? runHeadless() : runWindowed();
@@ -101,6 +100,7 @@ void Program::runFrames(const std::function<Poll()>& poll, const std::function<v
 }
 
 int Program::runHeadless() {
+    setUpFiles();
     AudioEngine::install(std::make_shared<NullAudioEngine>(false));
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
@@ -127,6 +127,7 @@ int Program::runWindowed() {
         std::fprintf(stderr, "zumblo: %s; run with --headless to play without a window\n", error.c_str());
         return kExitNoDisplay;
     }
+    setUpFiles();
     AudioEngine::install(std::make_shared<SdlAudioEngine>());
     std::unique_ptr<Application> app = createApplication();
     if (!backend->launch(*app)) {

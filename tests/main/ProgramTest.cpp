@@ -140,8 +140,11 @@ TEST_F(ProgramTest, NoDisplayIsOneClearLineAndExitCodeTwo) {
     RunResult run = runProgram(common({"--quit-after", "1"}),
                                {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, dir_);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.errors.find("no display available"), std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find("--headless"), std::string::npos) << run.errors;
+    // Our one line ends the output (the system's display libraries may have complained before it).
+    const std::string line = "zumblo: no display available; run with --headless to play without a window\n";
+    ASSERT_GE(run.errors.size(), line.size()) << run.errors;
+    EXPECT_EQ(run.errors.substr(run.errors.size() - line.size()), line);
+    EXPECT_EQ(run.errors.find("zumblo:"), run.errors.size() - line.size()) << run.errors;
 }
 
 TEST_F(ProgramTest, BadOptionsExitTwoWithTheReason) {
