@@ -11,9 +11,10 @@
 namespace {
 
 // Only the Nanum fonts, loaded as application fonts: the pictures never depend on what else is
-// installed, and fontconfig writes no cache anywhere.
+// installed, and fontconfig writes no cache anywhere. One font map per drawing thread, as pango
+// objects are not shared between threads.
 PangoFontMap* fontMap() {
-    static PangoFontMap* map = [] {
+    static thread_local PangoFontMap* map = [] {
         FcConfig* config = FcConfigCreate();
         const char* files[] = {"/usr/share/fonts/truetype/nanum/NanumGothic.ttf",
                                "/usr/share/fonts/truetype/nanum/NanumGothicBold.ttf"};
@@ -142,6 +143,18 @@ std::vector<uint8_t> Canvas::rgba() const {
             o[3] = (p >> 24) & 0xff;
         }
     }
+    return out;
+}
+
+std::string Canvas::pngBytes() const {
+    std::string out;
+    cairo_surface_write_to_png_stream(
+        surface_,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &out);
     return out;
 }
 

@@ -52,6 +52,7 @@ public:
     // Premultiplied RGBA, rows top to bottom.
     std::vector<uint8_t> rgba() const;
     bool writePng(const std::string& path) const;
+    std::string pngBytes() const;
 
 private:
     cairo_surface_t* surface_;

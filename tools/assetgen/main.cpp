@@ -8,6 +8,8 @@
 #include <plist/plist.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "Art.h"
 #include "Content.h"
@@ -47,15 +50,6 @@ bool writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
-}
-
-bool writePngFile(const fs::path& path, const Canvas& canvas) {
-    fs::create_directories(path.parent_path());
-    const fs::path temp = path.string() + ".tmp";
-    if (!canvas.writePng(temp.string())) return false;
-    const std::string bytes = readFile(temp);
-    fs::remove(temp);
-    return writeFile(path, bytes);
 }
 
 // A zip of the named files with fixed dates, so the same inputs give the same archive.
@@ -117,41 +111,94 @@ int generate(const fs::path& assets, const fs::path& out) {
     const auto specs = loadManifest((assets / "manifest.txt").string(), errors);
     const fs::path serverDir = out / "assets" / kServerDir, resDir = out / "res";
 
-    std::map<std::string, std::vector<SheetFrame>> sheets;
-    std::set<std::string> seen;
-    for (const auto& spec : specs) {
-        if (!seen.insert(spec.name).second) {
-            errors.push_back("manifest line " + std::to_string(spec.line) + ": " + spec.name + " appears twice");
-            continue;
-        }
-        Canvas canvas(spec.width, spec.height);
+    // Pictures are drawn on all cores; everything after runs in manifest order, so the output
+    // does not depend on the threads.
+    struct Drawn {
+        bool skip = false;
         std::string error;
-        if (!drawPicture(canvas, spec, error)) {
-            errors.push_back("manifest line " + std::to_string(spec.line) + ": " + error);
+        SheetFrame frame;
+        std::string png;
+    };
+    std::vector<Drawn> drawn(specs.size());
+    std::set<std::string> seen;
+    for (size_t i = 0; i < specs.size(); ++i)
+        if (!seen.insert(specs[i].name).second) {
+            drawn[i].skip = true;
+            errors.push_back("manifest line " + std::to_string(specs[i].line) + ": " + specs[i].name + " appears twice");
+        }
+    std::atomic<size_t> nextSpec{0};
+    auto drawSome = [&] {
+        for (size_t i; (i = nextSpec++) < specs.size();) {
+            const PictureSpec& spec = specs[i];
+            Drawn& result = drawn[i];
+            if (result.skip) continue;
+            Canvas canvas(spec.width, spec.height);
+            if (!drawPicture(canvas, spec, result.error)) continue;
+            for (const auto& place : spec.places) {
+                if (place == "event" || place == "res") {
+                    if (result.png.empty()) result.png = canvas.pngBytes();
+                } else if (result.frame.name.empty()) {
+                    result.frame = frameFromCanvas(spec, canvas);
+                }
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(drawSome);
+    for (auto& worker : workers) worker.join();
+
+    std::map<std::string, std::vector<SheetFrame>> sheets;
+    for (size_t i = 0; i < specs.size(); ++i) {
+        const PictureSpec& spec = specs[i];
+        if (drawn[i].skip) continue;
+        if (!drawn[i].error.empty()) {
+            errors.push_back("manifest line " + std::to_string(spec.line) + ": " + drawn[i].error);
             continue;
         }
         for (const auto& place : spec.places) {
-            if (place == "event") writePngFile(out / "assets" / kEventDir / spec.name, canvas);
-            else if (place == "res") writePngFile(resDir / spec.name, canvas);
-            else sheets[place].push_back(frameFromCanvas(spec, canvas));
+            if (place == "event") writeFile(out / "assets" / kEventDir / spec.name, drawn[i].png);
+            else if (place == "res") writeFile(resDir / spec.name, drawn[i].png);
+            else sheets[place].push_back(drawn[i].frame);
         }
     }
 
+    // Each sheet is packed and compressed on its own thread; files are written in name order.
+    struct PackedSheet {
+        std::string stem, plist, pvr;
+        int width = 0, height = 0;
+        size_t frames = 0;
+    };
+    std::vector<PackedSheet> packed(sheets.size());
+    {
+        std::vector<std::thread> packers;
+        size_t k = 0;
+        for (auto& [stem, frames] : sheets) {
+            PackedSheet* target = &packed[k++];
+            std::vector<SheetFrame>* source = &frames;
+            const std::string name = stem;
+            packers.emplace_back([target, source, name] {
+                const SpriteSheet sheet = packSheet(name, std::move(*source));
+                *target = {name, sheetPlistXml(sheet), pvrCczBytes(sheet.width, sheet.height, sheet.rgba), sheet.width,
+                           sheet.height, sheet.frames.size()};
+            });
+        }
+        for (auto& packer : packers) packer.join();
+    }
     std::vector<SheetDigest> digests;
     std::vector<std::string> zipNames;
-    for (auto& [stem, frames] : sheets) {
-        const SpriteSheet sheet = packSheet(stem, std::move(frames));
-        const std::string plist = sheetPlistXml(sheet), pvr = pvrCczBytes(sheet.width, sheet.height, sheet.rgba);
-        writeFile(serverDir / (stem + ".plist"), plist);
-        writeFile(serverDir / (stem + ".pvr.ccz"), pvr);
-        digests.push_back({stem, md5Hex(plist), md5Hex(pvr)});
+    for (const auto& sheet : packed) {
+        writeFile(serverDir / (sheet.stem + ".plist"), sheet.plist);
+        writeFile(serverDir / (sheet.stem + ".pvr.ccz"), sheet.pvr);
+        digests.push_back({sheet.stem, md5Hex(sheet.plist), md5Hex(sheet.pvr)});
         if (sheet.width > kMaxTextureSide || sheet.height > kMaxTextureSide)
-            errors.push_back(stem + ".plist is " + std::to_string(sheet.width) + "x" + std::to_string(sheet.height) +
-                             ", above the " + std::to_string(kMaxTextureSide) + " pixels a texture may have: move pictures to another sheet");
-        zipNames.push_back(stem + ".plist");
-        zipNames.push_back(stem + ".pvr.ccz");
-        std::printf("assetgen: %-22s %4zu frames, %dx%d\n", (stem + ".plist").c_str(), sheet.frames.size(),
-                    sheet.width, sheet.height);
+            errors.push_back(sheet.stem + ".plist is " + std::to_string(sheet.width) + "x" + std::to_string(sheet.height) +
+                             ", above the " + std::to_string(kMaxTextureSide) +
+                             " pixels a texture may have: move pictures to another sheet");
+        zipNames.push_back(sheet.stem + ".plist");
+        zipNames.push_back(sheet.stem + ".pvr.ccz");
+        std::printf("assetgen: %-22s %4zu frames, %dx%d\n", (sheet.stem + ".plist").c_str(), sheet.frames, sheet.width,
+                    sheet.height);
     }
 
     auto content = parseContentTables(readFile(assets / "content.txt"), errors);
