@@ -13,6 +13,10 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const Options& options, std::string
         return nullptr;
     };
     std::unique_ptr<SdlWindow> w(new SdlWindow());
+    // Android's back button arrives as a key (the game answers it) instead of closing the app, and
+    // the click that focuses the window is a touch too.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display available");
         w->ownsVideo_ = true;
