@@ -108,6 +108,21 @@ TEST_F(SdlRendererTest, TexturesMapTheirTopRowToVZeroAndAreTintedByVertexColour)
     expectNear(at(70, 10), {0, 0, 128});
 }
 
+TEST_F(SdlRendererTest, TexturesFilterSmoothlyUnlessAskedForHardPixels) {
+    auto smooth = Texture2D::createWithPixels(2, 1, {255, 0, 0, 255, 0, 0, 255, 255}, true, "smooth");
+    auto hard = Texture2D::createWithPixels(2, 1, {255, 0, 0, 255, 0, 0, 255, 255}, true, "hard");
+    hard->setSmoothFiltering(false);
+    DrawList list;
+    quad(list, smooth, BlendFunc::alphaPremultiplied(), {0, 0, 100, 40});
+    quad(list, hard, BlendFunc::alphaPremultiplied(), {0, 50, 100, 40});
+    render(list);
+    Rgb blended = at(45, 20);
+    EXPECT_GT(blended.r, 100);
+    EXPECT_GT(blended.b, 20);  // the neighbouring texel bleeds in
+    expectNear(at(45, 70), {255, 0, 0});
+    expectNear(at(55, 70), {0, 0, 255});
+}
+
 TEST_F(SdlRendererTest, PremultipliedAndStraightAlphaTexturesBlendToTheSameColour) {
     auto white = solidTexture(2, 2, {255, 255, 255, 255}, true);
     auto straight = solidTexture(2, 2, {255, 0, 0, 128}, false);
