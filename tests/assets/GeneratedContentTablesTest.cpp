@@ -86,6 +86,13 @@ TEST_F(GeneratedContentTables, AccessoriesFillTheFiveSlotsAndAreDrawnOnEveryKing
     EXPECT_EQ(slots.size(), 5u);
     for (const char* slot : {"WW", "WT", "WG", "WH", "WC"}) EXPECT_GE(slots[slot], 1) << slot;
     EXPECT_EQ(colours, (std::set<int>{0, 1, 2, 3, 4, 5})) << "every colour kind can be worn";
+    for (size_t i = 0; i < table("accessoryArray")->count(); ++i) {  // the shop's list and buy board
+        Dictionary* a = entry("accessoryArray", i);
+        const std::string name = a->textForKey("imageName");
+        for (const std::string& frame : {name + ".png", name + "_title.png", "buy_accessory_" + name + ".png",
+                                         "defense_plus_" + a->textForKey("power") + ".png"})
+            EXPECT_TRUE(hasFrame(frame)) << frame;
+    }
     EXPECT_TRUE(hasFrame("wear_yellowcolor_pandy.png")) << "the default body picture";
     EXPECT_TRUE(hasFrame("wear_null.png"));
 }
@@ -100,7 +107,10 @@ TEST_F(GeneratedContentTables, WeaponsCoverEveryAttackKindWithRisingPower) {
             EXPECT_GT(w->intForKey("power"), entry("weaponArray", i - 1)->intForKey("power"));
         }
         EXPECT_TRUE(hasFrame("weapon_" + w->textForKey("imageName") + ".png"));
-        EXPECT_TRUE(hasFrame(w->textForKey("imageName") + "_on_display.png"));
+        const std::string name = w->textForKey("imageName");
+        for (const std::string& frame : {name + "_on_display.png", name + ".png", name + "_title.png",
+                                         "buy_weapon_" + name + ".png", "attack_plus_" + w->textForKey("power") + ".png"})
+            EXPECT_TRUE(hasFrame(frame)) << frame;
     }
     EXPECT_EQ(types, (std::set<std::string>{"spin", "move", "beam", "none"}));
     EXPECT_EQ(entry("weaponArray", 0)->textForKey("imageName"), "stone_axe");
@@ -120,6 +130,10 @@ TEST_F(GeneratedContentTables, ItemsOnTheBoardHaveTheirAnimationsAndSelectableIt
             const std::string stem = item->textForKey("image4Select");
             EXPECT_TRUE(hasFrame(stem + "_item_01.png") && hasFrame(stem + "_item_02.png")) << stem;
             EXPECT_LE(item->intForKey("upgrade1price"), item->intForKey("upgrade2price")) << stem;
+            if (item->intForKey("unlockPrice") >= 0 || item->intForKey("upgrade1price") > 0) {
+                EXPECT_TRUE(hasFrame(stem + "_1_to_2_upgrade_words.png") && hasFrame(stem + "_2_to_3_upgrade_words.png")) << stem;
+                EXPECT_TRUE(hasFrame(stem + "_item_explain.png") && hasFrame("unlock_" + stem + "_item.png")) << stem;
+            }
         }
     }
     for (const char* colour : kColours) {  // items 2 and 5 are drawn per colour by the board
@@ -164,4 +178,11 @@ TEST_F(GeneratedContentTables, DoctorOffersAndMoneyShopAreComplete) {
         }
     }
     EXPECT_EQ(entry("moneyShopValueArray", 2)->textForKey("losedKey"), "") << "diamonds are paid through the store";
+}
+
+TEST_F(GeneratedContentTables, MissionsHaveTheirReelRowsAndRewardPlates) {
+    for (const char* name : {"20combo", "40combo", "60combo", "100000point", "200000point", "300000point"}) {
+        EXPECT_TRUE(hasFrame(std::string("mission_") + name + ".png")) << name;
+        EXPECT_TRUE(hasFrame(std::string("mission_") + name + "_reward.png")) << name;
+    }
 }

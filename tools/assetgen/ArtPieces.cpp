@@ -563,6 +563,34 @@ void registerPieceStyles(StyleMap& m) {
         c.strokePath(rgb(120, 100, 150), 3);
         drawIcon(c, s.param("icon", "star"), cx, cy, r * 1.6);
     };
+    // A good in the shop list: an accessory (zoomed on where it is worn), a colour or a weapon.
+    m["good"] = [](Canvas& c, const PictureSpec& s) {
+        const double w = c.width(), h = c.height();
+        drawGlow(c, w / 2, h / 2, std::min(w, h) * 0.5, rgb(255, 250, 215), 0.7);
+        if (!s.param("weapon").empty()) {
+            drawWeapon(c, s.param("weapon"), w / 2, h / 2, std::min(w, h) * 0.85);
+        } else if (!s.param("color").empty()) {
+            drawKingFull(c, "pandy", namedColor(s.param("color")), w * 0.1, h * 0.14, w * 0.8 / 112);
+        } else {
+            // accessories sit at different heights of the king: centre the part that is drawn
+            const std::string a = s.param("acc");
+            const bool head = a == "ribbon" || a == "tophat" || a == "cap" || a == "flowercrown" || a == "wizardhat";
+            const bool neck = a == "bowtie" || a == "scarf" || a == "necklace" || a == "bell" || a == "medal" || a == "cape";
+            const double scale = std::min(w, h) / (head || neck ? 112.0 : 170.0);
+            const double centreY = head ? 10 : neck ? 88 : 56;
+            drawAccessory(c, a, w / 2 - 56 * scale, h / 2 - centreY * scale, scale);
+        }
+    };
+    // The king's page laid over the character board: the king on the left, its words on the right.
+    m["kinginfo"] = [](Canvas& c, const PictureSpec& s) {
+        const double w = c.width(), h = c.height();
+        drawGlow(c, w * 0.27, h * 0.45, h * 0.36, rgb(255, 250, 200), 0.8);
+        drawKingFull(c, s.param("king", "pandy"), namedColor("yellow"), w * 0.27 - h * 0.28, h * 0.2, h * 0.56 / 112);
+        TextStyle t;
+        t.size = h * 0.09;
+        t.fill = rgb(90, 50, 20);
+        c.text(s.text, w * 0.5, h * 0.12, w * 0.44, h * 0.6, t);
+    };
     m["doctor"] = [](Canvas& c, const PictureSpec& s) {
         const double t = s.progress();
         const bool attacking = s.frames > 0 && t > 0.2 && t < 0.9;

@@ -102,6 +102,7 @@ void boardStyle(Canvas& c, const PictureSpec& s) {
     // Where the game puts buttons on the board's lower edge, leave room for them.
     const double buttons = s.number("buttons", 0) > 0 ? h * 0.16 : 0;
     textH -= buttons;
+    if (s.param("textarea") == "top") textH = std::min(textH, h * 0.26);  // the game puts a picture below
     c.text(w > 2.6 * h ? s.text : balanceLines(s.text), textLeft, textTop, textW, textH,
            labelStyle(s.number("size", std::min(46.0, h * 0.16)), rgb(90, 50, 20), {1, 1, 1}, 0));
 }
