@@ -30,7 +30,7 @@ void honeypot(Canvas& c, double x, double y, double s) {
     c.setColor(rgb(255, 180, 20));
     cairo_fill(cr);
     gloss(c, x - s * 0.16, y + s * 0.02, s * 0.07, s * 0.1, 0.55);
-    c.text("HONEY", x - s * 0.3, y + s * 0.1, s * 0.6, s * 0.2,
+    c.text("꿀", x - s * 0.3, y + s * 0.08, s * 0.6, s * 0.24,
            {s * 0.13, true, rgb(140, 70, 10), {0, 0, 0}, 0, 0.8});
 }
 
