@@ -1,8 +1,6 @@
 #pragma once
 
 // Reading the generated asset trees (build/assets, build/res) for the asset tests.
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -15,6 +13,7 @@
 #include "engine/core/Dictionary.h"
 #include "engine/core/PropertyList.h"
 #include "engine/core/String.h"
+#include "ui/Common.h"
 
 namespace asset_tree {
 
@@ -31,18 +30,6 @@ inline std::string readFile(const std::string& path) {
     return buffer.str();
 }
 
-inline std::string md5Upper(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr);
-    std::string out;
-    char buf[3];
-    for (unsigned int i = 0; i < size; ++i) {
-        std::snprintf(buf, sizeof buf, "%02X", digest[i]);
-        out += buf;
-    }
-    return out;
-}
 
 struct PixelRect {
     int x = 0, y = 0, w = 0, h = 0;

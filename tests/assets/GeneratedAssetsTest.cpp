@@ -133,8 +133,8 @@ TEST(GeneratedAssets, ContentListsEverySheetWithMatchingUpperCaseMd5s) {
         ASSERT_NE(entry, nullptr);
         const std::string stem = entry->textForKey("name");
         listed.insert(stem);
-        EXPECT_EQ(entry->textForKey("plist"), md5Upper(readFile(serverDir() + stem + ".plist"))) << stem;
-        EXPECT_EQ(entry->textForKey("pvr"), md5Upper(readFile(serverDir() + stem + ".pvr.ccz"))) << stem;
+        EXPECT_EQ(entry->textForKey("plist"), Common::md5(readFile(serverDir() + stem + ".plist"))) << stem;
+        EXPECT_EQ(entry->textForKey("pvr"), Common::md5(readFile(serverDir() + stem + ".pvr.ccz"))) << stem;
     }
     for (const auto& file : std::filesystem::directory_iterator(serverDir())) {
         const std::string name = file.path().filename().string();
@@ -177,7 +177,7 @@ TEST(GeneratedAssets, GenerationIsReproducibleByteForByte) {
         tool + " --assets " + std::string(ZUMBLO_SOURCE_DIR) + "/assets --out " + out.path() + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const char* name : {"config.plist", "play.plist", "play.pvr.ccz", "assets.zip", "common.pvr.ccz"})
-        EXPECT_EQ(md5Upper(readFile(out.path() + "/assets/assets/ver1.5/" + name)), md5Upper(readFile(serverDir() + name)))
+        EXPECT_EQ(Common::md5(readFile(out.path() + "/assets/assets/ver1.5/" + name)), Common::md5(readFile(serverDir() + name)))
             << name;
     EXPECT_EQ(readFile(out.path() + "/res/sound/game_bgm.mp3"), readFile(resDir() + "sound/game_bgm.mp3"));
 }
