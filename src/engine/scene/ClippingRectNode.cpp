@@ -12,19 +12,7 @@ RefPtr<ClippingRectNode> ClippingRectNode::create(const Rect& clippingRect) {
     return node;
 }
 
-Rect ClippingRectNode::clipRectInWindow(const AffineTransform& t) const {
-    Rect r = getClippingRect();
-    Vec2 c[4] = {t.apply({r.minX(), r.minY()}), t.apply({r.maxX(), r.minY()}), t.apply({r.maxX(), r.maxY()}),
-                 t.apply({r.minX(), r.maxY()})};
-    float x0 = c[0].x, x1 = x0, y0 = c[0].y, y1 = y0;
-    for (const Vec2& p : c) {
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
-}
+Rect ClippingRectNode::clipRectInWindow(const AffineTransform& t) const { return t.applyToRect(getClippingRect()); }
 
 void ClippingRectNode::visit(DrawList& list, const AffineTransform& parentTransform) {
     if (!isVisible()) return;
