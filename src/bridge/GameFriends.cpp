@@ -1,7 +1,5 @@
 #include "bridge/GameFriends.h"
 
-#include <cstdlib>
-
 #include <rapidjson/document.h>
 
 #include "bridge/JsonMembers.h"
@@ -45,8 +43,7 @@ RefPtr<GameFriends::KakaotalkFriend> GameFriends::KakaotalkFriend::fromJSON(cons
     friendInfo->profileImageUrl = J::text(entry, "profile_image_url");
     friendInfo->messageBlocked = J::boolean(entry, "message_blocked");
     friendInfo->supportedDevice = J::text(entry, "supported_device") == "true";
-    std::string sentAt = J::text(entry, "last_message_sent_at");
-    friendInfo->lastMessageSentAt = sentAt.empty() ? J::int64(entry, "last_message_sent_at") : std::atoll(sentAt.c_str());
+    friendInfo->lastMessageSentAt = J::int64OrText(entry, "last_message_sent_at");
     return friendInfo;
 }
 
