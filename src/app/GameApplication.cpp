@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/audio/AudioEngine.h"
+#include "profile/ContentTables.h"
 
 namespace {
 std::unique_ptr<GameApplication>& sharedApplication() {
@@ -18,6 +19,10 @@ GameApplication& GameApplication::getInstance() {
 }
 
 void GameApplication::reset() { sharedApplication().reset(new GameApplication()); }
+
+Dictionary* GameApplication::configDic() const { return ContentTables::config(); }
+
+void GameApplication::setConfigDic(RefPtr<Dictionary> config) { ContentTables::setConfig(std::move(config)); }
 
 bool GameApplication::getFxMute() const { return statusDic && statusDic->intForKey("fFxMute") != 0; }
 

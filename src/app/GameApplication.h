@@ -29,7 +29,10 @@ public:
     bool hintItemOn = false;
     int maxCombo = 0;
     RefPtr<Array> selectedItemArray = Array::createWithCapacity(10);
-    RefPtr<Dictionary> configDic = Dictionary::create();
+    // The content dictionary ("config.plist"): one copy for the whole game, held by the content
+    // readers, so the screens and the profile code always read the same tables.
+    Dictionary* configDic() const;
+    void setConfigDic(RefPtr<Dictionary> config);
     bool keepSceneOnForeground = false;
     std::optional<std::string> deviceToken;
     RefPtr<Dictionary> statusDic = Dictionary::create();

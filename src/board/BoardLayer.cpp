@@ -53,7 +53,7 @@ void BoardLayer::layoutZelu() {
     addChild(boardWindow);
     if (app().isTutorialPlay) Common::srand(static_cast<std::uint32_t>(app().boardSeed));
 
-    auto* kings = app().configDic ? app().configDic->arrayForKey("KCA") : nullptr;
+    auto* kings = app().configDic()->arrayForKey("KCA");
     std::string imageName = kings && kings->dictionaryAtIndex(kingIndex)
                                 ? kings->dictionaryAtIndex(kingIndex)->textForKey("imageName")
                                 : std::string();

@@ -61,7 +61,7 @@ void ZeluLayer::onExit() {
 }
 
 void ZeluLayer::layoutZelu() {
-    if (auto* config = GameApplication::getInstance().configDic.get()) itemTable_ = config->arrayForKey("itemArray");
+    if (auto* config = GameApplication::getInstance().configDic()) itemTable_ = config->arrayForKey("itemArray");
     const Point centre = Common::ccnp(28, 26);
     leftSprite_ = Sprite::createWithSpriteFrameName(halfPicture(leftKind));
     leftSprite_->setAnchorPoint({1, 0.5f});
