@@ -2,7 +2,17 @@
 
 #include <algorithm>
 
+#include "engine/core/Ref.h"
 #include "engine/input/KeypadDelegate.h"
+
+namespace {
+// A delegate that is an owned engine object (a layer) stays alive through its own call, so it
+// may remove itself from inside the call.
+RefPtr<Ref> holdDuringCall(KeypadDelegate* delegate) {
+    Ref* object = dynamic_cast<Ref*>(delegate);
+    return object && object->referenceCount() > 0 ? RefPtr<Ref>(object) : RefPtr<Ref>();
+}
+}
 
 void KeypadDispatcher::addDelegate(KeypadDelegate* delegate) {
     if (!delegate || hasDelegate(delegate)) return;
@@ -29,6 +39,7 @@ void KeypadDispatcher::dispatch(KeypadKey key) {
     for (std::size_t i = 0; i < count && i < delegates_.size(); ++i) {
         KeypadDelegate* d = delegates_[i];
         if (!d) continue;
+        RefPtr<Ref> keep = holdDuringCall(d);
         if (key == KeypadKey::Back)
             d->keyBackClicked();
         else

@@ -4,6 +4,15 @@
 
 #include "engine/input/TouchDelegate.h"
 
+namespace {
+// A handler that is an owned engine object (a layer) stays alive through its own call, so it
+// may remove itself, or the node that owns it, from inside the call.
+RefPtr<Ref> holdDuringCall(TouchDelegate* delegate) {
+    Ref* object = dynamic_cast<Ref*>(delegate);
+    return object && object->referenceCount() > 0 ? RefPtr<Ref>(object) : RefPtr<Ref>();
+}
+}
+
 void TouchDispatcher::insert(HandlerPtr handler) {
     // Before the first handler of the same or a higher priority: the newest of equals comes first.
     auto at = std::find_if(handlers_.begin(), handlers_.end(),
@@ -87,6 +96,7 @@ void TouchDispatcher::touchBegan(int id, Vec2 point) {
     std::vector<HandlerPtr> handlers = handlers_;
     for (auto& h : handlers) {
         if (h->removed) continue;
+        RefPtr<Ref> keep = holdDuringCall(h->delegate);
         if (!h->delegate->ccTouchBegan(touch.get())) continue;
         if (h->removed) continue;  // removed itself while claiming: follows nothing
         h->claimed.insert(id);
@@ -106,6 +116,7 @@ void TouchDispatcher::follow(int id, Vec2 point, Phase phase) {
     for (auto& h : handlers) {
         if (h->removed || !h->claimed.count(id)) continue;
         if (phase != Phase::Moved) h->claimed.erase(id);
+        RefPtr<Ref> keep = holdDuringCall(h->delegate);
         switch (phase) {
         case Phase::Moved: h->delegate->ccTouchMoved(touch.get()); break;
         case Phase::Ended: h->delegate->ccTouchEnded(touch.get()); break;

@@ -176,4 +176,49 @@ TEST_F(TouchDispatcherTest, TheBackKeyReachesEveryLayerThatEnabledIt) {
     EXPECT_EQ(panel->backs, 1);
 }
 
+// A layer that closes itself (its scene holding the only reference) from one of its handlers.
+class ClosingLayer : public Layer {
+public:
+    enum class On { Began, Ended, BackKey };
+    static inline bool destroyed = false, destroyedWithinHandler = false;
+    explicit ClosingLayer(On on) : on_(on) {}
+    ~ClosingLayer() override { destroyed = true; }
+    bool ccTouchBegan(Touch*) override {
+        if (on_ == On::Began) close();
+        return true;
+    }
+    void ccTouchEnded(Touch*) override {
+        if (on_ == On::Ended) close();
+    }
+    void keyBackClicked() override {
+        if (on_ == On::BackKey) close();
+    }
+
+private:
+    void close() {
+        removeFromParent();
+        destroyedWithinHandler = destroyed;  // the handler's own code still runs after this
+    }
+    On on_;
+};
+
+TEST_F(TouchDispatcherTest, ALayerMayRemoveItselfFromItsOwnHandler) {
+    for (auto on : {ClosingLayer::On::Began, ClosingLayer::On::Ended, ClosingLayer::On::BackKey}) {
+        SCOPED_TRACE(static_cast<int>(on));
+        ClosingLayer::destroyed = ClosingLayer::destroyedWithinHandler = false;
+        auto scene = engine.runScene();
+        auto layer = makeRef<ClosingLayer>(on);
+        layer->setTouchEnabled(true);
+        layer->setKeypadEnabled(true);
+        scene->addChild(layer);
+        layer = nullptr;
+        engine.tap({1, 1});
+        engine.backKey();
+        EXPECT_TRUE(ClosingLayer::destroyed);
+        EXPECT_FALSE(ClosingLayer::destroyedWithinHandler);
+        EXPECT_EQ(dispatcher.delegateCount(), 0u);
+        engine.director().reset();
+    }
+}
+
 } // namespace
