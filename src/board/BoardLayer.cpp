@@ -137,18 +137,21 @@ void BoardLayer::zeluMoveWithExponentialInOut(ZeluLayer* piece, float t, int i, 
 }
 
 void BoardLayer::moveFinish(ZeluLayer* piece) {
+    // A piece caught by the finger while it moved stays held, in front, until the release.
+    if (piece == heldPiece) return;
     piece->moveDir = 0;
     piece->setZOrder(piece->isKing ? 2 : 0);
 }
 
 void BoardLayer::moveFinishWhithCheck(ZeluLayer* piece) {
-    piece->setZOrder(piece->isKing ? 2 : 0);
+    const bool held = piece == heldPiece;
+    if (!held) piece->setZOrder(piece->isKing ? 2 : 0);
     unsigned generation = piece->moveGeneration();
     CheckEnd end = runCheck(piece);
     // A piece that the test sent on a new move (recycled, or fallen further) keeps moving.
     if (piece->moveGeneration() != generation) return;
     piece->movedByPlayer = false;
-    piece->moveDir = 0;
+    if (!held) piece->moveDir = 0;
     // The test stopped before its settling step: the game may still end with this landing.
     if (end == CheckEnd::StoppedEarly) checkAfterPlay();
 }

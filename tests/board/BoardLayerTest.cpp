@@ -294,6 +294,29 @@ TEST_F(BoardTest, SmallMovesFollowTheFingerUntilTheDirectionLocks) {
     EXPECT_EQ(at(1, 3)->getPosition(), cellPosition(1, 3));
 }
 
+TEST_F(BoardTest, APieceCaughtWhileFallingStaysHeldUntilTheRelease) {
+    build();
+    paintQuiet();
+    ZeluLayer* p = at(1, 3);
+    p->setBothIndex(R, G);  // matches nothing in column 2 either
+    p->setPosition(cellPosition(1, 1));
+    board_->zeluMoveWithBounceOut(p, 0.2f, 1, 3, true, false);  // still falling into (1, 3)
+    harness_->touchBegan(centreOf(1, 3));
+    ASSERT_EQ(board_->heldPiece, p);
+    harness_->run(0.3);  // the fall ends under the finger
+    EXPECT_EQ(p->moveDir, 3);
+    EXPECT_EQ(p->getZOrder(), 999);
+    harness_->touchMoved(centreOf(2, 3));
+    EXPECT_EQ(at(2, 3), p);
+    EXPECT_GT(p->getZOrder(), at(1, 3)->getZOrder());  // in front of the piece it passed
+    harness_->touchEnded(centreOf(2, 3));
+    settle();
+    EXPECT_EQ(p->iIndex, 2);
+    EXPECT_EQ(p->getPosition(), cellPosition(2, 3));
+    EXPECT_EQ(p->moveDir, 0);
+    EXPECT_EQ(p->getZOrder(), 0);
+}
+
 // On a small window the board is scaled down; touches still find their cells and drags their steps.
 class SmallScreenBoardTest : public BoardTest {
 protected:
