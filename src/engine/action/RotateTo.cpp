@@ -7,7 +7,9 @@
 void RotateTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     start_ = std::fmod(target->getRotation(), 360.0f);
-    float diff = std::fmod(angle_, 360.0f) - start_;
+    // The target is not reduced: one beyond a full turn (720 + a) spins past it, only the
+    // difference is brought within a half turn once.
+    float diff = angle_ - start_;
     if (diff > 180) diff -= 360;
     if (diff < -180) diff += 360;
     end_ = start_ + diff;

@@ -2,7 +2,8 @@
 
 #include "engine/action/ActionInterval.h"
 
-// Turns the node to an angle (degrees, clockwise) the short way round.
+// Turns the node to an angle (degrees, clockwise): from its angle within one turn, by the
+// difference brought once within ±180, so a plain angle is reached the short way round.
 class RotateTo : public ActionInterval {
 public:
     static RefPtr<RotateTo> create(float duration, float degrees) { return makeRef<RotateTo>(duration, degrees); }

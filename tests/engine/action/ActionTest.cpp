@@ -94,13 +94,21 @@ TEST_F(ActionTest, JumpAndBezierReachTheirEnds) {
     EXPECT_EQ(node->getPosition(), Vec2(40, 0));
 }
 
-TEST_F(ActionTest, RotateToTakesTheShortWay) {
-    node->setRotation(350);
-    node->runAction(RotateTo::create(0.1f, 10));
-    engine.steps(3);
-    EXPECT_GT(node->getRotation(), 350.0f);
-    engine.steps(3);
-    EXPECT_FLOAT_EQ(std::fmod(node->getRotation(), 360.0f), 10.0f);
+TEST_F(ActionTest, RotateToTakesTheShortWayToAPlainAngle) {
+    struct Case {
+        float start, target, halfway, end;
+    };
+    // Beyond a full turn the target is not reduced: the difference loses one turn at most.
+    const Case cases[] = {{350, 10, 360, 370}, {10, 350, 0, -10}, {0, 1079, 359.5f, 719}, {0, 360, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        node->setRotation(c.start);
+        node->runAction(RotateTo::create(0.1f, c.target));
+        engine.steps(3);
+        EXPECT_NEAR(node->getRotation(), c.halfway, 1e-3);
+        engine.steps(3);
+        EXPECT_FLOAT_EQ(node->getRotation(), c.end);
+    }
 }
 
 TEST_F(ActionTest, RepeatRunsItsPassesAndRepeatForeverCarriesTimeOver) {
