@@ -1,7 +1,6 @@
 #include "bridge/KakaoResponseHandler.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include <rapidjson/document.h>
 
@@ -130,9 +129,7 @@ bool parseAnswer(const std::string& text, Answer& answer) {
 }
 
 bool isAuthorized(const rapidjson::Value& result) {
-    const rapidjson::Value* flag = JsonMembers::find(result, "authorized");
-    if (!flag) return false;
-    return flag->IsTrue() || (flag->IsString() && std::strcmp(flag->GetString(), "true") == 0);
+    return JsonMembers::text(result, "authorized") == "true";
 }
 
 } // namespace

@@ -352,8 +352,9 @@ TEST_F(KakaoResponseHandlerTest, AuthorizedIsTrueOnlyForTheTextTrue) {
     bridge().auth(aok(), err());
     answer(R"({"action":"Authorized","result":{"authorized":"false"}})");
     answer(R"({"action":"Authorized","result":{}})");
+    answer(R"({"action":"Authorized","result":{"authorized":true}})");
     answer(R"({"action":"Authorized","result":{"authorized":"true"}})");
-    EXPECT_EQ(calls, (std::vector<std::string>{"auth 0", "auth 0", "auth 1"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"auth 0", "auth 0", "auth 0", "auth 1"}));
 }
 
 TEST_F(KakaoResponseHandlerTest, ClearEmptiesTheRecordsButKeepsTheProfileAndActionEvents) {
