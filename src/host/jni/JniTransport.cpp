@@ -28,7 +28,7 @@ std::shared_ptr<JniTransport> JniTransport::create(JNIEnv* env, jobject host) {
     jclass type = env->GetObjectClass(host);
     jmethodID method = env->GetMethodID(type, kMethodName, kMethodSignature);
     env->DeleteLocalRef(type);
-    if (!method || clearException(env, "the host has no kakaoVelmorExtension(String)")) return nullptr;
+    if (clearException(env, "the host has no kakaoVelmorExtension(String)") || !method) return nullptr;
     jobject global = env->NewGlobalRef(host);
     if (!global) return nullptr;
     return std::shared_ptr<JniTransport>(new JniTransport(vm, global, method));

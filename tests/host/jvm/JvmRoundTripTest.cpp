@@ -13,6 +13,8 @@
 #include "bridge/KakaoResponseHandler.h"
 #include "engine/platform/Log.h"
 
+extern "C" JNIEXPORT void JNICALL Java_com_quorvex_Zumblo_initJNIBridge(JNIEnv* env, jobject host);
+
 namespace {
 
 struct Jvm {
@@ -163,4 +165,18 @@ TEST_F(JvmRoundTripTest, AThreadUnknownToTheVmCanStillSendARequest) {
     worker.join();
     ASSERT_EQ(requestCount(), before + 1);
     EXPECT_EQ(requestHex(before), hex("{\"action\":\"LoadGameInfo\"}"));
+}
+
+TEST_F(JvmRoundTripTest, AHostWithoutTheMethodLeavesNoJavaExceptionAndKeepsTheTransport) {
+    HostTransport* before = KakaoNativeExtension::getInstance().transport();
+    jclass objectClass = env->FindClass("java/lang/Object");
+    jobject plain = env->NewObject(objectClass, env->GetMethodID(objectClass, "<init>", "()V"));
+    LogCapture log;
+    Java_com_quorvex_Zumblo_initJNIBridge(env, plain);
+    EXPECT_FALSE(env->ExceptionCheck());
+    env->ExceptionClear();
+    EXPECT_TRUE(log.contains("the host has no kakaoVelmorExtension"));
+    EXPECT_EQ(KakaoNativeExtension::getInstance().transport(), before);
+    env->DeleteLocalRef(plain);
+    env->DeleteLocalRef(objectClass);
 }
