@@ -30,6 +30,9 @@ RefPtr<E> makeEase(RefPtr<ActionInterval> action, A... args) {
 RefPtr<EaseBounceOut> EaseBounceOut::create(RefPtr<ActionInterval> a) { return makeEase<EaseBounceOut>(std::move(a)); }
 float EaseBounceOut::ease(float t) const { return easing::bounceOut(t); }
 
+RefPtr<EaseInOut> EaseInOut::create(RefPtr<ActionInterval> a, float rate) { return makeEase<EaseInOut>(std::move(a), rate); }
+float EaseInOut::ease(float t) const { return easing::inOut(t, rate_); }
+
 RefPtr<EaseExponentialIn> EaseExponentialIn::create(RefPtr<ActionInterval> a) {
     return makeEase<EaseExponentialIn>(std::move(a));
 }

@@ -27,6 +27,20 @@ protected:
     float ease(float t) const override;
 };
 
+// Eases in and out with the power `rate` (1 is linear).
+class EaseInOut : public ActionEase {
+public:
+    static RefPtr<EaseInOut> create(RefPtr<ActionInterval> action, float rate);
+    EaseInOut(RefPtr<ActionInterval> action, float rate) : ActionEase(std::move(action)), rate_(rate) {}
+    float getRate() const { return rate_; }
+
+protected:
+    float ease(float t) const override;
+
+private:
+    float rate_;
+};
+
 class EaseExponentialIn : public ActionEase {
 public:
     static RefPtr<EaseExponentialIn> create(RefPtr<ActionInterval> action);

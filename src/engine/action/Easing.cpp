@@ -25,6 +25,13 @@ float bounceOut(float t) {
     return k * t * t + 0.984375f;
 }
 
+float inOut(float t, float rate) {
+    if (atEnd(t)) return endValue(t);
+    t *= 2;
+    if (t < 1) return 0.5f * std::pow(t, rate);
+    return 1 - 0.5f * std::pow(2 - t, rate);
+}
+
 float exponentialIn(float t) {
     if (atEnd(t)) return endValue(t);
     return std::pow(2.0f, 10 * (t - 1));

@@ -3,6 +3,8 @@
 // Easing curves: progress 0..1 in, eased progress out. Each gives exactly 0 at 0 and 1 at 1.
 namespace easing {
 float bounceOut(float t);
+// Slow start and slow end: half of (2t)^rate, mirrored for the second half.
+float inOut(float t, float rate);
 float exponentialIn(float t);
 float exponentialOut(float t);
 float exponentialInOut(float t);

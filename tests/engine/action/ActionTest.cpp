@@ -217,6 +217,7 @@ struct EasingCase {
 };
 
 float elasticOutDefault(float t) { return easing::elasticOut(t); }
+float inOutRate3(float t) { return easing::inOut(t, 3); }
 float elasticInOutDefault(float t) { return easing::elasticInOut(t); }
 
 TEST(EasingTest, CurvesStartAtZeroEndAtOneAndHitTheirMidpoints) {
@@ -227,6 +228,7 @@ TEST(EasingTest, CurvesStartAtZeroEndAtOneAndHitTheirMidpoints) {
         {"exponentialInOut", easing::exponentialInOut, 0.5f},
         {"elasticOut", elasticOutDefault, 1.015625f},
         {"elasticInOut", elasticInOutDefault, 0.5f},
+        {"inOut rate 3", inOutRate3, 0.5f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,6 +236,30 @@ TEST(EasingTest, CurvesStartAtZeroEndAtOneAndHitTheirMidpoints) {
         EXPECT_EQ(c.curve(1), 1.0f);
         EXPECT_NEAR(c.curve(0.5f), c.midpoint, 1e-5);
     }
+}
+
+TEST(EasingTest, InOutRisesByItsRateFromBothEnds) {
+    EXPECT_NEAR(easing::inOut(0.25f, 3), 0.0625f, 1e-6);  // half of 0.5^3
+    EXPECT_NEAR(easing::inOut(0.75f, 3), 0.9375f, 1e-6);
+    EXPECT_NEAR(easing::inOut(0.25f, 1), 0.25f, 1e-6);
+}
+
+// A reel: legs of moves and instant jumps under one ease, the call-back at the very end.
+TEST_F(ActionTest, AnEasedSequenceRunsItsJumpsAndCallBackInOrder) {
+    int done = 0;
+    node->runAction(EaseInOut::create(Sequence::create(MoveTo::create(1, {0, -100}), Place::create({0, 0}),
+                                                       MoveTo::create(1, {0, -100}), CallFunc::create([&] { ++done; })),
+                                      3));
+    engine.run(0.5);  // a quarter of the time: 1/16 of the way, inside the first leg
+    EXPECT_NEAR(node->getPositionY(), -12.5f, 1e-2);
+    engine.run(1.0);
+    EXPECT_LT(node->getPositionY(), -50.0f);  // past the jump, well into the second leg
+    EXPECT_EQ(done, 0);
+    engine.run(0.5);
+    EXPECT_EQ(node->getPositionY(), -100);
+    EXPECT_EQ(done, 1);
+    engine.steps(5);
+    EXPECT_EQ(done, 1);
 }
 
 TEST(EasingTest, ElasticPeriodChangesTheWobble) {
