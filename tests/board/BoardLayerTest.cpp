@@ -416,6 +416,31 @@ TEST_F(BoardTest, KingPairReportsMinusTwoAndRemovesOnlyTheOtherPiece) {
     EXPECT_NE(n->rightKind, Y);
 }
 
+TEST_F(BoardTest, TripleAroundTheKingReportsMinusThreeAndMakesNoItem) {
+    build();
+    paintQuiet();
+    ZeluLayer* king = board_->kingPiece;
+    ASSERT_EQ(king, at(2, 0));
+    ZeluLayer* a = at(1, 0);
+    ZeluLayer* b = at(3, 0);
+    a->setBothIndex(B, Y);
+    b->setBothIndex(Y, R);
+    board_->checkNeighbor(king);
+    settle();
+
+    ASSERT_EQ(board_->combos.size(), 1u);
+    EXPECT_EQ(board_->combos[0].count, -3);
+    EXPECT_EQ(board_->energies, (std::vector<int>{Y, Y}));
+    EXPECT_EQ(board_->absorbs.size(), 2u);
+    EXPECT_EQ(king->itemMode, 0);
+    EXPECT_EQ(at(2, 0), king);
+    EXPECT_EQ(king->getPosition(), cellPosition(2, 0));
+    EXPECT_EQ(at(1, 0), a);  // both ends recycled to the top of their columns
+    EXPECT_EQ(at(3, 0), b);
+    EXPECT_NE(a->rightKind, Y);
+    EXPECT_NE(b->leftKind, Y);
+}
+
 TEST_F(BoardTest, FallingPiecesMatchOnlyWhenTheyLand) {
     build();
     paintQuiet();
