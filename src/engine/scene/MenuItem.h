@@ -25,6 +25,8 @@ public:
     MenuItem();
 
     void setCallback(Callback callback) { callback_ = std::move(callback); }
+    // For menus that fire their items their own way (also a disabled one); activate() is the usual way.
+    const Callback& getCallback() const { return callback_; }
     // The target's method is called; the target is not owned.
     void setTarget(Ref* target, SEL_MenuHandler selector);
 
