@@ -11,9 +11,15 @@ ActionManager::Entry* ActionManager::find(const Node* target) const {
     return it == byTarget_.end() ? nullptr : it->second.get();
 }
 
+bool ActionManager::runsOn(const Action* action, const Node* target) const {
+    // A stopped action still names its last node: only one that is listed there still runs.
+    Entry* entry = find(target);
+    return entry && std::find(entry->actions.begin(), entry->actions.end(), action) != entry->actions.end();
+}
+
 void ActionManager::addAction(RefPtr<Action> action, Node* target, bool paused) {
     if (!action || !target) return;
-    if (action->getTarget() && action->getTarget() != target && !action->isDone()) {
+    if (action->getTarget() && action->getTarget() != target && runsOn(action.get(), action->getTarget())) {
         // One action object keeps one node's state: sharing it would move both nodes as one.
         Log::warning("runAction: the action already runs on another node; each node needs its own action");
         return;

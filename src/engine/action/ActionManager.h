@@ -44,6 +44,7 @@ private:
     using EntryPtr = std::shared_ptr<Entry>;
 
     Entry* find(const Node* target) const;
+    bool runsOn(const Action* action, const Node* target) const;
     void dropEntry(const Node* target);
     void compact();
 

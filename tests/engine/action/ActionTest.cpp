@@ -285,6 +285,16 @@ TEST_F(ActionTest, OneActionObjectRunsOnOneNodeAtATime) {
     other->runAction(move);  // finished: free to run again
     engine.steps(6);
     EXPECT_EQ(other->getPositionX(), 10);
+    // A kept action whose node was removed half way may run on another node.
+    auto kept = MoveBy::create(0.1f, {5, 0});
+    node->runAction(kept);
+    engine.steps(3);
+    node->removeFromParent();
+    auto third = addNode();
+    third->runAction(kept);
+    engine.steps(6);
+    EXPECT_EQ(third->getPositionX(), 5);
+    EXPECT_EQ(log.count("already runs on another node"), 1);
 }
 
 } // namespace
