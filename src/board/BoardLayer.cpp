@@ -399,6 +399,12 @@ bool BoardLayer::ccTouchBegan(Touch* touch) {
     }
 
     heldPiece = piece;
+    // A piece still on its way is caught into the cell the grid already gives it: from here on
+    // the finger places it, not the rest of that move (the release move runs the match test).
+    if (piece->numberOfRunningActions() > 0) {
+        piece->stopAllActions();
+        piece->setPosition(cellPosition(cell.column, cell.row));
+    }
     piece->moveDir = 3;
     piece->setZOrder(999);
 

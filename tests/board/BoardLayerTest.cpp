@@ -303,7 +303,7 @@ TEST_F(BoardTest, APieceCaughtWhileFallingStaysHeldUntilTheRelease) {
     board_->zeluMoveWithBounceOut(p, 0.2f, 1, 3, true, false);  // still falling into (1, 3)
     harness_->touchBegan(centreOf(1, 3));
     ASSERT_EQ(board_->heldPiece, p);
-    harness_->run(0.3);  // the fall ends under the finger
+    harness_->run(0.3);  // past the time the fall would have ended
     EXPECT_EQ(p->moveDir, 3);
     EXPECT_EQ(p->getZOrder(), 999);
     harness_->touchMoved(centreOf(2, 3));
@@ -315,6 +315,26 @@ TEST_F(BoardTest, APieceCaughtWhileFallingStaysHeldUntilTheRelease) {
     EXPECT_EQ(p->getPosition(), cellPosition(2, 3));
     EXPECT_EQ(p->moveDir, 0);
     EXPECT_EQ(p->getZOrder(), 0);
+}
+
+TEST_F(BoardTest, ADragBegunOnAFallingPieceKeepsUpWithTheFinger) {
+    build();
+    paintQuiet();
+    const int row = 3;
+    ZeluLayer* p = at(0, row);
+    p->setPosition(cellPosition(0, 1));
+    board_->zeluMoveWithBounceOut(p, 0.2f, 0, row, true, false);  // still falling
+    harness_->touchBegan(centreOf(0, row));
+    ASSERT_EQ(board_->heldPiece, p);
+    for (int c = 1; c <= 3; ++c) {  // across three columns while it would still be falling
+        harness_->step();
+        harness_->touchMoved(centreOf(c, row));
+    }
+    EXPECT_EQ(board_->currentCol, 3);
+    harness_->touchEnded(centreOf(3, row));
+    settle();
+    EXPECT_EQ(at(3, row), p);
+    EXPECT_EQ(p->getPosition(), cellPosition(3, row));
 }
 
 // On a small window the board is scaled down; touches still find their cells and drags their steps.
