@@ -98,8 +98,8 @@ void TouchDispatcher::touchBegan(int id, Vec2 point) {
         if (h->removed) continue;
         RefPtr<Ref> keep = holdDuringCall(h->delegate);
         if (!h->delegate->ccTouchBegan(touch.get())) continue;
-        if (h->removed) continue;  // removed itself while claiming: follows nothing
-        h->claimed.insert(id);
+        // One that removed itself while claiming follows nothing, but its claim still swallows.
+        if (!h->removed) h->claimed.insert(id);
         if (h->swallows) break;
     }
     if (--dispatching_ == 0) applyPending();

@@ -85,6 +85,18 @@ TEST_F(TouchDispatcherTest, RemovalDuringDispatchTakesEffectAtOnceAdditionFromTh
     EXPECT_EQ(calls, (std::vector<std::string>{"late.began", "late.ended"}));
 }
 
+TEST_F(TouchDispatcherTest, AHandlerThatClosesAsItClaimsStillSwallowsTheTouch) {
+    Handler overlay("overlay", true), board("board", true);
+    overlay.onBegan = [&] { dispatcher.removeDelegate(&overlay); };
+    dispatcher.addTargetedDelegate(&board, 0, true);
+    dispatcher.addTargetedDelegate(&overlay, -10, true);
+    engine.tap({1, 1});
+    EXPECT_EQ(calls, (std::vector<std::string>{"overlay.began"}));
+    calls.clear();
+    engine.tap({1, 1});
+    EXPECT_EQ(calls, (std::vector<std::string>{"board.began", "board.ended"}));
+}
+
 TEST_F(TouchDispatcherTest, ADestroyedHandlerLeavesTheDispatcher) {
     {
         Handler gone("gone", true);
