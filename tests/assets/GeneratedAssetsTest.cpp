@@ -61,22 +61,22 @@ TEST(GeneratedAssets, EveryManifestPictureIsGeneratedAtItsSize) {
     ASSERT_TRUE(errors.empty()) << errors.front();
     ASSERT_GT(specs.size(), 1000u);
     std::map<std::string, RefPtr<Dictionary>> sheets;
-    for (const auto& spec : specs) {
-        for (const auto& place : spec.places) {
+    for (const auto& pic : specs) {
+        for (const auto& place : pic.places) {
             int w = 0, h = 0;
             if (place == "event" || place == "res") {
                 const std::string dir = place == "event" ? eventDir() : resDir();
-                ASSERT_TRUE(pngSize(dir + spec.name, w, h)) << place << "/" << spec.name;
+                ASSERT_TRUE(pngSize(dir + pic.name, w, h)) << place << "/" << pic.name;
             } else {
                 auto& sheet = sheets[place];
                 if (!sheet) sheet = PropertyList::dictionaryFromFile(serverDir() + place + ".plist");
                 ASSERT_TRUE(sheet && sheet->dictionaryForKey("frames")) << place << ".plist";
-                Dictionary* frame = sheet->dictionaryForKey("frames")->dictionaryForKey(spec.name);
-                ASSERT_NE(frame, nullptr) << spec.name << " missing from " << place << ".plist";
-                ASSERT_TRUE(parsePair(frame->textForKey("sourceSize"), w, h)) << spec.name;
+                Dictionary* frame = sheet->dictionaryForKey("frames")->dictionaryForKey(pic.name);
+                ASSERT_NE(frame, nullptr) << pic.name << " missing from " << place << ".plist";
+                ASSERT_TRUE(parsePair(frame->textForKey("sourceSize"), w, h)) << pic.name;
             }
-            EXPECT_EQ(w, spec.width) << spec.name << " (manifest line " << spec.line << ")";
-            EXPECT_EQ(h, spec.height) << spec.name << " (manifest line " << spec.line << ")";
+            EXPECT_EQ(w, pic.width) << pic.name << " (manifest line " << pic.line << ")";
+            EXPECT_EQ(h, pic.height) << pic.name << " (manifest line " << pic.line << ")";
         }
     }
 }
@@ -185,7 +185,7 @@ TEST(GeneratedAssets, GenerationIsReproducibleByteForByte) {
 TEST(GeneratedAssets, TheEngineLoadsEverySheetWithItsFramesInPlace) {
     std::vector<std::string> errors;
     std::map<std::string, PictureSpec> specs;
-    for (const auto& spec : loadManifest(manifestPath(), errors)) specs[spec.name] = spec;
+    for (const auto& pic : loadManifest(manifestPath(), errors)) specs[pic.name] = pic;
     auto& cache = SpriteFrameCache::getInstance();
     cache.removeAllSpriteFrames();
     for (const auto& stem : sheetStems()) EXPECT_TRUE(cache.addSpriteFramesWithFile(serverDir() + stem + ".plist")) << stem;
@@ -194,15 +194,15 @@ TEST(GeneratedAssets, TheEngineLoadsEverySheetWithItsFramesInPlace) {
                              "yes_button_02.png", "check_server_connection_board.png"}) {
         ASSERT_TRUE(cache.hasSpriteFrame(name)) << name;
         auto frame = cache.spriteFrameByName(name);
-        const PictureSpec& spec = specs[name];
-        EXPECT_EQ(frame->originalSizeInPixels().width, spec.width) << name;
-        EXPECT_EQ(frame->originalSizeInPixels().height, spec.height) << name;
+        const PictureSpec& pic = specs[name];
+        EXPECT_EQ(frame->originalSizeInPixels().width, pic.width) << name;
+        EXPECT_EQ(frame->originalSizeInPixels().height, pic.height) << name;
         const Rect inside = frame->trimmedRectInOriginal();
-        EXPECT_TRUE(inside.origin.x >= 0 && inside.origin.y >= 0 && inside.origin.x + inside.size.width <= spec.width + 0.5f &&
-                    inside.origin.y + inside.size.height <= spec.height + 0.5f)
+        EXPECT_TRUE(inside.origin.x >= 0 && inside.origin.y >= 0 && inside.origin.x + inside.size.width <= pic.width + 0.5f &&
+                    inside.origin.y + inside.size.height <= pic.height + 0.5f)
             << name;
-        if (spec.param("trim") != "1") {
-            EXPECT_EQ(frame->rectInPixels().size.width, spec.width) << name;
+        if (pic.param("trim") != "1") {
+            EXPECT_EQ(frame->rectInPixels().size.width, pic.width) << name;
         }
     }
     cache.removeAllSpriteFrames();

@@ -19,26 +19,26 @@ const StyleMap& allStyles() {
 
 }  // namespace
 
-bool drawPicture(Canvas& canvas, const PictureSpec& spec, std::string& error) {
+bool drawPicture(Canvas& canvas, const PictureSpec& pic, std::string& error) {
     const auto& styles = allStyles();
-    auto it = styles.find(spec.style);
+    auto it = styles.find(pic.style);
     if (it == styles.end()) {
-        error = "unknown style \"" + spec.style + "\"";
+        error = "unknown style \"" + pic.style + "\"";
         return false;
     }
     // "box=x,y,w,h" draws the style into that part of the picture only (a title on a large
     // overlay that the game places by its corner).
-    const std::string box = spec.param("box");
+    const std::string box = pic.param("box");
     double bx, by, bw, bh;
     if (!box.empty() && std::sscanf(box.c_str(), "%lf,%lf,%lf,%lf", &bx, &by, &bw, &bh) == 4 && bw >= 1 && bh >= 1) {
         Canvas part(static_cast<int>(bw), static_cast<int>(bh));
-        it->second(part, spec);
+        it->second(part, pic);
         cairo_surface_flush(part.surface());
         cairo_set_source_surface(canvas.cr(), part.surface(), bx, by);
         cairo_paint(canvas.cr());
         return true;
     }
-    it->second(canvas, spec);
+    it->second(canvas, pic);
     return true;
 }
 
@@ -62,9 +62,9 @@ Rgb namedColor(const std::string& name, Rgb fallback) {
     return fallback;
 }
 
-Rgb paramColor(const PictureSpec& spec, const std::string& key, Rgb fallback) {
-    auto it = spec.params.find(key);
-    return it == spec.params.end() ? fallback : namedColor(it->second, fallback);
+Rgb paramColor(const PictureSpec& pic, const std::string& key, Rgb fallback) {
+    auto it = pic.params.find(key);
+    return it == pic.params.end() ? fallback : namedColor(it->second, fallback);
 }
 
 Random::Random(const std::string& seed, int salt) : state_(2166136261u ^ static_cast<uint32_t>(salt * 7919)) {

@@ -17,11 +17,11 @@ void registerUiStyles(StyleMap& styles);
 void registerEffectStyles(StyleMap& styles);
 
 // Draws the picture; false (with the reason) for an unknown style.
-bool drawPicture(Canvas& canvas, const PictureSpec& spec, std::string& error);
+bool drawPicture(Canvas& canvas, const PictureSpec& pic, std::string& error);
 
 // Colours by name: the six piece kinds ("red" .. "purple"), a few named tones, or "#rrggbb".
 Rgb namedColor(const std::string& name, Rgb fallback = {1, 1, 1});
-Rgb paramColor(const PictureSpec& spec, const std::string& key, Rgb fallback);
+Rgb paramColor(const PictureSpec& pic, const std::string& key, Rgb fallback);
 
 // Small pictures shared by many styles, drawn centred at (cx, cy) within size x size.
 void drawIcon(Canvas& c, const std::string& icon, double cx, double cy, double size);

@@ -12,9 +12,9 @@ struct Frame {
     Canvas& c;
     const PictureSpec& s;
     double t, w, h, cx, cy, r;
-    Frame(Canvas& canvas, const PictureSpec& spec)
-        : c(canvas), s(spec), t(spec.progress()), w(canvas.width()), h(canvas.height()),
-          cx(canvas.width() * spec.number("cx", 0.5)), cy(canvas.height() * spec.number("cy", 0.5)),
+    Frame(Canvas& canvas, const PictureSpec& pic)
+        : c(canvas), s(pic), t(pic.progress()), w(canvas.width()), h(canvas.height()),
+          cx(canvas.width() * pic.number("cx", 0.5)), cy(canvas.height() * pic.number("cy", 0.5)),
           r(std::min(canvas.width(), canvas.height()) / 2.0) {}
     Rgb color(Rgb fallback = {1, 0.85, 0.3}) const { return paramColor(s, "color", fallback); }
 };

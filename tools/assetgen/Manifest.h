@@ -126,7 +126,7 @@ inline bool endsWithPng(const std::string& s) { return s.size() > 4 && s.compare
 
 }  // namespace manifest_detail
 
-// Parses the manifest text into one spec per picture. Bad lines are reported into errors.
+// Parses the manifest text into one entry per picture. Bad lines are reported into errors.
 inline std::vector<PictureSpec> parseManifest(const std::string& text, std::vector<std::string>& errors) {
     using namespace manifest_detail;
     std::vector<PictureSpec> specs;

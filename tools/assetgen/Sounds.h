@@ -15,7 +15,7 @@ struct SoundSpec {
 std::vector<SoundSpec> parseSounds(const std::string& text, std::vector<std::string>& errors);
 
 // Synthesises the recipe as mono samples at the given rate; empty for an unknown recipe.
-std::vector<float> synthesise(const SoundSpec& spec, int rate);
+std::vector<float> synthesise(const SoundSpec& sound, int rate);
 
 // MP3 (mono, constant bit rate, no tags) of the samples.
 std::string encodeMp3(const std::vector<float>& samples, int rate);

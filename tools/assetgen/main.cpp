@@ -76,14 +76,14 @@ bool writeZip(const fs::path& zipPath, const fs::path& dir, const std::vector<st
     return ok;
 }
 
-SheetFrame frameFromCanvas(const PictureSpec& spec, const Canvas& canvas) {
+SheetFrame frameFromCanvas(const PictureSpec& pic, const Canvas& canvas) {
     SheetFrame f;
-    f.name = spec.name;
+    f.name = pic.name;
     f.width = f.sourceWidth = canvas.width();
     f.height = f.sourceHeight = canvas.height();
     f.rgba = canvas.rgba();
     // Large overlays that are mostly empty keep only their visible part.
-    return spec.param("trim") == "1" ? trimFrame(f) : f;
+    return pic.param("trim") == "1" ? trimFrame(f) : f;
 }
 
 bool copyFonts(const fs::path& assets, const fs::path& fontsOut, std::vector<std::string>& errors) {
@@ -129,16 +129,16 @@ int generate(const fs::path& assets, const fs::path& out) {
     std::atomic<size_t> nextSpec{0};
     auto drawSome = [&] {
         for (size_t i; (i = nextSpec++) < specs.size();) {
-            const PictureSpec& spec = specs[i];
+            const PictureSpec& pic = specs[i];
             Drawn& result = drawn[i];
             if (result.skip) continue;
-            Canvas canvas(spec.width, spec.height);
-            if (!drawPicture(canvas, spec, result.error)) continue;
-            for (const auto& place : spec.places) {
+            Canvas canvas(pic.width, pic.height);
+            if (!drawPicture(canvas, pic, result.error)) continue;
+            for (const auto& place : pic.places) {
                 if (place == "event" || place == "res") {
                     if (result.png.empty()) result.png = canvas.pngBytes();
                 } else if (result.frame.name.empty()) {
-                    result.frame = frameFromCanvas(spec, canvas);
+                    result.frame = frameFromCanvas(pic, canvas);
                 }
             }
         }
@@ -150,15 +150,15 @@ int generate(const fs::path& assets, const fs::path& out) {
 
     std::map<std::string, std::vector<SheetFrame>> sheets;
     for (size_t i = 0; i < specs.size(); ++i) {
-        const PictureSpec& spec = specs[i];
+        const PictureSpec& pic = specs[i];
         if (drawn[i].skip) continue;
         if (!drawn[i].error.empty()) {
-            errors.push_back("manifest line " + std::to_string(spec.line) + ": " + drawn[i].error);
+            errors.push_back("manifest line " + std::to_string(pic.line) + ": " + drawn[i].error);
             continue;
         }
-        for (const auto& place : spec.places) {
-            if (place == "event") writeFile(out / "assets" / kEventDir / spec.name, drawn[i].png);
-            else if (place == "res") writeFile(resDir / spec.name, drawn[i].png);
+        for (const auto& place : pic.places) {
+            if (place == "event") writeFile(out / "assets" / kEventDir / pic.name, drawn[i].png);
+            else if (place == "res") writeFile(resDir / pic.name, drawn[i].png);
             else sheets[place].push_back(drawn[i].frame);
         }
     }
