@@ -124,6 +124,14 @@ void iceCube(Canvas& c, double x, double y, double s) {
     c.strokePath({1, 1, 1}, s * 0.05, 0.9);
 }
 
+// The current path stroked wide in a darker shade, then narrower in the colour itself.
+void outlinedStroke(Canvas& c, Rgb col, double outerWidth, double innerWidth, double darkness) {
+    cairo_set_line_width(c.cr(), outerWidth);
+    c.setColor(darker(col, darkness));
+    cairo_stroke_preserve(c.cr());
+    c.strokePath(col, innerWidth);
+}
+
 void snowflake(Canvas& c, double x, double y, double s, Rgb col) {
     cairo_t* cr = c.cr();
     for (int i = 0; i < 6; ++i) {
@@ -137,10 +145,7 @@ void snowflake(Canvas& c, double x, double y, double s, Rgb col) {
             cairo_line_to(cr, mx + std::cos(a + side * 0.8) * s * 0.12, my + std::sin(a + side * 0.8) * s * 0.12);
         }
     }
-    cairo_set_line_width(cr, s * 0.1);
-    c.setColor(darker(col, 0.5));
-    cairo_stroke_preserve(cr);
-    c.strokePath(col, s * 0.05);
+    outlinedStroke(c, col, s * 0.1, s * 0.05, 0.5);
 }
 
 void flame(Canvas& c, double x, double y, double s, Rgb outer, Rgb inner) {
@@ -238,10 +243,7 @@ void check(Canvas& c, double x, double y, double s, Rgb col) {
     cairo_move_to(cr, x - s * 0.32, y);
     cairo_line_to(cr, x - s * 0.08, y + s * 0.26);
     cairo_line_to(cr, x + s * 0.36, y - s * 0.3);
-    cairo_set_line_width(cr, s * 0.2);
-    c.setColor(darker(col, 0.5));
-    cairo_stroke_preserve(cr);
-    c.strokePath(col, s * 0.12);
+    outlinedStroke(c, col, s * 0.2, s * 0.12, 0.5);
 }
 
 void cross(Canvas& c, double x, double y, double s, Rgb col) {
@@ -250,10 +252,7 @@ void cross(Canvas& c, double x, double y, double s, Rgb col) {
     cairo_line_to(cr, x + s * 0.25, y + s * 0.25);
     cairo_move_to(cr, x + s * 0.25, y - s * 0.25);
     cairo_line_to(cr, x - s * 0.25, y + s * 0.25);
-    cairo_set_line_width(cr, s * 0.2);
-    c.setColor(darker(col, 0.55));
-    cairo_stroke_preserve(cr);
-    c.strokePath(col, s * 0.12);
+    outlinedStroke(c, col, s * 0.2, s * 0.12, 0.55);
 }
 
 void arrow(Canvas& c, double x, double y, double s, Rgb col) {

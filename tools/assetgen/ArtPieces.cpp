@@ -197,19 +197,23 @@ void drawAccessory(Canvas& c, const std::string& a, double x, double y, double s
     cairo_translate(cr, x, y);
     cairo_scale(cr, scale, scale);
     auto fill = [&](Rgb col, double y0, double y1) { shade(c, col, y0, y1, 2.2); };
+    // Two triangular wings from a knot on the middle line, the knot drawn over them.
+    auto bow = [&](double cy, double span, double halfHeight, Rgb wings, double knot, Rgb knotColor) {
+        for (int side = -1; side <= 1; side += 2) {
+            cairo_move_to(cr, 56, cy);
+            cairo_line_to(cr, 56 + side * span, cy - halfHeight);
+            cairo_line_to(cr, 56 + side * span, cy + halfHeight);
+            cairo_close_path(cr);
+            fill(wings, cy - halfHeight, cy + halfHeight);
+        }
+        pathEllipse(cr, 56, cy, knot, knot);
+        fill(knotColor, cy - knot, cy + knot);
+    };
     // The kings are all head: what is worn at the neck sits on the chin, inside the picture.
     if (a == "bowtie" || a == "scarf" || a == "necklace" || a == "bell" || a == "medal" || a == "cape")
         cairo_translate(cr, 0, -12);
     if (a == "ribbon") {
-        for (int side = -1; side <= 1; side += 2) {
-            cairo_move_to(cr, 56, 16);
-            cairo_line_to(cr, 56 + side * 30, 2);
-            cairo_line_to(cr, 56 + side * 30, 30);
-            cairo_close_path(cr);
-            fill(rgb(255, 100, 160), 2, 30);
-        }
-        pathEllipse(cr, 56, 16, 8, 8);
-        fill(rgb(255, 150, 190), 8, 24);
+        bow(16, 30, 14, rgb(255, 100, 160), 8, rgb(255, 150, 190));
     } else if (a == "tophat") {
         pathRoundRect(cr, 26, 14, 60, 10, 5);
         fill(rgb(60, 50, 70), 14, 24);
@@ -268,15 +272,7 @@ void drawAccessory(Canvas& c, const std::string& a, double x, double y, double s
         cairo_curve_to(cr, 92, 80, 86, 90, 92, 100);
         c.strokePath(rgb(200, 150, 30), 1.6);
     } else if (a == "bowtie") {
-        for (int side = -1; side <= 1; side += 2) {
-            cairo_move_to(cr, 56, 98);
-            cairo_line_to(cr, 56 + side * 20, 88);
-            cairo_line_to(cr, 56 + side * 20, 108);
-            cairo_close_path(cr);
-            fill(rgb(230, 40, 60), 88, 108);
-        }
-        pathEllipse(cr, 56, 98, 5, 5);
-        fill(rgb(250, 90, 100), 93, 103);
+        bow(98, 20, 10, rgb(230, 40, 60), 5, rgb(250, 90, 100));
     } else if (a == "scarf") {
         pathRoundRect(cr, 22, 88, 68, 14, 7);
         fill(rgb(60, 190, 120), 88, 102);
