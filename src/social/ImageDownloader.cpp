@@ -1,0 +1,50 @@
+#include "social/ImageDownloader.h"
+
+#include "engine/net/HttpClient.h"
+#include "social/PictureCache.h"
+
+RefPtr<ImageDownloader> ImageDownloader::creatWithUrl(const std::string& url, ImageDownloaderDelegate* delegate) {
+    RefPtr<ImageDownloader> downloader(new ImageDownloader(url, delegate));
+    downloader->image_ = PictureCache::load(downloader->cachePath_);
+    if (downloader->image_) {
+        downloader->report();
+    } else {
+        downloader->startDownload();
+    }
+    return downloader;
+}
+
+ImageDownloader::ImageDownloader(std::string url, ImageDownloaderDelegate* delegate)
+    : url_(std::move(url)), cachePath_(PictureCache::imagePath(url_)), delegate_(delegate) {}
+
+ImageDownloader::~ImageDownloader() {
+    if (auto request = request_.lock()) request->cancel();
+}
+
+void ImageDownloader::cancel() {
+    delegate_ = nullptr;
+    if (auto request = request_.lock()) request->cancel();
+}
+
+void ImageDownloader::startDownload() {
+    auto request = PictureCache::pictureRequest(url_, url_);
+    RefPtr<ImageDownloader> self(this);
+    request->setResponseCallback([self](const HttpResponse& response) { self->onHttpRequestCompleted(response); });
+    request_ = request;
+    HttpClient::getInstance().send(std::move(request));
+}
+
+void ImageDownloader::onHttpRequestCompleted(const HttpResponse& response) {
+    if (PictureCache::isKeepable(response)) {
+        image_ = Image::decode(response.data, url_);
+        if (image_) PictureCache::store(cachePath_, response.data);
+    } else {
+        PictureCache::logFailure(response);
+    }
+    report();
+}
+
+void ImageDownloader::report() {
+    if (delegate_) delegate_->completionHandler(this);
+    image_.reset();
+}
