@@ -20,6 +20,7 @@ namespace asset_tree {
 inline std::string binaryDir() { return ZUMBLO_BINARY_DIR; }
 inline std::string serverDir() { return binaryDir() + "/assets/assets/ver1.5/"; }
 inline std::string eventDir() { return binaryDir() + "/assets/event/ver1.2/"; }
+inline std::string profileDir() { return binaryDir() + "/assets/profile/"; }
 inline std::string resDir() { return binaryDir() + "/res/"; }
 inline std::string manifestPath() { return std::string(ZUMBLO_SOURCE_DIR) + "/assets/manifest.txt"; }
 

@@ -64,8 +64,8 @@ TEST(GeneratedAssets, EveryManifestPictureIsGeneratedAtItsSize) {
     for (const auto& pic : specs) {
         for (const auto& place : pic.places) {
             int w = 0, h = 0;
-            if (place == "event" || place == "res") {
-                const std::string dir = place == "event" ? eventDir() : resDir();
+            if (place == "event" || place == "res" || place == "profile") {
+                const std::string dir = place == "event" ? eventDir() : place == "profile" ? profileDir() : resDir();
                 ASSERT_TRUE(pngSize(dir + pic.name, w, h)) << place << "/" << pic.name;
             } else {
                 auto& sheet = sheets[place];

@@ -12,6 +12,7 @@ const StyleMap& allStyles() {
         registerPieceStyles(m);
         registerUiStyles(m);
         registerEffectStyles(m);
+        registerProfileStyles(m);
         return m;
     }();
     return styles;

@@ -15,6 +15,7 @@ using StyleMap = std::map<std::string, StyleFunction>;
 void registerPieceStyles(StyleMap& styles);
 void registerUiStyles(StyleMap& styles);
 void registerEffectStyles(StyleMap& styles);
+void registerProfileStyles(StyleMap& styles);
 
 // Draws the picture; false (with the reason) for an unknown style.
 bool drawPicture(Canvas& canvas, const PictureSpec& pic, std::string& error);

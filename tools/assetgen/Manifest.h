@@ -6,7 +6,7 @@
 //   <where> <name> <W>x<H> <style> [key=value ...] ["text"]
 //
 // <where> is a sheet stem ("play" for play.plist + play.pvr.ccz), several joined by commas, or
-// "event" / "res" for a plain PNG file. <name> is the frame name; "name#N" is an animation of N
+// "event" / "profile" / "res" for a plain PNG file. <name> is the frame name; "name#N" is an animation of N
 // frames "name_01.png" .. "name_NN.png"; a name without ".png" whose style is "button" is a button
 // pair "name_01.png" (normal) and "name_02.png" (pressed). Braces expand: "{red,blue}.png" gives
 // two lines, "{1..3}" a range; "$1", "$2" in the parameters and text are the chosen alternatives.
@@ -20,7 +20,7 @@
 #include <vector>
 
 struct PictureSpec {
-    std::vector<std::string> places;  // sheet stems, or "event" / "res"
+    std::vector<std::string> places;  // sheet stems, or "event" / "profile" / "res"
     std::string name;                 // frame or file name, with ".png"
     int width = 0, height = 0;
     std::string style;

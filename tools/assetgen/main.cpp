@@ -35,6 +35,7 @@ constexpr int kSoundRate = 22050;
 constexpr int kMaxTextureSide = 4096;  // the largest texture the engine loads
 const char* kServerDir = "assets/ver1.5";
 const char* kEventDir = "event/ver1.2";
+const char* kProfileDir = "profile";  // the simulated friends' pictures
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -135,7 +136,7 @@ int generate(const fs::path& assets, const fs::path& out) {
             Canvas canvas(pic.width, pic.height);
             if (!drawPicture(canvas, pic, result.error)) continue;
             for (const auto& place : pic.places) {
-                if (place == "event" || place == "res") {
+                if (place == "event" || place == "res" || place == "profile") {
                     if (result.png.empty()) result.png = canvas.pngBytes();
                 } else if (result.frame.name.empty()) {
                     result.frame = frameFromCanvas(pic, canvas);
@@ -159,6 +160,7 @@ int generate(const fs::path& assets, const fs::path& out) {
         for (const auto& place : pic.places) {
             if (place == "event") writeFile(out / "assets" / kEventDir / pic.name, drawn[i].png);
             else if (place == "res") writeFile(resDir / pic.name, drawn[i].png);
+            else if (place == "profile") writeFile(out / "assets" / kProfileDir / pic.name, drawn[i].png);
             else sheets[place].push_back(drawn[i].frame);
         }
     }
