@@ -1,24 +1,61 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/core/Array.h"
 #include "engine/core/Dictionary.h"
 #include "engine/core/Ref.h"
+#include "engine/director/Application.h"
+#include "engine/platform/Clock.h"
 
-// The state the screens share for the coming or running game, and the one way every screen
-// plays sound (so the two mute switches of the settings apply everywhere).
-class GameApplication {
+class HostTransport;
+class Scene;
+
+// The game's application object: the engine calls it at launch and on every move to and from the
+// background. It holds the state the screens share for the coming or running game, the local
+// settings ("status.plist"), and is the one way every screen plays sound, so the two mute
+// switches apply everywhere.
+class GameApplication : public Application {
 public:
     // The states of one game, as the play screens write them.
     enum PlayState { Entered = 0, BoardDescending = 1, Playing = 2, TimeUp = 3, AfterPlay = 4, Results = 5 };
     static constexpr int kTutorialBoardSeed = 3483;
+    // Away this many whole minutes or more, the game starts over at the root scene.
+    static constexpr long kRestartMinutes = 6;
+    static constexpr const char* kStatusFile = "status.plist";
+
+    using SceneFactory = std::function<RefPtr<Scene>()>;
 
     static GameApplication& getInstance();
-    // Back to the state right after launch (tests, and a start-over).
+    // Back to the state right after construction (tests, and a start-over).
     static void reset();
+    ~GameApplication() override;
 
+    // ---- set by the program before launch
+    // The host the service requests go to (the desktop's local service, a test host). Without
+    // one the bridge keeps whatever transport it has.
+    void setHostTransport(std::shared_ptr<HostTransport> transport) { hostTransport_ = std::move(transport); }
+    const std::shared_ptr<HostTransport>& hostTransport() const { return hostTransport_; }
+    // Builds the root scene at launch; without one an empty scene runs.
+    void setRootSceneFactory(SceneFactory factory) { rootSceneFactory_ = std::move(factory); }
+
+    // ---- engine calls
+    bool applicationDidFinishLaunching() override;
+    void applicationWillEnterBackground() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+    void applicationDidEnterForeground() override;
+    // The host hands over the push-notification device token (the loading screen uploads it).
+    void didRegisterForRemoteNotificationsWithDeviceToken(const std::string& token);
+
+    // ---- start-up steps
+    void initApp();
+    void initKakao();
+
+    // ---- shared state
     int playState = Entered;
     int playScore = 0;
     bool isPaused = false;
@@ -36,11 +73,29 @@ public:
     bool keepSceneOnForeground = false;
     std::optional<std::string> deviceToken;
     RefPtr<Dictionary> statusDic = Dictionary::create();
+    // When the application last went to the background.
+    TimeValue backgroundTime;
 
+    // ---- settings
     // Mute switches, read from the settings ("fFxMute", "fBgmMute"; absent reads as off).
     bool getFxMute() const;
     bool getBgmMute() const;
+    void setFxMute(bool mute);
+    // Muting pauses channel 1; unmuting starts the music that waited, else resumes channel 1.
+    void setBgmMute(bool mute);
+    // Reads "status.plist" from the writable directory, or the application's default (which is
+    // then written to the writable directory).
+    void loadStatus();
+    bool saveStatus();
+    bool saveStatusPlist() { return saveStatus(); }
+    RefPtr<Dictionary> loadPlist(const std::string& name);
+    // Writes the dictionary as the settings format into the writable directory; false (and the
+    // change stays in memory) when the file cannot be written.
+    bool savePlist(const Dictionary* dictionary, const std::string& name);
+    static void saveDicToStr(const Dictionary* dictionary, std::string& text);
+    static void saveArrayToStr(const Array* array, std::string& text);
 
+    // ---- sound
     // Sound effects: nothing happens while effects are muted.
     void playEffect(const std::string& file);
     void preloadEffect(const std::string& file);
@@ -70,6 +125,11 @@ private:
     void pauseMusic(int channel);
     void resumeMusic(int channel);
     void stopMusic(int channel);
+    void setSwitch(const char* key, bool on);
+    // Whole minutes since backgroundTime.
+    long minutesInBackground() const;
 
     std::string pendingBgm_[2];
+    std::shared_ptr<HostTransport> hostTransport_;
+    SceneFactory rootSceneFactory_;
 };

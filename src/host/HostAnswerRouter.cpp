@@ -11,9 +11,29 @@ HostAnswerRouter::Poster& poster() {
     return instance;
 }
 
+HostAnswerRouter::TokenReceiver& tokenReceiver() {
+    static HostAnswerRouter::TokenReceiver instance;
+    return instance;
+}
+
+void post(HostAnswerRouter::Task task) {
+    if (poster()) poster()(std::move(task));
+    else task();
+}
+
 } // namespace
 
 void HostAnswerRouter::setMainThreadPoster(Poster newPoster) { poster() = std::move(newPoster); }
+
+void HostAnswerRouter::setDeviceTokenReceiver(TokenReceiver receiver) { tokenReceiver() = std::move(receiver); }
+
+void HostAnswerRouter::deliverDeviceToken(const std::string& token) {
+    Log::info("device token from the host: %s", BridgeLogText::tokenForLog(token));
+    post([token] {
+        if (tokenReceiver()) tokenReceiver()(token);
+        else Log::warning("a device token arrived before the application could take it; dropped");
+    });
+}
 
 void HostAnswerRouter::deliver(const std::string& target, const std::string& text) {
     Log::info("sendMessageBridge target: %s", target.c_str());
@@ -23,6 +43,5 @@ void HostAnswerRouter::deliver(const std::string& target, const std::string& tex
         if (success) handler.onSuccessComplete(text);
         else handler.onErrorComplete(text);
     };
-    if (poster()) poster()(std::move(task));
-    else task();
+    post(std::move(task));
 }

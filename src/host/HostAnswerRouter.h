@@ -15,7 +15,13 @@ public:
     using Task = std::function<void()>;
     using Poster = std::function<void(Task)>;
 
+    using TokenReceiver = std::function<void(const std::string& token)>;
+
     static void deliver(const std::string& target, const std::string& text);
+    // The host hands over the push-notification device token; it reaches the receiver (the
+    // application) on the main thread, like an answer. Without a receiver it is dropped.
+    static void deliverDeviceToken(const std::string& token);
+    static void setDeviceTokenReceiver(TokenReceiver receiver);
     // An empty poster restores direct delivery.
     static void setMainThreadPoster(Poster poster);
 };

@@ -46,6 +46,7 @@ std::string CommandLine::helpText() {
            "  --fast                run frames as fast as possible with a fixed 1/60 s step\n"
            "  --quit-after SECONDS  quit after this much game time\n"
            "  --screenshot FILE.png on exit, save the last frame as a PNG (window only)\n"
+           "  --demo                show the engine demo instead of the game\n"
            "  --version             print the version and exit\n"
            "  --help                print this help and exit\n"
            "\n"
@@ -86,6 +87,8 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
             o.headless = true;
         } else if (name == "--fast") {
             o.fast = true;
+        } else if (name == "--demo") {
+            o.demo = true;
         } else if (name == "--window") {
             int w = 0, h = 0;
             if (!parseWindow(value, w, h)) return fail("--window expects WIDTHxHEIGHT in points, like 640x960, not \"" + value + "\"");

@@ -13,6 +13,7 @@ struct ProgramOptions {
     bool fast = false;            // frames as fast as possible, dt fixed at 1/60 s
     std::optional<double> quitAfter;  // seconds of game time
     std::string screenshot;       // PNG written from the last frame (window only)
+    bool demo = false;            // the engine demo instead of the game
 };
 
 // Parses and explains the command line. Parsing never exits the process; the caller acts on

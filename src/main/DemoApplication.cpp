@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr const char* kMusic = "sound/menu_bgm.mp3";
 constexpr const char* kClick = "sound/click.mp3";
 constexpr const char* kFont = "zumblo.ttf";
 constexpr int kPulseTag = 7;
@@ -163,12 +162,14 @@ DemoLayout::DemoLayout(Size w) : window(w) {
     buttonSize = Size(w.width * 0.36f, w.height * 0.07f);
 }
 
+RefPtr<Scene> DemoApplication::createScene(Size window) { return makeDemoScene(DemoLayout(window)); }
+
 bool DemoApplication::applicationDidFinishLaunching() {
     Director& director = Director::getInstance();
     director.setAnimationInterval(1.0 / 60);
     AudioEngine::getInstance().preloadEffect(kClick);
     AudioEngine::getInstance().playBackgroundMusic(1, kMusic, true);
-    director.runWithScene(makeDemoScene(DemoLayout(director.getWinSize())));
+    director.runWithScene(createScene(director.getWinSize()));
     Log::info("demo scene running (the game's screens are not in this build yet)");
     return true;
 }

@@ -3,7 +3,10 @@
 #include <vector>
 
 #include "engine/core/Geometry.h"
+#include "engine/core/Ref.h"
 #include "engine/director/Application.h"
+
+class Scene;
 
 // Where the demo scene puts things, as fractions of the window so any --window size works.
 // The screenshot test reads the same layout.
@@ -40,6 +43,10 @@ struct DemoLayout {
 // an English and a Korean label, a menu button, running actions and a clipped node.
 class DemoApplication : public Application {
 public:
+    static constexpr const char* kMusic = "sound/menu_bgm.mp3";
+    // The demo scene for a window of the given size.
+    static RefPtr<Scene> createScene(Size window);
+
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/GameApplication.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/NullAudioEngine.h"
 #include "engine/director/Application.h"
@@ -17,7 +18,9 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/sdl/SdlAudioEngine.h"
+#include "engine/scene/Scene.h"
 #include "engine/sdl/SdlBackend.h"
+#include "host/InProcessHost.h"
 #include "main/DemoApplication.h"
 #include "main/FrameClock.h"
 
@@ -73,8 +76,24 @@ int Program::run() {
     return code;
 }
 
-std::unique_ptr<Application> Program::createApplication() {
-    return std::make_unique<DemoApplication>();
+std::shared_ptr<HostTransport> Program::createHostTransport() {
+    // Keeps the requests; nothing answers them yet.
+    return std::make_shared<InProcessHost>();
+}
+
+Application& Program::createApplication() {
+    if (options_.demo) {
+        demo_ = std::make_unique<DemoApplication>();
+        return *demo_;
+    }
+    GameApplication& game = GameApplication::getInstance();
+    game.setHostTransport(createHostTransport());
+    // Until the game's first screen exists, the root scene is the engine demo's.
+    game.setRootSceneFactory([] {
+        GameApplication::getInstance().playBackgroundMusic(DemoApplication::kMusic);
+        return DemoApplication::createScene(Director::getInstance().getWinSize());
+    });
+    return game;
 }
 
 void Program::runFrames(const std::function<Poll()>& poll, const std::function<void(float)>& frame) {
@@ -105,8 +124,7 @@ int Program::runHeadless() {
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
     NullBackend backend({static_cast<float>(options_.windowWidth), static_cast<float>(options_.windowHeight)});
-    std::unique_ptr<Application> app = createApplication();
-    if (!backend.launch(*app)) {
+    if (!backend.launch(createApplication())) {
         Log::error("the application refused to start");
         return kExitFailure;
     }
@@ -129,8 +147,7 @@ int Program::runWindowed() {
     }
     setUpFiles();
     AudioEngine::install(std::make_shared<SdlAudioEngine>());
-    std::unique_ptr<Application> app = createApplication();
-    if (!backend->launch(*app)) {
+    if (!backend->launch(createApplication())) {
         Log::error("the application refused to start");
         return kExitFailure;
     }

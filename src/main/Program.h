@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/director/Application.h"
 #include "main/CommandLine.h"
 
-class Application;
+class HostTransport;
 
 // The zumblo program after its command line is read: sets up files, sound and the backend,
 // starts the first scene and runs the frame loop until the window closes or --quit-after is due.
@@ -27,8 +28,11 @@ public:
 private:
     enum class Poll { Run, Wait, Quit };
 
-    // The application object the program launches.
-    static std::unique_ptr<Application> createApplication();
+    // The application object the program launches: the game (GameApplication), or with --demo
+    // the engine demo.
+    Application& createApplication();
+    // The host the game's service requests go to.
+    static std::shared_ptr<HostTransport> createHostTransport();
     // The frame loop: poll says whether to run a frame, skip one (waiting) or stop.
     void runFrames(const std::function<Poll()>& poll, const std::function<void(float)>& frame);
     int runHeadless();
@@ -36,4 +40,5 @@ private:
     void setUpFiles();
 
     ProgramOptions options_;
+    std::unique_ptr<Application> demo_;
 };

@@ -14,11 +14,12 @@ TEST(CommandLine, DefaultsWithoutArguments) {
     EXPECT_FALSE(r.options.quitAfter.has_value());
     EXPECT_TRUE(r.options.screenshot.empty());
     EXPECT_TRUE(r.options.dataDir.empty());
+    EXPECT_FALSE(r.options.demo);
 }
 
 TEST(CommandLine, EveryOptionInBothSpellings) {
     auto r = CommandLine::parse({"--headless", "--window", "480x720", "--data-dir=/tmp/z", "--fast", "--quit-after",
-                                 "2.5"});
+                                 "2.5", "--demo"});
     ASSERT_EQ(r.outcome, Outcome::Run) << r.error;
     EXPECT_TRUE(r.options.headless);
     EXPECT_EQ(r.options.windowWidth, 480);
@@ -26,6 +27,7 @@ TEST(CommandLine, EveryOptionInBothSpellings) {
     EXPECT_EQ(r.options.dataDir, "/tmp/z");
     EXPECT_TRUE(r.options.fast);
     EXPECT_DOUBLE_EQ(r.options.quitAfter.value(), 2.5);
+    EXPECT_TRUE(r.options.demo);
 
     r = CommandLine::parse({"--window=320X480", "--screenshot", "out.png", "--quit-after=0"});
     ASSERT_EQ(r.outcome, Outcome::Run) << r.error;
@@ -38,7 +40,7 @@ TEST(CommandLine, HelpAndVersionWinOverTheRest) {
     EXPECT_EQ(CommandLine::parse({"--fast", "--help"}).outcome, Outcome::Help);
     EXPECT_EQ(CommandLine::parse({"-h"}).outcome, Outcome::Help);
     EXPECT_EQ(CommandLine::parse({"--version"}).outcome, Outcome::Version);
-    for (const char* option : {"--headless", "--window", "--data-dir", "--fast", "--quit-after", "--screenshot"})
+    for (const char* option : {"--headless", "--window", "--data-dir", "--fast", "--quit-after", "--screenshot", "--demo"})
         EXPECT_NE(CommandLine::helpText().find(option), std::string::npos) << option;
 }
 
