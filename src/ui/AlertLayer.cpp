@@ -1,0 +1,157 @@
+#include "ui/AlertLayer.h"
+
+#include <optional>
+#include <vector>
+
+#include "app/GameApplication.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/MenuItemSprite.h"
+#include "engine/scene/Sprite.h"
+#include "ui/Common.h"
+
+namespace {
+
+constexpr Point kBoardCentre{160, 240};
+
+// One button of a layout: where it stands without board sizes (design points), and how it
+// moves when the board's height / width (node units) are known: y = centre + heightShift * h,
+// x = centre + widthShift * w.
+struct ButtonSpec {
+    int tag;
+    const char* picture;
+    Point at;
+    std::optional<float> heightShift;
+    std::optional<float> widthShift;
+};
+
+const std::vector<ButtonSpec>& layout(int type) {
+    static const std::vector<ButtonSpec> layouts[] = {
+        {{AlertLayer::kYesTag, "yes_button", {220, 155}, -0.5f, 0.22f},
+         {AlertLayer::kNoTag, "no_button", {100, 155}, -0.5f, -0.22f}},
+        {{AlertLayer::kYesTag, "yes_button", {220, 155}, -0.5f, {}},
+         {AlertLayer::kNoTag, "x_button", {265, 155}, 0.5f, {}}},
+        {{AlertLayer::kYesTag, "confirm_button", {220, 155}, -0.5f, {}}},
+        {{AlertLayer::kYesTag, "yes_button", {220, 155}, -0.42f, 0.22f},
+         {AlertLayer::kNoTag, "no_button", {100, 155}, -0.42f, -0.22f},
+         {AlertLayer::kCloseTag, "x_button", {243, 155}, 0.44f, {}}},
+    };
+    static const std::vector<ButtonSpec> none;
+    return type >= 0 && type < static_cast<int>(std::size(layouts)) ? layouts[type] : none;
+}
+
+// The menu's one picture item.
+MenuItemSprite* itemOf(Node* menu) {
+    if (!menu || menu->getChildren().empty()) return nullptr;
+    return dynamic_cast<MenuItemSprite*>(menu->getChildren().front().get());
+}
+
+void showFrame(Node* picture, const std::string& frameName) {
+    if (auto* sprite = dynamic_cast<Sprite*>(picture)) sprite->setDisplayFrameWithName(frameName);
+}
+
+RefPtr<AlertLayer> built(RefPtr<AlertLayer> alert, const std::string& board, int type, AlertLayerDelegate* delegate, int tag) {
+    alert->setDelegate(delegate);
+    alert->setTag(tag);
+    alert->makeScreen(board.empty() ? nullptr : Sprite::createWithSpriteFrameName(board), type);
+    return alert;
+}
+
+} // namespace
+
+AlertLayer::AlertLayer() = default;
+
+Common& AlertLayer::common() const { return Common::sharedUtil(); }
+
+RefPtr<AlertLayer> AlertLayer::createWithBoardName(const std::string& board, int type, AlertLayerDelegate* delegate,
+                                                   int tag) {
+    auto alert = built(makeRef<AlertLayer>(), board, type, delegate, tag);
+    alert->setAnchorPoint({0, 0});
+    alert->setPosition(alert->common().ccfp(0, 0));
+    return alert;
+}
+
+RefPtr<AlertLayer> AlertLayer::createWithBoardNameAtBase(const std::string& board, int type,
+                                                         AlertLayerDelegate* delegate, int tag) {
+    auto alert = built(makeRef<AlertLayer>(), board, type, delegate, tag);
+    alert->setAnchorPoint({0, 0});
+    alert->setPosition(alert->common().ccspZero());
+    alert->setScale(alert->common().screenScale());
+    return alert;
+}
+
+RefPtr<AlertLayer> AlertLayer::create() { return built(makeRef<AlertLayer>(), "", 0, nullptr, kInvalidTag); }
+
+void AlertLayer::addLock(const std::string& picture) { addChild(common().lockMenuN(picture), 0, kLockTag); }
+
+void AlertLayer::addBoard(RefPtr<Sprite> board) {
+    if (!board) board = Sprite::create();
+    board->setPosition(Common::ccnp(kBoardCentre.x, kBoardCentre.y));
+    addChild(board, 0, kBoardTag);
+}
+
+void AlertLayer::addButton(int tag, const std::string& picture, Point position) {
+    auto menu = Common::createSingleItemMenu(picture, this, menu_selector(&AlertLayer::buttonAction), position, tag, 1);
+    addChild(menu, 0, tag);
+}
+
+void AlertLayer::makeScreen(RefPtr<Sprite> board, int type) {
+    addLock(kLockPicture);
+    // A picture that is not loaded has no size of its own: the buttons keep their places.
+    Size size = board && !board->isPlaceholder() ? board->getContentSize() : Size{};
+    addBoard(std::move(board));
+    Point centre = Common::ccnp(kBoardCentre.x, kBoardCentre.y);
+    for (const ButtonSpec& spec : layout(type)) {
+        Point at = Common::ccnp(spec.at.x, spec.at.y);
+        if (size.height > 0 && spec.heightShift) at.y = centre.y + *spec.heightShift * size.height;
+        if (size.width > 0 && spec.widthShift) at.x = centre.x + *spec.widthShift * size.width;
+        addButton(spec.tag, spec.picture, at);
+    }
+}
+
+void AlertLayer::makeLackScreen(const std::string& board, const std::string& buyButton) {
+    addLock(kLockPicture);
+    addBoard(Sprite::createWithSpriteFrameName(board));
+    addButton(kYesTag, buyButton, Common::ccnp(220, 170));
+    addButton(kNoTag, "x_button", Common::ccnp(265, 315));
+}
+
+void AlertLayer::setYesMenuPosition(Point position) {
+    if (Node* menu = getYesMenu()) menu->setPosition(position);
+}
+
+void AlertLayer::setNoMenuPosition(Point position) {
+    if (Node* menu = getNoMenu()) menu->setPosition(position);
+}
+
+void AlertLayer::setYesMenuSpriteWithCStr(const std::string& baseName) {
+    MenuItemSprite* item = itemOf(getYesMenu());
+    if (!item) return;
+    item->setNormalImage(Sprite::createWithSpriteFrameName(Common::frameName(baseName, 1)));
+    item->setSelectedImage(Sprite::createWithSpriteFrameName(Common::frameName(baseName, 2)));
+}
+
+Sprite* AlertLayer::getBoradSprite() const { return dynamic_cast<Sprite*>(getChildByTag(kBoardTag)); }
+
+Menu* AlertLayer::getYesMenu() const { return dynamic_cast<Menu*>(getChildByTag(kYesTag)); }
+
+Menu* AlertLayer::getNoMenu() const { return dynamic_cast<Menu*>(getChildByTag(kNoTag)); }
+
+void AlertLayer::setButtonEnabled(bool enabled) {
+    for (int tag : {kYesTag, kNoTag, kCloseTag})
+        if (auto* menu = dynamic_cast<Menu*>(getChildByTag(tag))) menu->setEnabled(enabled);
+}
+
+void AlertLayer::setLockScreen(const std::string& frameName) {
+    MenuItemSprite* item = itemOf(getChildByTag(kLockTag));
+    if (!item) return;
+    showFrame(item->getNormalImage(), frameName);
+    showFrame(item->getSelectedImage(), frameName);
+}
+
+void AlertLayer::buttonAction(Ref* sender) {
+    RefPtr<AlertLayer> keep(this);  // the delegate usually removes the alert
+    GameApplication::getInstance().playEffect(kClickSound);
+    auto* node = dynamic_cast<Node*>(sender);
+    int button = node && node->getTag() == kYesTag ? kYesButton : kNoButton;
+    if (delegate_) delegate_->alertButtonAction(this, button);
+}

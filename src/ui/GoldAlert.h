@@ -1,0 +1,12 @@
+#pragma once
+
+#include "ui/AlertLayer.h"
+
+// "Not enough honey": the board with a button to the shop (0) and a close button (1). The
+// caller sets the delegate, places it at the design frame's origin scaled by the screen scale,
+// and opens the money shop on 0.
+class GoldAlert : public AlertLayer {
+public:
+    static RefPtr<GoldAlert> create();
+    void makeScreen(RefPtr<Sprite> board, int type) override;
+};
