@@ -1,6 +1,8 @@
 #include "bridge/GameUserInfo.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 
 #include <rapidjson/document.h>
@@ -55,6 +57,7 @@ void GameUserInfo::setGameUserInfoFromJSON(const rapidjson::Value& result) {
     heart = J::int32(result, "heart");
     messageCount = J::int32(result, "message_count");
     heartRegenStartsAt = J::int64(result, "heart_regen_starts_at");
+    heartReloadRequested = false;
     privateData = J::textOrJson(result, "private_data");
     publicData = J::text(result, "public_data");
     acceptPrivateData();
@@ -99,6 +102,58 @@ void GameUserInfo::adjustTime() { timeOffset = serverTime - Clock::nowSeconds();
 
 long long GameUserInfo::getAdjustedTime() const { return Clock::nowSeconds() + timeOffset; }
 
+void GameUserInfo::getLevelAll(int& level, int& levelPoint, int& levelBase) const {
+    constexpr int kTopLevelIndex = 500;
+    constexpr int kTopLevelBase = 75000300;
+    int point = static_cast<std::int32_t>(static_cast<std::uint32_t>(exp));
+    int index = 0;
+    int base = 0;
+    for (;;) {
+        base = (index * index + 1) * 300;
+        if (point < base) break;
+        point -= base;
+        if (++index == kTopLevelIndex) {
+            base = kTopLevelBase;
+            point = std::min(point, kTopLevelBase - 1);
+            break;
+        }
+    }
+    level = index + 1;
+    levelPoint = point;
+    levelBase = base;
+    Log::debug("exp= %lld,level=%d,levelPoint=%d,levelBase=%d", exp, level, levelPoint, levelBase);
+}
+
+int GameUserInfo::getLevel() const {
+    int level, point, base;
+    getLevelAll(level, point, base);
+    return level;
+}
+
+int GameUserInfo::getLevelPoint() const {
+    int level, point, base;
+    getLevelAll(level, point, base);
+    return point;
+}
+
+int GameUserInfo::getLevelPointBase() const {
+    int level, point, base;
+    getLevelAll(level, point, base);
+    return base;
+}
+
+int GameUserInfo::getLevelPointPercent() const {
+    int level, point, base;
+    getLevelAll(level, point, base);
+    return static_cast<int>(static_cast<long long>(point) * 100 / base);
+}
+
+bool GameUserInfo::checkNewLevel(long long addExp) const {
+    int level, point, base;
+    getLevelAll(level, point, base);
+    return point + addExp >= base;
+}
+
 long long GameUserInfo::getBestScore() const {
     Score* score = firstScore();
     return score ? score->bestScore : 0;
@@ -120,6 +175,7 @@ void GameUserInfo::clear() {
     heart = 0;
     messageCount = 0;
     heartRegenStartsAt = 0;
+    heartReloadRequested = false;
     scores = Array::create();
     serverTime = 0;
 }

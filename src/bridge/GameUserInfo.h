@@ -28,6 +28,18 @@ public:
     void adjustTime();
     // The service's current time.
     long long getAdjustedTime() const;
+    // Level from experience (its low 32 bits, signed): level L needs ((L - 1)^2 + 1) * 300
+    // points to pass; the top level is 501. levelPoint is the progress within the level,
+    // levelBase the points the level needs.
+    void getLevelAll(int& level, int& levelPoint, int& levelBase) const;
+    int getLevel() const;
+    int getLevelPoint() const;
+    int getLevelPointBase() const;
+    // Progress within the level in whole percent.
+    int getLevelPointPercent() const;
+    // Whether adding addExp would reach the next level.
+    bool checkNewLevel(long long addExp) const;
+
     // Scores of the first leaderboard (0 when there is none).
     long long getBestScore() const;
     long long getSeasonScore() const;
@@ -53,6 +65,14 @@ public:
     long long timeOffset = 0;
     RefPtr<Dictionary> privateDic;
     RefPtr<Dictionary> publicDic;
+
+    // Heart-carrying uploads (UpdateUser, UpdatePrivateData, UpdatePublicData, UpdateHeart) sent
+    // through JxCommonUtil and not answered yet; a heart reload waits for them, because the
+    // service's heart recovery of a refused upload shares the reload's callbacks.
+    int heartUploadsInFlight = 0;
+    // The heart countdown found no time base below a full stock and asked for the hearts once;
+    // a user-record load (which brings the time base) allows the next request.
+    bool heartReloadRequested = false;
 
 private:
     GameUserInfo() = default;
