@@ -1,0 +1,135 @@
+#include "host/desktop/DesktopServiceTransport.h"
+
+#include <rapidjson/document.h>
+
+#include "bridge/JsonMembers.h"
+#include "engine/director/Director.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/Log.h"
+#include "host/HostAnswerRouter.h"
+#include "service/AccountTokens.h"
+#include "service/JsonOut.h"
+#include "service/ServiceStatus.h"
+
+namespace {
+
+using J = JsonMembers;
+
+std::string actionOf(const rapidjson::Document& document) {
+    const rapidjson::Value* action = document.IsObject() ? J::find(document, "action") : nullptr;
+    return action && action->IsString() ? action->GetString() : std::string();
+}
+
+void deliverLater(const DesktopServiceTransport::Poster& poster, const ServiceAnswer& answer) {
+    std::string target = answer.success ? HostAnswerRouter::kSuccessTarget : HostAnswerRouter::kErrorTarget;
+    poster([target, text = answer.text] { HostAnswerRouter::deliver(target, text); });
+}
+
+} // namespace
+
+DesktopServiceTransport::DesktopServiceTransport(Exchange exchange, std::string deviceId, std::string nickname,
+                                                 Poster poster)
+    : exchange_(std::move(exchange)), deviceId_(std::move(deviceId)), nickname_(std::move(nickname)),
+      poster_(poster ? std::move(poster) : Poster([](Task task) { Director::getInstance().runOnMainThread(std::move(task)); })),
+      worker_([this] { run(); }) {}
+
+DesktopServiceTransport::~DesktopServiceTransport() { shutdown(); }
+
+void DesktopServiceTransport::shutdown() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        if (!queue_.empty()) Log::warning("game service: %zu requests left unsent at exit", queue_.size());
+        queue_.clear();
+    }
+    changed_.notify_all();
+    if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+}
+
+void DesktopServiceTransport::send(const std::string& requestText) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_) {
+            Log::warning("game service: the host is shut down; request dropped");
+            return;
+        }
+        queue_.push_back(requestText);
+    }
+    changed_.notify_all();
+}
+
+void DesktopServiceTransport::waitUntilIdle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return (queue_.empty() && !busy_) || stopping_; });
+}
+
+void DesktopServiceTransport::run() {
+    while (true) {
+        std::string text;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            text = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+        }
+        carry(text);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            busy_ = false;
+        }
+        changed_.notify_all();
+    }
+}
+
+void DesktopServiceTransport::carry(const std::string& text) {
+    rapidjson::Document request;
+    request.Parse(text.c_str(), text.size());
+    // Init hands the host the tokens the game kept from an earlier run.
+    if (!request.HasParseError() && actionOf(request) == "Init")
+        tokens_ = {J::text(request, "access_token"), J::text(request, "refresh_token")};
+
+    std::optional<ServiceReply> reply = exchange_({text, tokens_, deviceId_, nickname_, {}});
+    if (!reply) {
+        deliverLater(poster_, unreachableAnswer(text));
+        return;
+    }
+    for (const ServiceAnswer& answer : *reply) {
+        rapidjson::Document parsed;
+        parsed.Parse(answer.text.c_str(), answer.text.size());
+        if (answer.success && !parsed.HasParseError() && actionOf(parsed) == "Token") {
+            const rapidjson::Value* result = J::object(parsed, "result");
+            tokens_ = result ? TokenPair{J::text(*result, "access_token"), J::text(*result, "refresh_token")} : TokenPair{};
+        }
+        deliverLater(poster_, answer);
+    }
+}
+
+ServiceAnswer DesktopServiceTransport::unreachableAnswer(const std::string& requestText) {
+    rapidjson::Document request;
+    request.Parse(requestText.c_str(), requestText.size());
+    JsonOut out;
+    out.beginObject().member("action", request.HasParseError() ? std::string() : actionOf(request));
+    if (!request.HasParseError() && request.IsObject()) {
+        if (const rapidjson::Value* tag = J::find(request, "tag"); tag && tag->IsNumber())
+            out.member("tag", J::int32(request, "tag"));
+    }
+    out.beginObject("error").member("status", ServiceStatus::kUnreachable);
+    out.member("message", "the game service could not be reached").endObject().endObject();
+    return {false, out.str()};
+}
+
+std::string DesktopServiceTransport::deviceIdIn(const std::string& directory) {
+    std::string path = directory;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += "service_device_id";
+    if (auto kept = FileUtils::readText(path); kept && kept->size() == 32) return *kept;
+    std::string id = AccountTokens::randomHex(16);
+    if (id.empty()) {
+        Log::error("game service: no random bytes for the device id");
+        return id;
+    }
+    if (!FileUtils::writeText(path, id, 0600)) Log::error("game service: could not keep the device id in %s", path.c_str());
+    return id;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "host/HostTransport.h"
+#include "service/ServiceExchange.h"
+
+// The desktop's host: it carries the bridge's requests to the game service (in this process or
+// over HTTP) on a worker thread, one at a time in the order they were sent, and hands every
+// answer to the main thread, in that order, never inside the request call. Like the messenger's
+// host it keeps the session's tokens itself (from Init and the Token answers) and adds them to
+// every request.
+class DesktopServiceTransport : public HostTransport {
+public:
+    // One request to the service; nullopt when it could not be reached.
+    using Exchange = std::function<std::optional<ServiceReply>(const ServiceRequest&)>;
+    using Task = std::function<void()>;
+    using Poster = std::function<void(Task)>;
+
+    // The poster runs an answer's delivery on the main thread (default: the director's queue).
+    DesktopServiceTransport(Exchange exchange, std::string deviceId, std::string nickname, Poster poster = {});
+    ~DesktopServiceTransport() override;
+
+    void send(const std::string& requestText) override;
+    // Stops the worker (requests not yet carried are dropped); later requests are dropped too.
+    void shutdown();
+    // Waits until every request sent so far has been carried and its answers posted.
+    void waitUntilIdle();
+
+    // The device's secret id, kept owner-only in the directory ("service_device_id"); made on
+    // first use.
+    static std::string deviceIdIn(const std::string& directory);
+    // The error answer for a request the service did not answer.
+    static ServiceAnswer unreachableAnswer(const std::string& requestText);
+
+private:
+    void run();
+    void carry(const std::string& text);
+
+    Exchange exchange_;
+    std::string deviceId_;
+    std::string nickname_;
+    Poster poster_;
+    TokenPair tokens_;  // worker thread only
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> queue_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread worker_;
+};

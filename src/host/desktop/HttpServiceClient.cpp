@@ -1,0 +1,54 @@
+#include "host/desktop/HttpServiceClient.h"
+
+#include <httplib.h>
+
+#include "engine/platform/Log.h"
+#include "service/ServiceWire.h"
+
+std::unique_ptr<HttpServiceClient> HttpServiceClient::create(const std::string& baseUrl) {
+    std::size_t scheme = baseUrl.find("://");
+    std::string schemeName = scheme == std::string::npos ? std::string() : baseUrl.substr(0, scheme);
+    if (schemeName != "http" && schemeName != "https") {
+        Log::error("game service: %s is not an http:// or https:// address", baseUrl.c_str());
+        return nullptr;
+    }
+    std::size_t pathStart = baseUrl.find('/', scheme + 3);
+    std::string origin = baseUrl.substr(0, pathStart);
+    std::string prefix = pathStart == std::string::npos ? std::string() : baseUrl.substr(pathStart);
+    if (origin.size() <= scheme + 3) {
+        Log::error("game service: %s names no host", baseUrl.c_str());
+        return nullptr;
+    }
+    if (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+    auto client = std::make_unique<httplib::Client>(origin);
+    if (!client->is_valid()) {
+        Log::error("game service: cannot make a client for %s", baseUrl.c_str());
+        return nullptr;
+    }
+    client->set_connection_timeout(kConnectTimeoutSeconds);
+    client->set_read_timeout(kReadTimeoutSeconds);
+    client->set_keep_alive(true);
+    std::string base = origin + prefix + "/";
+    return std::unique_ptr<HttpServiceClient>(
+        new HttpServiceClient(std::move(client), base, prefix + ServiceWire::kPath));
+}
+
+HttpServiceClient::HttpServiceClient(std::unique_ptr<httplib::Client> client, std::string baseUrl, std::string path)
+    : client_(std::move(client)), baseUrl_(std::move(baseUrl)), path_(std::move(path)) {}
+
+HttpServiceClient::~HttpServiceClient() = default;
+
+std::optional<ServiceReply> HttpServiceClient::exchange(const ServiceRequest& request) {
+    httplib::Result result = client_->Post(path_.c_str(), ServiceWire::encodeRequest(request), ServiceWire::kContentType);
+    if (!result) {
+        Log::error("game service at %s not reached: %s", baseUrl_.c_str(), httplib::to_string(result.error()).c_str());
+        return std::nullopt;
+    }
+    if (result->status != 200) {
+        Log::error("game service at %s answered HTTP %d", baseUrl_.c_str(), result->status);
+        return std::nullopt;
+    }
+    std::optional<ServiceReply> reply = ServiceWire::decodeReply(result->body);
+    if (!reply) Log::error("game service at %s sent an answer that is not a service reply", baseUrl_.c_str());
+    return reply;
+}

@@ -1,0 +1,58 @@
+#include "main/GameServiceConnection.h"
+
+#include <cstdlib>
+
+#include "engine/platform/Log.h"
+#include "host/desktop/DesktopServiceTransport.h"
+#include "host/desktop/HttpServiceClient.h"
+#include "server/ServiceHttpServer.h"
+#include "service/LocalGameService.h"
+#include "service/SqliteStore.h"
+
+namespace {
+
+std::string playerName() {
+    const char* user = std::getenv("USER");
+    return user && *user ? user : "";
+}
+
+} // namespace
+
+std::unique_ptr<GameServiceConnection> GameServiceConnection::open(const Settings& settings) {
+    std::unique_ptr<GameServiceConnection> connection(new GameServiceConnection());
+    std::string directory = settings.writableDirectory;
+    if (!directory.empty() && directory.back() != '/') directory += '/';
+    std::string device = DesktopServiceTransport::deviceIdIn(directory);
+    DesktopServiceTransport::Exchange exchange = [](const ServiceRequest&) { return std::optional<ServiceReply>(); };
+
+    if (!settings.serverUrl.empty()) {
+        std::shared_ptr<HttpServiceClient> client = HttpServiceClient::create(settings.serverUrl);
+        if (client) {
+            connection->baseUrl_ = client->baseUrl();
+            exchange = [client](const ServiceRequest& request) { return client->exchange(request); };
+            Log::info("game service: at %s", connection->baseUrl_.c_str());
+        }
+    } else {
+        connection->service_ = LocalGameService::create(SqliteStore::open(directory + kDatabaseName), {},
+                                                        SandboxStore::Failure::fromSetting(settings.storeFailure));
+        if (connection->service_) {
+            connection->server_ = std::make_unique<ServiceHttpServer>(*connection->service_);
+            if (connection->server_->start("127.0.0.1", 0)) connection->baseUrl_ = connection->server_->baseUrl();
+            LocalGameService* service = connection->service_.get();
+            exchange = [service, base = connection->baseUrl_](const ServiceRequest& request) {
+                ServiceRequest local = request;
+                local.baseUrl = base;
+                return std::optional<ServiceReply>(service->handle(local));
+            };
+        } else {
+            Log::error("game service: not available; the game runs without it");
+        }
+    }
+    connection->transport_ = std::make_shared<DesktopServiceTransport>(std::move(exchange), device, playerName());
+    return connection;
+}
+
+GameServiceConnection::~GameServiceConnection() {
+    // Others may still hold the transport; its worker must not outlive the service.
+    if (transport_) transport_->shutdown();
+}

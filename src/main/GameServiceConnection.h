@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class DesktopServiceTransport;
+class LocalGameService;
+class ServiceHttpServer;
+
+// The game service the desktop program talks to. By default it runs in this process on a
+// SQLite file in the writable directory, with its HTTP server on a free loopback port for the
+// game's HTTP features; with a server address the requests go to that zumblo-server instead.
+class GameServiceConnection {
+public:
+    static constexpr const char* kDatabaseName = "game_service.db";
+
+    struct Settings {
+        std::string serverUrl;     // empty: in this process
+        std::string storeFailure;  // the sandbox store's failure setting (in this process)
+        std::string writableDirectory;
+    };
+
+    // Never null: a service that cannot be opened leaves a transport that answers every request
+    // with the "not reached" error (logged).
+    static std::unique_ptr<GameServiceConnection> open(const Settings& settings);
+    ~GameServiceConnection();
+
+    std::shared_ptr<DesktopServiceTransport> transport() const { return transport_; }
+    // The service's HTTP address ("http://127.0.0.1:PORT/"); empty when it has none.
+    const std::string& baseUrl() const { return baseUrl_; }
+
+private:
+    GameServiceConnection() = default;
+
+    // Destroyed in reverse: the transport's worker stops before the server and the service.
+    std::unique_ptr<LocalGameService> service_;
+    std::unique_ptr<ServiceHttpServer> server_;
+    std::shared_ptr<DesktopServiceTransport> transport_;
+    std::string baseUrl_;
+};

@@ -1,0 +1,69 @@
+#include "server/ServerOptions.h"
+
+#include <cstdlib>
+
+#include "service/SandboxStore.h"
+
+std::string ServerOptions::helpText() {
+    return "Usage: zumblo-server [options]\n"
+           "Serves Zumblo's game service (accounts, hearts, friends, leaderboards, messages and a sandbox\n"
+           "store) over HTTP, so that players on several machines share one world: start it once and run\n"
+           "`zumblo --server http://THIS-HOST:PORT/` on every machine.\n"
+           "\n"
+           "  --port N              port to listen on (default 8765; 0 picks a free one)\n"
+           "  --host ADDRESS        address to listen on (default 127.0.0.1, this machine only;\n"
+           "                        0.0.0.0 serves the local network)\n"
+           "  --data-dir DIR        where the database game_service.db is kept (default\n"
+           "                        $XDG_DATA_HOME/zumblo-server, or ~/.local/share/zumblo-server)\n"
+           "  --store-failure WHAT  make the sandbox store fail, for trying the shop: a negative status\n"
+           "                        (-9 refuses every purchase with it) or \"unfinished\" (orders are paid\n"
+           "                        but their answer is lost; the next inventory check reports them);\n"
+           "                        default: the environment variable ZUMBLO_STORE_FAILURE\n"
+           "  --help                print this help and exit\n"
+           "\n"
+           "Stop it with Ctrl-C. The data survives a restart.\n";
+}
+
+std::string ServerOptions::defaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/zumblo-server";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.local/share/zumblo-server";
+}
+
+ServerOptions::Result ServerOptions::parse(const std::vector<std::string>& arguments) {
+    auto fail = [](std::string message) { return Result{Outcome::Error, std::move(message)}; };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string name = arguments[i], value;
+        bool inlineValue = false;
+        if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            inlineValue = true;
+        }
+        if (name == "--help" || name == "-h") return {Outcome::Help, {}};
+        bool takesValue = name == "--port" || name == "--host" || name == "--data-dir" || name == "--store-failure";
+        if (!takesValue) return fail("unknown option " + name + " (try --help)");
+        if (!inlineValue) {
+            if (i + 1 >= arguments.size()) return fail(name + " needs a value");
+            value = arguments[++i];
+        }
+        if (name == "--port") {
+            char* end = nullptr;
+            long number = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || number < 0 || number > 65535)
+                return fail("--port expects a number from 0 to 65535, not \"" + value + "\"");
+            port = static_cast<int>(number);
+        } else if (name == "--host") {
+            if (value.empty()) return fail("--host needs an address");
+            host = value;
+        } else if (name == "--data-dir") {
+            if (value.empty()) return fail("--data-dir needs a directory");
+            dataDir = value;
+        } else {
+            if (!SandboxStore::Failure::parse(value))
+                return fail("--store-failure expects a negative status or \"unfinished\", not \"" + value + "\"");
+            storeFailure = value;
+        }
+    }
+    return {};
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The command line of zumblo-server.
+struct ServerOptions {
+    static constexpr int kDefaultPort = 8765;
+
+    std::string host = "127.0.0.1";
+    int port = kDefaultPort;
+    std::string dataDir;       // where the database lives; empty = the default
+    std::string storeFailure;  // the sandbox store's failure setting (see --help)
+
+    enum class Outcome { Run, Help, Error };
+    struct Result {
+        Outcome outcome = Outcome::Run;
+        std::string error;
+    };
+
+    // Arguments without the program name; a value follows its option or comes after "=".
+    Result parse(const std::vector<std::string>& arguments);
+    static std::string helpText();
+    // $XDG_DATA_HOME/zumblo-server, or ~/.local/share/zumblo-server.
+    static std::string defaultDataDir();
+};

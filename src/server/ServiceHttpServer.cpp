@@ -1,0 +1,65 @@
+#include "server/ServiceHttpServer.h"
+
+#include <httplib.h>
+
+#include <chrono>
+
+#include "engine/platform/Log.h"
+#include "service/LocalGameService.h"
+#include "service/ServiceWire.h"
+
+ServiceHttpServer::ServiceHttpServer(LocalGameService& service)
+    : service_(service), server_(std::make_unique<httplib::Server>()) {
+    server_->set_payload_max_length(ServiceWire::kMaxBodyBytes);
+    server_->set_read_timeout(10);
+    server_->set_write_timeout(10);
+    addServiceRoute();
+}
+
+ServiceHttpServer::~ServiceHttpServer() { stop(); }
+
+void ServiceHttpServer::addServiceRoute() {
+    server_->Post(ServiceWire::kPath, [this](const httplib::Request& request, httplib::Response& response) {
+        std::optional<ServiceRequest> decoded = ServiceWire::decodeRequest(request.body);
+        if (!decoded) {
+            Log::warning("game service: a request from %s is not a service envelope", request.remote_addr.c_str());
+            response.status = 400;
+            response.set_content("not a game service request\n", "text/plain");
+            return;
+        }
+        // Pictures are named relative to the address this client reached us at.
+        std::string host = request.get_header_value("Host");
+        decoded->baseUrl = host.empty() ? baseUrl() : "http://" + host + "/";
+        response.set_content(ServiceWire::encodeReply(service_.handle(*decoded)), ServiceWire::kContentType);
+    });
+}
+
+bool ServiceHttpServer::start(const std::string& host, int port) {
+    if (isRunning()) return true;
+    int bound = port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
+    if (bound <= 0) {
+        Log::error("game service: cannot listen on %s port %d", host.c_str(), port);
+        return false;
+    }
+    host_ = host;
+    port_ = bound;
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() only reaches a server that has begun its loop.
+    for (int i = 0; i < 2000 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Log::info("game service: serving at %s", baseUrl().c_str());
+    return true;
+}
+
+void ServiceHttpServer::stop() {
+    if (thread_.joinable()) {
+        server_->stop();
+        thread_.join();
+    }
+}
+
+bool ServiceHttpServer::isRunning() const { return thread_.joinable() && server_->is_running(); }
+
+std::string ServiceHttpServer::baseUrl() const {
+    std::string host = host_ == "0.0.0.0" || host_.empty() ? "127.0.0.1" : host_;
+    return "http://" + host + ":" + std::to_string(port_) + "/";
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+class LocalGameService;
+
+// The game service over HTTP (cpp-httplib): every route of zumblo-server is set up here, and
+// the same server runs inside the zumblo program on a free loopback port.
+class ServiceHttpServer {
+public:
+    explicit ServiceHttpServer(LocalGameService& service);
+    ~ServiceHttpServer();
+    ServiceHttpServer(const ServiceHttpServer&) = delete;
+    ServiceHttpServer& operator=(const ServiceHttpServer&) = delete;
+
+    // Binds the address (port 0: the system picks a free one) and serves on a thread of its
+    // own. False when the address cannot be bound (logged).
+    bool start(const std::string& host, int port);
+    void stop();
+    bool isRunning() const;
+    int port() const { return port_; }
+    // "http://host:port/", the address to give clients on this machine.
+    std::string baseUrl() const;
+    // For further routes (files served beside the service).
+    httplib::Server& routes() { return *server_; }
+
+private:
+    void addServiceRoute();
+
+    LocalGameService& service_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    std::string host_;
+    int port_ = 0;
+};

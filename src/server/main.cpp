@@ -1,0 +1,54 @@
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "server/ServerOptions.h"
+#include "server/ServiceHttpServer.h"
+#include "service/LocalGameService.h"
+#include "service/SqliteStore.h"
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+void onSignal(int) { stopRequested = true; }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ServerOptions options;
+    ServerOptions::Result parsed = options.parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (parsed.outcome == ServerOptions::Outcome::Help) {
+        std::fputs(ServerOptions::helpText().c_str(), stdout);
+        return 0;
+    }
+    if (parsed.outcome == ServerOptions::Outcome::Error) {
+        std::fprintf(stderr, "zumblo-server: %s\n", parsed.error.c_str());
+        return 2;
+    }
+    std::string dataDir = options.dataDir.empty() ? ServerOptions::defaultDataDir() : options.dataDir;
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    std::string database = dataDir + "/game_service.db";
+    auto service = LocalGameService::create(SqliteStore::open(database), {},
+                                            SandboxStore::Failure::fromSetting(options.storeFailure));
+    if (!service) {
+        std::fprintf(stderr, "zumblo-server: cannot use the database %s\n", database.c_str());
+        return 1;
+    }
+    ServiceHttpServer server(*service);
+    if (!server.start(options.host, options.port)) {
+        std::fprintf(stderr, "zumblo-server: cannot listen on %s port %d\n", options.host.c_str(), options.port);
+        return 1;
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::printf("zumblo-server: game service at %s (data in %s)\n", server.baseUrl().c_str(), database.c_str());
+    std::fflush(stdout);
+    while (!stopRequested && server.isRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.stop();
+    return 0;
+}

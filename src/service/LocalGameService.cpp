@@ -1,0 +1,716 @@
+#include "service/LocalGameService.h"
+
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+#include "bridge/JsonMembers.h"
+#include "engine/platform/Clock.h"
+#include "engine/platform/Log.h"
+#include "service/JsonOut.h"
+#include "service/ServiceSchema.h"
+#include "service/ServiceStatus.h"
+
+namespace {
+
+using J = JsonMembers;
+using Value = rapidjson::Value;
+
+constexpr long long kPlayerKind = 0;
+constexpr long long kTalkKind = 2;
+constexpr long long kHeartSend = 0;
+constexpr long long kInvitationSend = 1;
+constexpr long long kDay = 24LL * 60 * 60;
+
+// The columns a friend row is written from (writeFriend reads them by position).
+constexpr const char* kFriendColumns =
+    "user_id, nickname, picture, public_data, message_blocked, exp, best_score, season_score, last_season_score,"
+    " supported_device";
+
+LocalGameService::Refusal badRequest(const std::string& message) { return {ServiceStatus::kBadRequest, message}; }
+
+// A user id given as a number or a decimal text; 0 when it is neither.
+long long idMember(const Value& request, const char* name) {
+    std::string text = J::idText(request, name);
+    char* end = nullptr;
+    long long id = std::strtoll(text.c_str(), &end, 10);
+    return (!text.empty() && *end == '\0') ? id : 0;
+}
+
+// The private data as the bridge sends it: a JSON object (or, in UpdateMultipleResults, its
+// text). Empty when the member is missing or neither.
+std::string privateText(const Value& request) {
+    const Value* member = J::find(request, "private_data");
+    if (!member) return {};
+    if (member->IsString()) return member->GetString();
+    return member->IsObject() ? J::textOrJson(request, "private_data") : std::string();
+}
+
+// The version "0.1" of a build "0.1.0": what the service reports as current and minimum.
+std::string versionNumber() {
+    std::string version = ZUMBLO_VERSION;
+    std::size_t first = version.find('.');
+    std::size_t second = first == std::string::npos ? first : version.find('.', first + 1);
+    return version.substr(0, second);
+}
+
+long long monthStart(long long now) {
+    std::time_t t = static_cast<std::time_t>(now);
+    std::tm parts{};
+    gmtime_r(&t, &parts);
+    parts.tm_mday = 1;
+    parts.tm_hour = parts.tm_min = parts.tm_sec = 0;
+    return static_cast<long long>(timegm(&parts));
+}
+
+std::string answerText(const std::string& action, const std::optional<int>& tag, const char* part,
+                       const std::string& body) {
+    JsonOut out;
+    out.beginObject().member("action", action);
+    if (tag) out.member("tag", *tag);
+    out.rawMember(part, body).endObject();
+    return out.str();
+}
+
+std::string errorBody(int status, const std::string& message) {
+    JsonOut out;
+    out.beginObject().member("status", status).member("message", message).endObject();
+    return out.str();
+}
+
+std::string tokenBody(const TokenPair& tokens) {
+    JsonOut out;
+    out.beginObject().member("access_token", tokens.access).member("refresh_token", tokens.refresh).endObject();
+    return out.str();
+}
+
+} // namespace
+
+struct LocalGameService::Call {
+    Call(const Value& request, const ServiceRequest& from, long long now) : request(request), from(from), now(now) {}
+
+    const Value& request;
+    const ServiceRequest& from;
+    long long now;
+    long long user = 0;
+    JsonOut result;
+    // A Token answer sent before the action's own answer.
+    std::optional<TokenPair> tokenAnswer;
+    // Replaces the request's tag in the answer.
+    std::optional<int> tag;
+};
+
+// Anyone: no account needed. Account: a valid token is needed. OwnDeletion: without a token
+// there is nothing to delete and the answer is success; a wrong token is refused.
+enum class Access { Anyone, Account, OwnDeletion };
+
+struct LocalGameService::Action {
+    const char* name;
+    const char* answerName;
+    Access access;
+    Outcome (LocalGameService::*run)(Call&);
+};
+
+const LocalGameService::Action* LocalGameService::findAction(const std::string& name) {
+    using S = LocalGameService;
+    static const Action actions[] = {
+        {"Init", "Init", Access::Anyone, &S::init},
+        {"Authorized", "Authorized", Access::Anyone, &S::authorized},
+        {"Login", "Login", Access::Anyone, &S::login},
+        {"LoginWebview", "Login", Access::Anyone, &S::login},
+        {"Logout", "Logout", Access::Account, &S::logout},
+        {"LocalUser", "LocalUser", Access::Account, &S::localUser},
+        {"Unregister", "Unregister", Access::OwnDeletion, &S::unregister},
+        {"DeleteUser", "DeleteUser", Access::OwnDeletion, &S::deleteUser},
+        {"Friends", "Friends", Access::Account, &S::friends},
+        {"SendMessage", "SendMessage", Access::Account, &S::acknowledge},
+        {"SendImageMessage", "SendImageMessage", Access::Account, &S::acknowledge},
+        {"SendInviteImageMessage", "SendInviteImageMessage", Access::Account, &S::acknowledge},
+        {"PostToKakaoStory", "PostToKakaoStory", Access::Account, &S::acknowledge},
+        {"LoadGameInfo", "LoadGameInfo", Access::Account, &S::loadGameInfo},
+        {"UseHeart", "UseHeart", Access::Account, &S::useHeart},
+        {"UpdateResult", "UpdateResult", Access::Account, &S::updateResult},
+        {"UpdateMultipleResults", "UpdateMultipleResults", Access::Account, &S::updateMultipleResults},
+        {"LoadLeaderboard", "LoadLeaderboard", Access::Account, &S::loadLeaderboard},
+        {"LoadGameFriends", "LoadGameFriends", Access::Account, &S::loadGameFriends},
+        {"LoadGameMessages", "LoadGameMessages", Access::Account, &S::loadGameMessages},
+        {"AcceptAllGameMessages", "AcceptAllGameMessages", Access::Account, &S::acceptAllGameMessages},
+        {"BlockMessage", "BlockMessage", Access::Account, &S::blockMessage},
+        {"LoadGameUserInfo", "LoadGameUserInfo", Access::Account, &S::loadGameUserInfo},
+        {"LoadHeartInfo", "LoadHeartInfo", Access::Account, &S::loadHeartInfo},
+        {"UpdateUser", "UpdateUser", Access::Account, &S::updateUser},
+        {"UpdatePrivateData", "UpdatePrivateData", Access::Account, &S::updatePrivateData},
+        {"UpdatePublicData", "UpdatePublicData", Access::Account, &S::updatePublicData},
+        {"UpdateHeart", "UpdateHeart", Access::Account, &S::updateHeart},
+        {"SendGameMessage", "SendGameMessage", Access::Account, &S::sendGameMessage},
+        {"SendInviteGameMessage", "SendInviteGameMessage", Access::Account, &S::sendInviteGameMessage},
+        {"AcceptGameMessage", "AcceptGameMessage", Access::Account, &S::acceptGameMessage},
+        {"InAppPurchaseCheckInventory", "InAppPurchaseCheckInventory", Access::Account, &S::checkInventory},
+        {"InAppPurchaseGetInventory", "InAppPurchaseGetInventory", Access::Account, &S::getInventory},
+        {"InAppPurchaseRequest", "InAppPurchaseRequest", Access::Account, &S::purchaseRequest},
+        {"InAppPurchaseFinish", "InAppPurchaseFinish", Access::Account, &S::purchaseFinish},
+        {"WebView", "WebView", Access::Account, &S::webView},
+    };
+    for (const Action& action : actions)
+        if (name == action.name) return &action;
+    return nullptr;
+}
+
+std::unique_ptr<LocalGameService> LocalGameService::create(std::unique_ptr<ServiceStore> store,
+                                                           ServiceSettings settings,
+                                                           SandboxStore::Failure storeFailure) {
+    if (!store) return nullptr;
+    std::unique_ptr<LocalGameService> service(new LocalGameService(std::move(store), std::move(settings), storeFailure));
+    try {
+        service->prepare();
+    } catch (const StoreError& error) {
+        Log::error("game service: cannot prepare its store: %s", error.what());
+        return nullptr;
+    }
+    return service;
+}
+
+LocalGameService::LocalGameService(std::unique_ptr<ServiceStore> store, ServiceSettings settings,
+                                   SandboxStore::Failure failure)
+    : store_(std::move(store)), settings_(std::move(settings)),
+      hearts_(settings_.maxHeart, settings_.rechargeableHeart, settings_.heartRegenInterval),
+      week_(settings_.scoreResetWday, settings_.scoreResetHour),
+      tokens_(*store_, settings_.accessTokenLifetime, settings_.refreshTokenLifetime), sandbox_(*store_, failure),
+      simulated_(*store_, settings_), clock_([] { return Clock::nowSeconds(); }) {
+    if (failure.kind != SandboxStore::Failure::Kind::None)
+        Log::warning("game service: sandbox store set to fail: %s", failure.describe().c_str());
+}
+
+void LocalGameService::prepare() {
+    ServiceSchema::create(*store_);
+    store_->transaction([&] {
+        long long t = now();
+        simulated_.seedIfMissing(t);
+        store_->execute("INSERT OR IGNORE INTO meta (key, value) VALUES ('season_start', ?)", {week_.last(t)});
+    });
+}
+
+void LocalGameService::setClock(TimeSource clock) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clock_ = clock ? std::move(clock) : TimeSource([] { return Clock::nowSeconds(); });
+}
+
+long long LocalGameService::now() const { return clock_(); }
+
+void LocalGameService::applyWeeklyReset(long long now) {
+    long long seasonStart = store_->queryInteger("SELECT value FROM meta WHERE key = 'season_start'", {});
+    long long current = week_.last(now);
+    if (seasonStart >= current) return;
+    // One week passed: the season becomes the last season; more than one: last season was empty.
+    if (seasonStart == current - WeeklyReset::kWeek) store_->execute("UPDATE accounts SET last_season_score = season_score");
+    else store_->execute("UPDATE accounts SET last_season_score = 0");
+    store_->execute("UPDATE accounts SET season_score = 0");
+    store_->execute("INSERT OR REPLACE INTO meta (key, value) VALUES ('season_start', ?)", {current});
+    Log::info("game service: a new ranking week began at %s", WeeklyReset::text(current).c_str());
+}
+
+ServiceReply LocalGameService::handle(const ServiceRequest& request) {
+    rapidjson::Document document;
+    document.Parse(request.text.c_str(), request.text.size());
+    const Value* name = document.HasParseError() ? nullptr : J::find(document, "action");
+    if (!name || !name->IsString()) {
+        Log::warning("game service: a request that is not a JSON object with an action; not answered");
+        return {};
+    }
+    std::optional<int> requestTag;
+    if (const Value* tag = J::find(document, "tag"); tag && tag->IsNumber()) requestTag = J::int32(document, "tag");
+    const Action* action = findAction(name->GetString());
+    if (!action) {
+        Log::warning("game service: unknown action %s", name->GetString());
+        return {{false, answerText(name->GetString(), requestTag, "error",
+                                   errorBody(ServiceStatus::kBadRequest, "unknown action"))}};
+    }
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    Call call{document, request, now()};
+    Outcome outcome;
+    try {
+        store_->transaction([&] {
+            applyWeeklyReset(call.now);
+            AccountTokens::Check session = tokens_.check(request.tokens, call.now);
+            call.user = session.userId;
+            if (!session.renewed.empty()) call.tokenAnswer = session.renewed;
+            bool presented = !request.tokens.access.empty() || !request.tokens.refresh.empty();
+            bool refused = action->access == Access::Account ? call.user == 0
+                         : action->access == Access::OwnDeletion ? presented && call.user == 0
+                                                                 : false;
+            call.result.beginObject();
+            if (refused) outcome = Refusal{ServiceStatus::kNotAuthorized, "the access token is missing or wrong"};
+            else outcome = (this->*action->run)(call);
+            call.result.endObject();
+        });
+    } catch (const StoreError& error) {
+        Log::error("game service: %s failed in the store: %s", action->name, error.what());
+        outcome = Refusal{ServiceStatus::kStoreFailure, "the game service could not keep its data"};
+        call.tokenAnswer.reset();
+    }
+
+    ServiceReply reply;
+    if (call.tokenAnswer) reply.push_back({true, answerText("Token", std::nullopt, "result", tokenBody(*call.tokenAnswer))});
+    std::optional<int> tag = call.tag ? call.tag : requestTag;
+    if (outcome) {
+        Log::info("game service: %s refused with %d (%s)", action->name, outcome->status, outcome->message.c_str());
+        reply.push_back({false, answerText(action->answerName, tag, "error", errorBody(outcome->status, outcome->message))});
+    } else {
+        reply.push_back({true, answerText(action->answerName, tag, "result", call.result.str())});
+    }
+    return reply;
+}
+
+// ---- accounts
+
+LocalGameService::Outcome LocalGameService::init(Call& call) {
+    // The host's own tokens were checked (and renewed) already; these are the game's stored ones.
+    TokenPair stored{J::text(call.request, "access_token"), J::text(call.request, "refresh_token")};
+    if (call.user != 0 || stored.empty()) return {};
+    AccountTokens::Check session = tokens_.check(stored, call.now);
+    call.user = session.userId;
+    if (session.userId == 0) {
+        Log::info("game service: the stored tokens are no longer valid; cleared");
+        call.tokenAnswer = TokenPair{};
+    } else if (!session.renewed.empty()) {
+        call.tokenAnswer = session.renewed;
+    }
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::authorized(Call& call) {
+    call.result.member("authorized", call.user != 0 ? "true" : "false");
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::login(Call& call) {
+    if (call.from.deviceId.empty()) return badRequest("the host names no device");
+    std::string deviceHash = AccountTokens::digest(call.from.deviceId);
+    long long user = store_->queryInteger("SELECT user_id FROM accounts WHERE device_hash = ?", {deviceHash});
+    if (user == 0) user = createAccount(call.from, deviceHash, call.now);
+    call.user = user;
+    call.tokenAnswer = tokens_.issue(user, call.now);
+    return {};
+}
+
+long long LocalGameService::createAccount(const ServiceRequest& request, const std::string& deviceHash, long long now) {
+    long long id = std::max(store_->queryInteger("SELECT MAX(user_id) FROM accounts WHERE kind = ?", {kPlayerKind}),
+                            88000000LL) + 1;
+    std::string nickname = request.nickname.empty() ? "플레이어" : request.nickname.substr(0, 60);
+    store_->execute(
+        "INSERT INTO accounts (user_id, kind, device_hash, nickname, heart, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+        {id, kPlayerKind, deviceHash, nickname, static_cast<long long>(settings_.rechargeableHeart), now});
+    simulated_.welcome(id, now);
+    Log::info("game service: new account %lld", id);
+    return id;
+}
+
+LocalGameService::Outcome LocalGameService::logout(Call& call) {
+    tokens_.revokeAll(call.user);
+    call.tokenAnswer = TokenPair{};
+    return {};
+}
+
+void LocalGameService::deleteGameData(long long userId) {
+    store_->execute(
+        "UPDATE accounts SET message_blocked = 0, exp = 0, heart = ?, heart_regen_starts_at = 0, private_data = '',"
+        " public_data = '', best_score = 0, season_score = 0, last_season_score = 0 WHERE user_id = ?",
+        {static_cast<long long>(settings_.rechargeableHeart), userId});
+    store_->execute("DELETE FROM messages WHERE receiver_id = ?", {userId});
+    store_->execute("DELETE FROM sends WHERE sender_id = ?", {userId});
+    store_->execute("DELETE FROM invitations WHERE sender_id = ?", {userId});
+}
+
+LocalGameService::Outcome LocalGameService::deleteUser(Call& call) {
+    if (call.user != 0) deleteGameData(call.user);
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::unregister(Call& call) {
+    if (call.user == 0) return {};
+    deleteGameData(call.user);
+    sandbox_.forget(call.user);
+    store_->execute("DELETE FROM sends WHERE receiver_id = ?", {call.user});
+    store_->execute("DELETE FROM messages WHERE sender_id = ?", {call.user});
+    store_->execute("DELETE FROM accounts WHERE user_id = ?", {call.user});
+    tokens_.revokeAll(call.user);
+    call.tokenAnswer = TokenPair{};
+    Log::info("game service: account %lld unregistered", call.user);
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::localUser(Call& call) {
+    std::vector<StoreRow> rows =
+        store_->query("SELECT nickname, picture, message_blocked FROM accounts WHERE user_id = ?", {call.user});
+    if (rows.empty()) return badRequest("no such account");
+    call.result.member("user_id", call.user).member("nickname", rows[0].text(0));
+    call.result.member("profile_image_url", rows[0].text(1).empty() ? "" : call.from.baseUrl + rows[0].text(1));
+    call.result.member("hashed_talk_user_id", AccountTokens::digest(std::to_string(call.user)).substr(0, 16));
+    call.result.member("country_iso", "KR").member("message_blocked", rows[0].integer(2) != 0);
+    call.result.member("verified", true);
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::friends(Call& call) {
+    auto list = [&](const char* name, const std::string& where) {
+        call.result.beginArray(name);
+        for (const StoreRow& row : store_->query(
+                 "SELECT user_id, nickname, picture, message_blocked, supported_device FROM accounts WHERE " + where +
+                     " ORDER BY user_id",
+                 {call.user, kTalkKind})) {
+            call.result.beginObject().member("user_id", row.integer(0));
+            call.result.member("hashed_talk_user_id", AccountTokens::digest(row.text(0)).substr(0, 16));
+            call.result.member("nickname", row.text(1)).member("friend_nickname", row.text(1));
+            call.result.member("profile_image_url", row.text(2).empty() ? "" : call.from.baseUrl + row.text(2));
+            call.result.member("message_blocked", row.integer(3) != 0).member("supported_device", row.integer(4) != 0);
+            call.result.endObject();
+        }
+        call.result.endArray();
+    };
+    list("app_friends_info", "user_id <> ? AND kind <> ?");
+    list("friends_info", "user_id <> ? AND kind = ?");
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::acknowledge(Call&) { return {}; }
+
+LocalGameService::Outcome LocalGameService::webView(Call& call) {
+    const Value* url = J::find(call.request, "url");
+    if (!url || !url->IsString()) return badRequest("the web view needs an address");
+    Log::info("game service: web view asked for %s", url->GetString());
+    return {};
+}
+
+// ---- game info and the player's record
+
+LocalGameService::Outcome LocalGameService::loadGameInfo(Call& call) {
+    JsonOut& r = call.result;
+    long long last = week_.last(call.now), next = week_.next(call.now);
+    r.member("name", settings_.gameName);
+    r.member("next_score_reset_time", WeeklyReset::text(next)).member("last_score_reset_time", WeeklyReset::text(last));
+    std::string version = versionNumber();
+    r.member("min_version_for_ios", version).member("min_version_for_android", version);
+    r.member("current_version_for_ios", version).member("current_version_for_android", version);
+    r.member("season_type", "weekly").member("notice", "");
+    r.member("max_heart", settings_.maxHeart).member("rechargeable_heart", settings_.rechargeableHeart);
+    r.member("score_reset_hour", settings_.scoreResetHour).member("score_reset_wday", settings_.scoreResetWday);
+    r.member("message_expire_day", settings_.messageExpireDays).member("message_limit", settings_.messageLimit);
+    r.member("game_message_interval", settings_.gameMessageInterval);
+    r.member("heart_regen_interval", settings_.heartRegenInterval);
+    r.member("invitation_interval", settings_.invitationInterval);
+    r.member("last_score_reset_timestamp", last).member("next_score_reset_timestamp", next);
+    r.beginArray("leaderboards").beginObject().member("key", kLeaderboardKey).endObject().endArray();
+    return {};
+}
+
+HeartStock LocalGameService::heartsOf(long long userId, long long now) {
+    std::vector<StoreRow> rows =
+        store_->query("SELECT heart, heart_regen_starts_at FROM accounts WHERE user_id = ?", {userId});
+    if (rows.empty()) return {};
+    return hearts_.regenerated({static_cast<int>(rows[0].integer(0)), rows[0].integer(1)}, now);
+}
+
+void LocalGameService::storeHearts(long long userId, HeartStock stock) {
+    store_->execute("UPDATE accounts SET heart = ?, heart_regen_starts_at = ? WHERE user_id = ?",
+                    {static_cast<long long>(stock.heart), stock.regenStartsAt, userId});
+}
+
+void LocalGameService::writeHearts(JsonOut& out, HeartStock stock) {
+    out.member("heart", stock.heart).member("heart_regen_starts_at", stock.regenStartsAt);
+}
+
+LocalGameService::Outcome LocalGameService::loadGameUserInfo(Call& call) {
+    simulated_.advance(call.now);
+    std::vector<StoreRow> rows = store_->query(
+        "SELECT nickname, picture, message_blocked, exp, private_data, public_data, best_score, season_score,"
+        " last_season_score FROM accounts WHERE user_id = ?",
+        {call.user});
+    if (rows.empty()) return badRequest("no such account");
+    const StoreRow& a = rows[0];
+    HeartStock stock = heartsOf(call.user, call.now);
+    storeHearts(call.user, stock);
+    JsonOut& r = call.result;
+    r.member("user_id", call.user).member("nickname", a.text(0));
+    r.member("profile_image_url", a.text(1).empty() ? "" : call.from.baseUrl + a.text(1));
+    r.member("message_blocked", a.integer(2) != 0).member("exp", a.integer(3));
+    writeHearts(r, stock);
+    r.member("message_count", store_->queryInteger("SELECT COUNT(*) FROM messages WHERE receiver_id = ?", {call.user}));
+    r.member("private_data", a.text(4)).member("public_data", a.text(5));
+    r.member("server_time", call.now);
+    r.beginArray("scores").beginObject().member("leaderboard_key", kLeaderboardKey);
+    r.member("best_score", a.integer(6)).member("season_score", a.integer(7)).member("last_season_score", a.integer(8));
+    r.endObject().endArray();
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::loadHeartInfo(Call& call) {
+    HeartStock stock = heartsOf(call.user, call.now);
+    storeHearts(call.user, stock);
+    writeHearts(call.result, stock);
+    call.result.member("server_time", call.now);
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::useHeart(Call& call) {
+    int count = J::int32(call.request, "useHeart");
+    if (count < 1) return badRequest("useHeart must be 1 or more");
+    HeartStock stock = heartsOf(call.user, call.now);
+    if (stock.heart < count) return Refusal{ServiceStatus::kNotEnoughHearts, "not enough hearts"};
+    stock = hearts_.spent(stock, count, call.now);
+    storeHearts(call.user, stock);
+    writeHearts(call.result, stock);
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::updateWithHearts(Call& call, bool takesHeart, bool takesPublic,
+                                                             bool takesPrivate) {
+    if (!J::find(call.request, "currentHeart")) return badRequest("currentHeart is missing");
+    int additional = takesHeart ? J::int32(call.request, "additionalHeart") : 0;
+    std::string publicData = J::text(call.request, "public_data");
+    std::string privateData = privateText(call.request);
+    if (takesPublic && !J::find(call.request, "public_data")) return badRequest("public_data is missing");
+    if (takesPrivate && privateData.empty()) return badRequest("private_data is not a JSON object");
+    if (publicData.size() > kMaxPublicDataBytes || privateData.size() > kMaxPrivateDataBytes)
+        return badRequest("the profile is too large");
+
+    HeartStock stock = heartsOf(call.user, call.now);
+    if (J::int32(call.request, "currentHeart") != stock.heart)
+        return Refusal{ServiceStatus::kHeartMismatch, "the heart count differs from the service's"};
+    if (stock.heart + additional < 0) return Refusal{ServiceStatus::kNotEnoughHearts, "not enough hearts"};
+    stock = additional >= 0 ? hearts_.added(stock, additional, call.now) : hearts_.spent(stock, -additional, call.now);
+    storeHearts(call.user, stock);
+    if (takesPublic) store_->execute("UPDATE accounts SET public_data = ? WHERE user_id = ?", {publicData, call.user});
+    if (takesPrivate) store_->execute("UPDATE accounts SET private_data = ? WHERE user_id = ?", {privateData, call.user});
+    writeHearts(call.result, stock);
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::updateUser(Call& call) { return updateWithHearts(call, true, true, true); }
+LocalGameService::Outcome LocalGameService::updatePrivateData(Call& call) {
+    return updateWithHearts(call, false, false, true);
+}
+LocalGameService::Outcome LocalGameService::updatePublicData(Call& call) {
+    return updateWithHearts(call, false, true, false);
+}
+LocalGameService::Outcome LocalGameService::updateHeart(Call& call) { return updateWithHearts(call, true, false, false); }
+
+LocalGameService::Outcome LocalGameService::recordScores(Call& call, long long score, long long exp) {
+    std::string publicData = J::text(call.request, "public_data");
+    std::string privateData = privateText(call.request);
+    if (score < 0 || exp < 0) return badRequest("score and exp cannot be negative");
+    if (privateData.empty()) return badRequest("private_data is not a JSON object");
+    if (publicData.size() > kMaxPublicDataBytes || privateData.size() > kMaxPrivateDataBytes)
+        return badRequest("the profile is too large");
+    store_->execute(
+        "UPDATE accounts SET best_score = MAX(best_score, ?), season_score = MAX(season_score, ?), exp = exp + ?,"
+        " public_data = ?, private_data = ? WHERE user_id = ?",
+        {score, score, exp, publicData, privateData, call.user});
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::updateResult(Call& call) {
+    if (J::text(call.request, "leaderboardKey") != kLeaderboardKey) return badRequest("no such leaderboard");
+    return recordScores(call, J::int64(call.request, "score"), J::int64(call.request, "exp"));
+}
+
+LocalGameService::Outcome LocalGameService::updateMultipleResults(Call& call) {
+    const Value* boards = J::object(call.request, "multipleLeaderboards");
+    if (!boards) return badRequest("multipleLeaderboards is not an object");
+    long long score = 0;
+    for (const auto& board : boards->GetObject()) {
+        if (std::string(board.name.GetString()) != kLeaderboardKey) return badRequest("no such leaderboard");
+        score = JsonMembers::toInt64(board.value);
+    }
+    return recordScores(call, score, J::int64(call.request, "exp"));
+}
+
+LocalGameService::Outcome LocalGameService::loadLeaderboard(Call& call) {
+    if (J::text(call.request, "leaderboardKey") != kLeaderboardKey) return badRequest("no such leaderboard");
+    std::vector<StoreRow> rows = store_->query(
+        "SELECT user_id, best_score, season_score, last_season_score FROM accounts WHERE kind <> ?"
+        " ORDER BY season_score DESC, user_id",
+        {kTalkKind});
+    call.result.member("leaderboardKey", kLeaderboardKey);
+    call.result.member("friends_count", static_cast<int>(rows.size()));
+    call.result.beginArray("app_friends");
+    for (const StoreRow& row : rows) {
+        call.result.beginObject().member("user_id", row.integer(0)).member("best_score", row.integer(1));
+        call.result.member("season_score", row.integer(2)).member("last_season_score", row.integer(3)).endObject();
+    }
+    call.result.endArray();
+    return {};
+}
+
+// ---- friends, hearts and invitations
+
+void LocalGameService::writeFriend(JsonOut& out, const StoreRow& row, const std::string& baseUrl) {
+    out.member("user_id", row.integer(0)).member("nickname", row.text(1)).member("friend_nickname", row.text(1));
+    out.member("profile_image_url", row.text(2).empty() ? "" : baseUrl + row.text(2));
+    out.member("message_blocked", row.integer(4) != 0);
+}
+
+LocalGameService::Outcome LocalGameService::loadGameFriends(Call& call) {
+    simulated_.advance(call.now);
+    JsonOut& r = call.result;
+    std::vector<StoreRow> players = store_->query(
+        std::string("SELECT ") + kFriendColumns +
+            ", (SELECT sent_at FROM sends WHERE sender_id = ? AND receiver_id = user_id AND kind = ?)"
+            " FROM accounts WHERE kind <> ? ORDER BY season_score DESC, user_id",
+        {call.user, kHeartSend, kTalkKind});
+    r.beginArray("app_friends");
+    int rank = 0;
+    for (const StoreRow& row : players) {
+        r.beginObject();
+        writeFriend(r, row, call.from.baseUrl);
+        r.member("public_data", row.text(3)).member("rank", ++rank).member("exp", row.integer(5));
+        r.member("last_message_sent_at", row.integer(10));
+        r.member("best_score", row.integer(6)).member("season_score", row.integer(7));
+        r.member("last_season_score", row.integer(8)).endObject();
+    }
+    r.endArray();
+    r.beginArray("friends");
+    for (const StoreRow& row : store_->query(
+             std::string("SELECT ") + kFriendColumns +
+                 ", (SELECT sent_at FROM sends WHERE sender_id = ? AND receiver_id = user_id AND kind = ?)"
+                 " FROM accounts WHERE kind = ? ORDER BY user_id",
+             {call.user, kInvitationSend, kTalkKind})) {
+        r.beginObject();
+        writeFriend(r, row, call.from.baseUrl);
+        r.member("supported_device", row.integer(9) != 0 ? "true" : "false");
+        r.member("last_message_sent_at", std::to_string(row.integer(10))).endObject();
+    }
+    r.endArray();
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::sendGameMessage(Call& call) {
+    long long receiver = idMember(call.request, "receiver_id");
+    std::vector<StoreRow> rows = store_->query(
+        "SELECT message_blocked FROM accounts WHERE user_id = ? AND user_id <> ? AND kind <> ?",
+        {receiver, call.user, kTalkKind});
+    if (rows.empty()) return badRequest("the receiver is not a player among the friends");
+    if (rows[0].integer(0) != 0) return Refusal{ServiceStatus::kReceiverBlocksMessages, "the friend refuses messages"};
+    long long last = store_->queryInteger("SELECT sent_at FROM sends WHERE sender_id = ? AND receiver_id = ? AND kind = ?",
+                                          {call.user, receiver, kHeartSend});
+    if (last != 0 && call.now - last <= settings_.gameMessageInterval)
+        return Refusal{ServiceStatus::kTooEarly, "a heart was sent to this friend too recently"};
+    // A message carries at most one heart, whatever the sender claims.
+    long long heart = std::atoi(J::text(call.request, "heart").c_str()) > 0 ? 1 : 0;
+    store_->execute("INSERT INTO messages (receiver_id, sender_id, heart, message, data, sent_at) VALUES (?, ?, ?, ?, ?, ?)",
+                    {receiver, call.user, heart, J::text(call.request, "gameMessage"), J::text(call.request, "data"),
+                     call.now});
+    store_->execute("INSERT OR REPLACE INTO sends (sender_id, receiver_id, kind, sent_at) VALUES (?, ?, ?, ?)",
+                    {call.user, receiver, kHeartSend, call.now});
+    call.result.member("receiver_id", receiver).member("message_sent_at", call.now);
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::sendInviteGameMessage(Call& call) {
+    long long receiver = idMember(call.request, "receiver_id");
+    std::vector<StoreRow> rows = store_->query(
+        "SELECT supported_device, message_blocked FROM accounts WHERE user_id = ? AND kind = ?", {receiver, kTalkKind});
+    if (rows.empty()) return badRequest("the receiver is not a messenger friend to invite");
+    if (rows[0].integer(0) == 0) return Refusal{ServiceStatus::kUnsupportedDevice, "the friend's device cannot run the game"};
+    if (rows[0].integer(1) != 0) return Refusal{ServiceStatus::kReceiverBlocksInvitations, "the friend refuses invitations"};
+    long long last = store_->queryInteger("SELECT sent_at FROM sends WHERE sender_id = ? AND receiver_id = ? AND kind = ?",
+                                          {call.user, receiver, kInvitationSend});
+    if (last != 0 && call.now - last <= settings_.invitationInterval)
+        return Refusal{ServiceStatus::kTooEarly, "this friend was invited too recently"};
+    long long thisMonth = store_->queryInteger("SELECT COUNT(*) FROM invitations WHERE sender_id = ? AND sent_at >= ?",
+                                               {call.user, monthStart(call.now)});
+    if (thisMonth >= settings_.invitationsPerMonth)
+        return Refusal{ServiceStatus::kMonthlyLimit, "no more invitations this month"};
+    store_->execute("INSERT INTO invitations (sender_id, receiver_id, sent_at) VALUES (?, ?, ?)",
+                    {call.user, receiver, call.now});
+    store_->execute("INSERT OR REPLACE INTO sends (sender_id, receiver_id, kind, sent_at) VALUES (?, ?, ?, ?)",
+                    {call.user, receiver, kInvitationSend, call.now});
+    call.result.member("receiver_id", receiver).member("message_sent_at", call.now);
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::loadGameMessages(Call& call) {
+    simulated_.advance(call.now);
+    store_->execute("DELETE FROM messages WHERE receiver_id = ? AND sent_at < ?",
+                    {call.user, call.now - settings_.messageExpireDays * kDay});
+    store_->execute(
+        "DELETE FROM messages WHERE receiver_id = ? AND message_id NOT IN"
+        " (SELECT message_id FROM messages WHERE receiver_id = ? ORDER BY sent_at DESC, message_id DESC LIMIT ?)",
+        {call.user, call.user, static_cast<long long>(settings_.messageLimit)});
+    call.result.beginArray("messages");
+    for (const StoreRow& row : store_->query(
+             "SELECT m.message_id, m.sender_id, a.nickname, a.picture, m.data, m.message, m.sent_at FROM messages m"
+             " LEFT JOIN accounts a ON a.user_id = m.sender_id WHERE m.receiver_id = ?"
+             " ORDER BY m.sent_at DESC, m.message_id DESC",
+             {call.user})) {
+        call.result.beginObject().member("message_id", row.text(0)).member("sender_id", row.integer(1));
+        call.result.member("sender_nickname", row.text(2));
+        call.result.member("sender_profile_image_url", row.text(3).empty() ? "" : call.from.baseUrl + row.text(3));
+        call.result.member("data", row.text(4)).member("message", row.text(5)).member("sent_at", row.integer(6));
+        call.result.endObject();
+    }
+    call.result.endArray();
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::acceptGameMessage(Call& call) {
+    long long id = idMember(call.request, "message_id");
+    std::vector<StoreRow> rows =
+        store_->query("SELECT heart FROM messages WHERE message_id = ? AND receiver_id = ?", {id, call.user});
+    if (rows.empty()) return badRequest("no such message");
+    HeartStock stock = hearts_.added(heartsOf(call.user, call.now), static_cast<int>(rows[0].integer(0)), call.now);
+    storeHearts(call.user, stock);
+    store_->execute("DELETE FROM messages WHERE message_id = ?", {id});
+    call.result.member("message_id", std::to_string(id));
+    writeHearts(call.result, stock);
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::acceptAllGameMessages(Call& call) {
+    long long hearts = store_->queryInteger("SELECT COALESCE(SUM(heart), 0) FROM messages WHERE receiver_id = ?", {call.user});
+    HeartStock stock = hearts_.added(heartsOf(call.user, call.now),
+                                     static_cast<int>(std::min<long long>(hearts, settings_.maxHeart)), call.now);
+    storeHearts(call.user, stock);
+    store_->execute("DELETE FROM messages WHERE receiver_id = ?", {call.user});
+    writeHearts(call.result, stock);
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::blockMessage(Call& call) {
+    std::string block = J::text(call.request, "block");
+    if (block != "true" && block != "false") return badRequest("block must be \"true\" or \"false\"");
+    store_->execute("UPDATE accounts SET message_blocked = ? WHERE user_id = ?", {block == "true" ? 1LL : 0LL, call.user});
+    call.result.member("message_blocked", block == "true");
+    return {};
+}
+
+// ---- the sandbox store
+
+namespace {
+
+LocalGameService::Outcome fromStore(const SandboxStore::Answer& answer, std::optional<int>& tag) {
+    if (answer.tag) tag = answer.tag;
+    if (answer.status == 0) return {};
+    return LocalGameService::Refusal{answer.status, answer.message};
+}
+
+} // namespace
+
+LocalGameService::Outcome LocalGameService::checkInventory(Call& call) {
+    return fromStore(sandbox_.checkInventory(call.user), call.tag);
+}
+
+LocalGameService::Outcome LocalGameService::getInventory(Call& call) {
+    sandbox_.writeInventory(call.user, call.result);
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::purchaseRequest(Call& call) {
+    return fromStore(sandbox_.request(call.user, J::int32(call.request, "index"), call.now), call.tag);
+}
+
+LocalGameService::Outcome LocalGameService::purchaseFinish(Call& call) {
+    return fromStore(sandbox_.finish(call.user, J::int32(call.request, "index"), call.now), call.tag);
+}

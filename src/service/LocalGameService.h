@@ -1,0 +1,112 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <rapidjson/fwd.h>
+
+#include "service/AccountTokens.h"
+#include "service/HeartRules.h"
+#include "service/SandboxStore.h"
+#include "service/ServiceExchange.h"
+#include "service/ServiceSettings.h"
+#include "service/ServiceStore.h"
+#include "service/SimulatedFriends.h"
+#include "service/WeeklyReset.h"
+
+class JsonOut;
+
+// The messenger's game service for the desktop: accounts and tokens, game info, the player's
+// record and hearts, friends and their messages, leaderboards and a sandbox store, answering
+// every bridge action with the texts an Android host would carry. Each request is one store
+// transaction. Safe to call from several threads (requests are handled one at a time).
+class LocalGameService {
+public:
+    using TimeSource = std::function<long long()>;
+    static constexpr const char* kLeaderboardKey = "DEFAULT";
+    static constexpr std::size_t kMaxPrivateDataBytes = 256 * 1024;
+    static constexpr std::size_t kMaxPublicDataBytes = 1024;
+
+    // Null when the store cannot be prepared (logged).
+    static std::unique_ptr<LocalGameService> create(std::unique_ptr<ServiceStore> store, ServiceSettings settings = {},
+                                                    SandboxStore::Failure storeFailure = {});
+
+    ServiceReply handle(const ServiceRequest& request);
+
+    // The service's clock (seconds); the system clock by default.
+    void setClock(TimeSource clock);
+    long long now() const;
+    const ServiceSettings& settings() const { return settings_; }
+    ServiceStore& store() { return *store_; }
+
+    struct Refusal {
+        int status;
+        std::string message;
+    };
+    using Outcome = std::optional<Refusal>;  // none: success
+    struct Call;
+
+private:
+    LocalGameService(std::unique_ptr<ServiceStore> store, ServiceSettings settings, SandboxStore::Failure failure);
+    void prepare();
+    void applyWeeklyReset(long long now);
+
+    Outcome init(Call& call);
+    Outcome authorized(Call& call);
+    Outcome login(Call& call);
+    Outcome logout(Call& call);
+    Outcome unregister(Call& call);
+    Outcome deleteUser(Call& call);
+    Outcome localUser(Call& call);
+    Outcome friends(Call& call);
+    Outcome acknowledge(Call& call);
+    Outcome loadGameInfo(Call& call);
+    Outcome useHeart(Call& call);
+    Outcome updateResult(Call& call);
+    Outcome updateMultipleResults(Call& call);
+    Outcome loadLeaderboard(Call& call);
+    Outcome loadGameFriends(Call& call);
+    Outcome loadGameMessages(Call& call);
+    Outcome acceptAllGameMessages(Call& call);
+    Outcome blockMessage(Call& call);
+    Outcome loadGameUserInfo(Call& call);
+    Outcome loadHeartInfo(Call& call);
+    Outcome updateUser(Call& call);
+    Outcome updatePrivateData(Call& call);
+    Outcome updatePublicData(Call& call);
+    Outcome updateHeart(Call& call);
+    Outcome sendGameMessage(Call& call);
+    Outcome sendInviteGameMessage(Call& call);
+    Outcome acceptGameMessage(Call& call);
+    Outcome checkInventory(Call& call);
+    Outcome getInventory(Call& call);
+    Outcome purchaseRequest(Call& call);
+    Outcome purchaseFinish(Call& call);
+    Outcome webView(Call& call);
+
+    // The heart-carrying updates: the count must match, then hearts and texts are stored.
+    Outcome updateWithHearts(Call& call, bool takesHeart, bool takesPublic, bool takesPrivate);
+    Outcome recordScores(Call& call, long long score, long long exp);
+    HeartStock heartsOf(long long userId, long long now);
+    void storeHearts(long long userId, HeartStock stock);
+    void writeHearts(JsonOut& out, HeartStock stock);
+    void writeFriend(JsonOut& out, const StoreRow& row, const std::string& baseUrl);
+    long long createAccount(const ServiceRequest& request, const std::string& deviceHash, long long now);
+    void deleteGameData(long long userId);
+
+    struct Action;
+    static const Action* findAction(const std::string& name);
+
+    std::unique_ptr<ServiceStore> store_;
+    ServiceSettings settings_;
+    HeartRules hearts_;
+    WeeklyReset week_;
+    AccountTokens tokens_;
+    SandboxStore sandbox_;
+    SimulatedFriends simulated_;
+    TimeSource clock_;
+    std::mutex mutex_;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+// The rules of the game service, sent to the game as its game info. One place, so the service
+// and its answers never disagree.
+struct ServiceSettings {
+    std::string gameName = "Zumblo";
+    int maxHeart = 99;
+    int rechargeableHeart = 5;
+    int heartRegenInterval = 12 * 60;
+    int gameMessageInterval = 60 * 60;
+    long long invitationInterval = 30LL * 24 * 60 * 60;
+    int invitationsPerMonth = 30;
+    int messageExpireDays = 30;
+    int messageLimit = 100;
+    // The ranking week ends at this hour (UTC) of this weekday (0 Sunday .. 6 Saturday).
+    int scoreResetWday = 1;
+    int scoreResetHour = 0;
+    long long accessTokenLifetime = 24LL * 60 * 60;
+    long long refreshTokenLifetime = 90LL * 24 * 60 * 60;
+};

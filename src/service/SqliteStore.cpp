@@ -1,0 +1,163 @@
+#include "service/SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "engine/platform/Log.h"
+
+namespace {
+
+// Finalises a statement however the call that prepared it ends.
+struct Statement {
+    sqlite3_stmt* handle = nullptr;
+    ~Statement() { sqlite3_finalize(handle); }
+};
+
+void bind(sqlite3* db, sqlite3_stmt* statement, const std::vector<StoreValue>& parameters) {
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        int index = static_cast<int>(i + 1);
+        int rc = SQLITE_OK;
+        if (const auto* number = std::get_if<long long>(&parameters[i]))
+            rc = sqlite3_bind_int64(statement, index, *number);
+        else if (const auto* text = std::get_if<std::string>(&parameters[i]))
+            rc = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+        else
+            rc = sqlite3_bind_null(statement, index);
+        if (rc != SQLITE_OK) throw StoreError(std::string("binding a value failed: ") + sqlite3_errmsg(db));
+    }
+}
+
+StoreValue column(sqlite3_stmt* statement, int index) {
+    switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_INTEGER: return static_cast<long long>(sqlite3_column_int64(statement, index));
+    case SQLITE_NULL: return nullptr;
+    default: {
+        const unsigned char* text = sqlite3_column_text(statement, index);
+        int size = sqlite3_column_bytes(statement, index);
+        return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)) : std::string();
+    }
+    }
+}
+
+// The database file and its write-ahead log and index, moved together.
+void moveAside(const std::string& path, const std::string& target) {
+    std::error_code ec;
+    std::filesystem::rename(path, target, ec);
+    if (ec) throw StoreError("could not move the damaged database aside: " + ec.message());
+    for (const char* suffix : {"-wal", "-shm"}) {
+        if (std::filesystem::exists(path + suffix, ec)) std::filesystem::rename(path + suffix, target + suffix, ec);
+    }
+}
+
+std::string setAsideName(const std::string& path) {
+    std::string base = path + ".damaged-" + std::to_string(std::time(nullptr));
+    std::string name = base;
+    for (int n = 1; std::filesystem::exists(name); ++n) name = base + "-" + std::to_string(n);
+    return name;
+}
+
+} // namespace
+
+sqlite3* SqliteStore::openConnection(const std::string& path) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        Log::error("game service: cannot open the database %s: %s", path.c_str(), db ? sqlite3_errmsg(db) : "no memory");
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+    return db;
+}
+
+bool SqliteStore::isSound(sqlite3* db) {
+    Statement check;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check.handle, nullptr) != SQLITE_OK) return false;
+    int rc = sqlite3_step(check.handle);
+    if (rc != SQLITE_ROW) return false;
+    const unsigned char* verdict = sqlite3_column_text(check.handle, 0);
+    return verdict && std::string(reinterpret_cast<const char*>(verdict)) == "ok";
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
+    sqlite3* db = openConnection(path);
+    if (!db) return nullptr;
+    std::string setAside;
+    if (!isSound(db)) {
+        sqlite3_close(db);
+        try {
+            setAside = setAsideName(path);
+            moveAside(path, setAside);
+        } catch (const StoreError& error) {
+            Log::error("game service: %s is damaged and %s", path.c_str(), error.what());
+            return nullptr;
+        }
+        Log::error("game service: the database %s is damaged; kept as %s and a new one started", path.c_str(),
+                   setAside.c_str());
+        db = openConnection(path);
+        if (!db) return nullptr;
+    }
+    std::unique_ptr<SqliteStore> store(new SqliteStore(db, path));
+    store->setAsidePath_ = setAside;
+    try {
+        store->configure();
+    } catch (const StoreError& error) {
+        Log::error("game service: cannot prepare the database %s: %s", path.c_str(), error.what());
+        return nullptr;
+    }
+    return store;
+}
+
+SqliteStore::~SqliteStore() { sqlite3_close(db_); }
+
+void SqliteStore::configure() {
+    query("PRAGMA journal_mode=WAL");
+    execute("PRAGMA synchronous=NORMAL");
+    execute("PRAGMA foreign_keys=ON");
+}
+
+void SqliteStore::execute(const std::string& sql, const std::vector<StoreValue>& parameters) { query(sql, parameters); }
+
+std::vector<StoreRow> SqliteStore::query(const std::string& sql, const std::vector<StoreValue>& parameters) {
+    Statement statement;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement.handle, nullptr) != SQLITE_OK)
+        throw StoreError(std::string("preparing a statement failed: ") + sqlite3_errmsg(db_));
+    bind(db_, statement.handle, parameters);
+    std::vector<StoreRow> rows;
+    int columns = sqlite3_column_count(statement.handle);
+    while (true) {
+        int rc = sqlite3_step(statement.handle);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) throw StoreError(std::string("a statement failed: ") + sqlite3_errmsg(db_));
+        StoreRow row;
+        row.values.reserve(static_cast<std::size_t>(columns));
+        for (int i = 0; i < columns; ++i) row.values.push_back(column(statement.handle, i));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void SqliteStore::transaction(const std::function<void()>& work) {
+    if (inTransaction_) {  // a nested call joins the running transaction
+        work();
+        return;
+    }
+    execute("BEGIN IMMEDIATE");
+    inTransaction_ = true;
+    try {
+        work();
+        execute("COMMIT");
+        inTransaction_ = false;
+    } catch (...) {
+        inTransaction_ = false;
+        try {
+            execute("ROLLBACK");
+        } catch (const StoreError& error) {
+            Log::error("game service: rollback failed: %s", error.what());
+        }
+        throw;
+    }
+}

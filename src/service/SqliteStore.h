@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "service/ServiceStore.h"
+
+struct sqlite3;
+
+// The service's store in one SQLite file. Write-ahead logging and a busy timeout let several
+// processes (two game instances on one data directory, a server) share the file safely. A file
+// that is not a sound database is renamed aside (never emptied) and a new one is started.
+class SqliteStore : public ServiceStore {
+public:
+    static constexpr int kBusyTimeoutMilliseconds = 5000;
+
+    // Null when the file cannot be opened at all (the reason is logged).
+    static std::unique_ptr<SqliteStore> open(const std::string& path);
+    ~SqliteStore() override;
+
+    void execute(const std::string& sql, const std::vector<StoreValue>& parameters = {}) override;
+    std::vector<StoreRow> query(const std::string& sql, const std::vector<StoreValue>& parameters = {}) override;
+    void transaction(const std::function<void()>& work) override;
+
+    const std::string& path() const { return path_; }
+    // Where a damaged file was moved when this store was opened; empty when it was sound.
+    const std::string& setAsidePath() const { return setAsidePath_; }
+
+private:
+    SqliteStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+    static sqlite3* openConnection(const std::string& path);
+    static bool isSound(sqlite3* db);
+    void configure();
+
+    sqlite3* db_;
+    std::string path_;
+    std::string setAsidePath_;
+    bool inTransaction_ = false;
+};
