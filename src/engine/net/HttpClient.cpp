@@ -22,7 +22,7 @@ struct ProgressReport {
 };
 
 void postProgress(const std::shared_ptr<HttpRequest>& request, const std::shared_ptr<ProgressReport>& report) {
-    if (report->queued.exchange(true)) return;
+    if (!Director::exists() || report->queued.exchange(true)) return;
     Director::getInstance().runOnMainThread([request, report] {
         report->queued = false;
         if (!request->isCancelled() && request->progressCallback())
@@ -89,6 +89,7 @@ void HttpClient::deliver(std::shared_ptr<HttpRequest> request, HttpResponse resp
     if (!response.isSucceed() && !request->isCancelled())
         Log::info("http: %s failed: %s", request->url().c_str(), response.error.c_str());
     --pending_;
+    if (!Director::exists()) return;  // shutting down
     // The request is moved, never copied, so its last reference goes on the main thread.
     Director::getInstance().runOnMainThread([request = std::move(request), response = std::move(response)] {
         if (request->isCancelled()) return;
@@ -102,7 +103,7 @@ void HttpClient::deliver(std::shared_ptr<HttpRequest> request, HttpResponse resp
 
 void HttpClient::dropOnMainThread(std::shared_ptr<HttpRequest> request) {
     --pending_;
-    Director::getInstance().runOnMainThread([request = std::move(request)] {});
+    if (Director::exists()) Director::getInstance().runOnMainThread([request = std::move(request)] {});
 }
 
 void HttpClient::run() {
