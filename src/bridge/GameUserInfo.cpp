@@ -102,7 +102,7 @@ void GameUserInfo::adjustTime() { timeOffset = serverTime - Clock::nowSeconds();
 
 long long GameUserInfo::getAdjustedTime() const { return Clock::nowSeconds() + timeOffset; }
 
-void GameUserInfo::getLevelAll(int& level, int& levelPoint, int& levelBase) const {
+GameUserInfo::Level GameUserInfo::getLevelInfo() const {
     constexpr int kTopLevelIndex = 500;
     constexpr int kTopLevelBase = 75000300;
     int point = static_cast<std::int32_t>(static_cast<std::uint32_t>(exp));
@@ -118,40 +118,31 @@ void GameUserInfo::getLevelAll(int& level, int& levelPoint, int& levelBase) cons
             break;
         }
     }
-    level = index + 1;
-    levelPoint = point;
-    levelBase = base;
-    Log::debug("exp= %lld,level=%d,levelPoint=%d,levelBase=%d", exp, level, levelPoint, levelBase);
+    Log::debug("exp= %lld,level=%d,levelPoint=%d,levelBase=%d", exp, index + 1, point, base);
+    return {index + 1, point, base};
 }
 
-int GameUserInfo::getLevel() const {
-    int level, point, base;
-    getLevelAll(level, point, base);
-    return level;
+void GameUserInfo::getLevelAll(int& level, int& levelPoint, int& levelBase) const {
+    Level info = getLevelInfo();
+    level = info.level;
+    levelPoint = info.point;
+    levelBase = info.base;
 }
 
-int GameUserInfo::getLevelPoint() const {
-    int level, point, base;
-    getLevelAll(level, point, base);
-    return point;
-}
+int GameUserInfo::getLevel() const { return getLevelInfo().level; }
 
-int GameUserInfo::getLevelPointBase() const {
-    int level, point, base;
-    getLevelAll(level, point, base);
-    return base;
-}
+int GameUserInfo::getLevelPoint() const { return getLevelInfo().point; }
+
+int GameUserInfo::getLevelPointBase() const { return getLevelInfo().base; }
 
 int GameUserInfo::getLevelPointPercent() const {
-    int level, point, base;
-    getLevelAll(level, point, base);
-    return static_cast<int>(static_cast<long long>(point) * 100 / base);
+    Level info = getLevelInfo();
+    return static_cast<int>(static_cast<long long>(info.point) * 100 / info.base);
 }
 
 bool GameUserInfo::checkNewLevel(long long addExp) const {
-    int level, point, base;
-    getLevelAll(level, point, base);
-    return point + addExp >= base;
+    Level info = getLevelInfo();
+    return info.point + addExp >= info.base;
 }
 
 long long GameUserInfo::getBestScore() const {

@@ -31,6 +31,12 @@ public:
     // Level from experience (its low 32 bits, signed): level L needs ((L - 1)^2 + 1) * 300
     // points to pass; the top level is 501. levelPoint is the progress within the level,
     // levelBase the points the level needs.
+    struct Level {
+        int level = 1;
+        int point = 0;
+        int base = 300;
+    };
+    Level getLevelInfo() const;
     void getLevelAll(int& level, int& levelPoint, int& levelBase) const;
     int getLevel() const;
     int getLevelPoint() const;
