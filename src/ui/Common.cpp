@@ -27,6 +27,8 @@
 #include "engine/core/JsonDictionaryConverter.h"
 #include "engine/core/String.h"
 #include "engine/platform/Log.h"
+#include "ui/MenuForScroll.h"
+#include "ui/TouchDownMenu.h"
 
 namespace {
 
@@ -300,22 +302,40 @@ RefPtr<MenuItemSprite> buttonItem(const std::string& normal, const std::string& 
     return MenuItemSprite::create(Sprite::createWithSpriteFrameName(normal), Sprite::createWithSpriteFrameName(pressed));
 }
 
-RefPtr<Menu> menuWithItem(RefPtr<MenuItem> item, Point position, int tag, float scale) {
+RefPtr<Menu> menuWithItem(RefPtr<Menu> menu, RefPtr<MenuItem> item, Point position, int tag, float scale) {
     item->setTag(tag);
     item->setScale(scale);
-    auto menu = Menu::create(item);
+    menu->addChild(item, 0);
     menu->setAnchorPoint({0.5f, 0.5f});
     menu->setPosition(position);
     return menu;
+}
+
+RefPtr<Menu> menuWithItem(RefPtr<MenuItem> item, Point position, int tag, float scale) {
+    return menuWithItem(Menu::create(), std::move(item), position, tag, scale);
+}
+
+RefPtr<MenuItem> buttonItem(const std::string& name, Ref* target, SEL_MenuHandler method) {
+    auto item = buttonItem(Common::frameName(name, 1), Common::frameName(name, 2));
+    item->setTarget(target, method);
+    return item;
 }
 
 }  // namespace
 
 RefPtr<Menu> Common::createSingleItemMenu(const std::string& name, Ref* target, SEL_MenuHandler method,
                                           Point position, int tag, float scale) {
-    auto item = buttonItem(frameName(name, 1), frameName(name, 2));
-    item->setTarget(target, method);
-    return menuWithItem(item, position, tag, scale);
+    return menuWithItem(buttonItem(name, target, method), position, tag, scale);
+}
+
+RefPtr<Menu> Common::createSingleItemMenuForScroll(const std::string& name, Ref* target, SEL_MenuHandler method,
+                                                   Point position, int tag, float scale) {
+    return menuWithItem(MenuForScroll::create(), buttonItem(name, target, method), position, tag, scale);
+}
+
+RefPtr<Menu> Common::createSingleItemTDMenu(const std::string& name, Ref* target, SEL_MenuHandler method,
+                                            Point position, int tag, float scale) {
+    return menuWithItem(TouchDownMenu::create(), buttonItem(name, target, method), position, tag, scale);
 }
 
 RefPtr<Menu> Common::createSingleToggleItemMent(const std::string& name, Ref* target, SEL_MenuHandler method,

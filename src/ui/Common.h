@@ -101,6 +101,12 @@ public:
     // `position`; the item carries the tag and scale and calls target's method with itself ---
     static RefPtr<Menu> createSingleItemMenu(const std::string& name, Ref* target, SEL_MenuHandler method,
                                              Point position, int tag, float scale);
+    // The same button in a list row (a MenuForScroll: gives way to scrolling), and as a button
+    // that fires on touch-down (a TouchDownMenu).
+    static RefPtr<Menu> createSingleItemMenuForScroll(const std::string& name, Ref* target, SEL_MenuHandler method,
+                                                      Point position, int tag, float scale);
+    static RefPtr<Menu> createSingleItemTDMenu(const std::string& name, Ref* target, SEL_MenuHandler method,
+                                               Point position, int tag, float scale);
     // A two-state toggle: state 0 shows "%s_01.png", state 1 "%s_02.png" (pressed pictures the
     // other way round); it starts in state 1 when selected.
     static RefPtr<Menu> createSingleToggleItemMent(const std::string& name, Ref* target, SEL_MenuHandler method,
