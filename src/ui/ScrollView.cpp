@@ -158,6 +158,10 @@ bool ScrollView::holds(const Touch* touch) const {
     return std::any_of(touches_.begin(), touches_.end(), [touch](const RefPtr<Touch>& t) { return t.get() == touch; });
 }
 
+void ScrollView::forget(const Touch* touch) {
+    std::erase_if(touches_, [touch](const RefPtr<Touch>& t) { return t.get() == touch; });
+}
+
 double ScrollView::sampleTime(const Touch*) { return Clock::now().toSeconds() * 1000; }
 
 ScrollView::Sample ScrollView::sampleSince(const Touch* touch) const {
@@ -242,8 +246,7 @@ void ScrollView::ccTouchEnded(Touch* touch) {
         endDrag(touch);
     else if (touches_.size() == 1)
         springBackIfBeyond();  // a finger that stopped a flick past an end and lifted
-    touches_.erase(std::find_if(touches_.begin(), touches_.end(),
-                                [touch](const RefPtr<Touch>& t) { return t.get() == touch; }));
+    forget(touch);
     if (touches_.empty()) {
         dragging_ = false;
         touchMoved_ = false;
@@ -253,8 +256,7 @@ void ScrollView::ccTouchEnded(Touch* touch) {
 void ScrollView::ccTouchCancelled(Touch* touch) {
     touched_ = false;
     if (!holds(touch)) return;
-    touches_.erase(std::find_if(touches_.begin(), touches_.end(),
-                                [touch](const RefPtr<Touch>& t) { return t.get() == touch; }));
+    forget(touch);
     if (touches_.empty()) {
         dragging_ = false;
         touchMoved_ = false;

@@ -101,6 +101,7 @@ private:
 
     void init(Size viewSize, RefPtr<Node> container);
     bool holds(const Touch* touch) const;
+    void forget(const Touch* touch);
     // Time of a touch event in milliseconds.
     static double sampleTime(const Touch* touch);
     Sample sampleSince(const Touch* touch) const;
