@@ -1,6 +1,11 @@
-// How long the game's hot paths take: dealing a board, and one headless frame of a dealt board
-// (scheduler, actions and the draw-list walk). A frame has 16.7 ms at 60 fps.
+// How long the game's hot paths take: dealing a board, and one frame of a dealt board, headless
+// (scheduler, actions and the draw-list walk) and in a window (the same plus executing the list
+// on SDL's renderer; skipped without a display). A frame has 16.7 ms at 60 fps. The counters give
+// the draw calls and vertices of a frame.
 #include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
 
 #include "app/GameApplication.h"
 #include "board/BoardLayer.h"
@@ -11,6 +16,7 @@
 #include "engine/platform/Log.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Scene.h"
+#include "engine/sdl/SdlBackend.h"
 #include "ui/Common.h"
 
 namespace {
@@ -39,6 +45,24 @@ RefPtr<BoardLayer> dealtBoard(Owner& owner, float scale, unsigned seed) {
     return board;
 }
 
+// A dealt board in play as the running scene.
+RefPtr<BoardLayer> playingBoard(Owner& owner, Size window) {
+    float scale = Common::resetShared(window).screenScale();
+    GameApplication::reset();
+    GameApplication::getInstance().playState = GameApplication::Playing;
+    auto scene = Scene::create();
+    auto board = dealtBoard(owner, scale, 26);
+    scene->addChild(board);
+    Director::getInstance().runWithScene(scene);
+    return board;
+}
+
+void reportFrame(benchmark::State& state, const DrawList& frame) {
+    state.counters["commands"] = static_cast<double>(frame.commands().size());
+    state.counters["drawCalls"] = static_cast<double>(frame.batches().size());
+    state.counters["vertices"] = static_cast<double>(frame.vertexCount());
+}
+
 void BM_DealBoard(benchmark::State& state) {
     loadSheets();
     Size window{640, 960};
@@ -51,26 +75,43 @@ void BM_DealBoard(benchmark::State& state) {
 BENCHMARK(BM_DealBoard);
 
 void BM_BoardFrame(benchmark::State& state) {
-    loadSheets();
     Size window{640, 960};
-    float scale = Common::resetShared(window).screenScale();
-    GameApplication::reset();
-    GameApplication::getInstance().playState = GameApplication::Playing;
     Director::getInstance().reset();
-    Director::getInstance().setWinSize(window);
     NullBackend backend(window);
+    loadSheets();
     Owner owner;
-    auto scene = Scene::create();
-    auto board = dealtBoard(owner, scale, 26);
-    scene->addChild(board);
-    Director::getInstance().runWithScene(scene);
+    auto board = playingBoard(owner, window);
     backend.step(0);
     board->onPlay();
     for (auto _ : state) backend.step(1.0f / 60);
-    state.counters["commands"] = static_cast<double>(backend.lastFrame().commands().size());
+    reportFrame(state, backend.lastFrame());
     Director::getInstance().reset();
 }
 BENCHMARK(BM_BoardFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_BoardFrameSdl(benchmark::State& state) {
+    SdlWindow::Options options;
+    options.vsync = false;
+    std::string error;
+    Director::getInstance().reset();
+    std::unique_ptr<SdlBackend> backend = SdlBackend::create(options, &error);
+    if (!backend) {
+        state.SkipWithError(("no window: " + error).c_str());
+        return;
+    }
+    loadSheets();
+    Owner owner;
+    auto board = playingBoard(owner, {640, 960});
+    backend->frame(0);
+    board->onPlay();
+    for (auto _ : state) {
+        backend->pumpEvents();
+        backend->frame(1.0f / 60);
+    }
+    reportFrame(state, backend->lastFrame());
+    Director::getInstance().reset();
+}
+BENCHMARK(BM_BoardFrameSdl)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/input/TouchDelegate.h"
+#include "engine/platform/Clock.h"
 
 namespace {
 // A handler that is an owned engine object (a layer) stays alive through its own call, so it
@@ -87,10 +88,16 @@ void TouchDispatcher::setDispatchEvents(bool on) {
     dispatchEvents_ = on;
 }
 
-void TouchDispatcher::touchBegan(int id, Vec2 point) {
+namespace {
+double clockNow() { return Clock::now().toSeconds(); }
+}
+
+void TouchDispatcher::touchBegan(int id, Vec2 point) { touchBegan(id, point, clockNow()); }
+
+void TouchDispatcher::touchBegan(int id, Vec2 point, double timestamp) {
     if (!dispatchEvents_) return;
-    if (touches_.count(id)) touchCancelled(id, touches_[id]->getLocation());
-    auto touch = makeRef<Touch>(id, point);
+    if (touches_.count(id)) touchCancelled(id, touches_[id]->getLocation(), timestamp);
+    auto touch = makeRef<Touch>(id, point, timestamp);
     touches_[id] = touch;
     ++dispatching_;
     std::vector<HandlerPtr> handlers = handlers_;
@@ -105,11 +112,11 @@ void TouchDispatcher::touchBegan(int id, Vec2 point) {
     if (--dispatching_ == 0) applyPending();
 }
 
-void TouchDispatcher::follow(int id, Vec2 point, Phase phase) {
+void TouchDispatcher::follow(int id, Vec2 point, double timestamp, Phase phase) {
     auto found = touches_.find(id);
     if (found == touches_.end()) return;
     RefPtr<Touch> touch = found->second;
-    touch->moveTo(point);
+    touch->moveTo(point, timestamp);
     if (phase != Phase::Moved) touches_.erase(found);
     ++dispatching_;
     std::vector<HandlerPtr> handlers = handlers_;
@@ -127,11 +134,15 @@ void TouchDispatcher::follow(int id, Vec2 point, Phase phase) {
     if (--dispatching_ == 0) applyPending();
 }
 
-void TouchDispatcher::touchMoved(int id, Vec2 point) { follow(id, point, Phase::Moved); }
+void TouchDispatcher::touchMoved(int id, Vec2 point) { follow(id, point, clockNow(), Phase::Moved); }
+void TouchDispatcher::touchEnded(int id, Vec2 point) { follow(id, point, clockNow(), Phase::Ended); }
+void TouchDispatcher::touchCancelled(int id, Vec2 point) { follow(id, point, clockNow(), Phase::Cancelled); }
 
-void TouchDispatcher::touchEnded(int id, Vec2 point) { follow(id, point, Phase::Ended); }
-
-void TouchDispatcher::touchCancelled(int id, Vec2 point) { follow(id, point, Phase::Cancelled); }
+void TouchDispatcher::touchMoved(int id, Vec2 point, double timestamp) { follow(id, point, timestamp, Phase::Moved); }
+void TouchDispatcher::touchEnded(int id, Vec2 point, double timestamp) { follow(id, point, timestamp, Phase::Ended); }
+void TouchDispatcher::touchCancelled(int id, Vec2 point, double timestamp) {
+    follow(id, point, timestamp, Phase::Cancelled);
+}
 
 void TouchDispatcher::cancelAllTouches() {
     std::vector<std::pair<int, Vec2>> down;

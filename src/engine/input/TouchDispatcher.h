@@ -34,11 +34,16 @@ public:
     bool isDispatchEvents() const { return dispatchEvents_; }
 
     // Entry points of the backends. A began with an id still down ends the old touch first
-    // (as cancelled); moves and ends of unknown ids are ignored.
+    // (as cancelled); moves and ends of unknown ids are ignored. The timestamp is when the event
+    // happened, in seconds on the engine's clock; without one the clock's current reading is used.
     void touchBegan(int id, Vec2 point);
     void touchMoved(int id, Vec2 point);
     void touchEnded(int id, Vec2 point);
     void touchCancelled(int id, Vec2 point);
+    void touchBegan(int id, Vec2 point, double timestamp);
+    void touchMoved(int id, Vec2 point, double timestamp);
+    void touchEnded(int id, Vec2 point, double timestamp);
+    void touchCancelled(int id, Vec2 point, double timestamp);
     // Cancels every touch in progress (leaving the foreground, pausing input).
     void cancelAllTouches();
     std::size_t touchesInProgress() const { return touches_.size(); }
@@ -55,7 +60,7 @@ private:
     using HandlerPtr = std::shared_ptr<Handler>;
 
     void insert(HandlerPtr handler);
-    void follow(int id, Vec2 point, Phase phase);
+    void follow(int id, Vec2 point, double timestamp, Phase phase);
     void applyPending();
 
     std::vector<HandlerPtr> handlers_;

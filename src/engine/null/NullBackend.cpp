@@ -4,8 +4,13 @@
 
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
+#include "engine/render/TextureCache.h"
 
-NullBackend::NullBackend(Size windowSize) { Director::getInstance().setWinSize(windowSize); }
+NullBackend::NullBackend(Size windowSize) {
+    Director::getInstance().setWinSize(windowSize);
+    // Nothing is uploaded here, so pictures from files need no pixels in memory.
+    TextureCache::getInstance().setReleasePixelsOnLoad(true);
+}
 
 bool NullBackend::launch(Application& application) { return application.applicationDidFinishLaunching(); }
 

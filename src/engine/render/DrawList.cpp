@@ -1,42 +1,88 @@
 #include "engine/render/DrawList.h"
 
+DrawList::DrawList() : pool_(std::make_shared<std::vector<Vertex>>()) {}
 
-void DrawList::addTriangles(RefPtr<Texture2D> texture, BlendFunc blend, std::vector<Vertex> vertices) {
-    if (vertices.size() < 3) return;
-    DrawCommand c;
+VertexRange DrawList::append(const Vertex* vertices, std::size_t count) {
+    std::size_t first = pool_->size();
+    pool_->insert(pool_->end(), vertices, vertices + count);
+    return VertexRange(pool_, first, count);
+}
+
+void DrawList::clear() {
+    commands_.clear();
+    scissors_.clear();
+    // Someone may still hold last frame's commands (a copy of the list); they keep its vertices.
+    if (pool_.use_count() == 1) {
+        pool_->clear();
+    } else {
+        auto fresh = std::make_shared<std::vector<Vertex>>();
+        fresh->reserve(pool_->capacity());
+        pool_ = std::move(fresh);
+    }
+}
+
+void DrawList::addTriangles(RefPtr<Texture2D> texture, BlendFunc blend, const std::vector<Vertex>& vertices) {
+    addTriangles(std::move(texture), blend, vertices.data(), vertices.size());
+}
+
+void DrawList::addTriangles(RefPtr<Texture2D> texture, BlendFunc blend, const Vertex* vertices, std::size_t count) {
+    count = count / 3 * 3;
+    if (count == 0) return;
+    DrawCommand& c = commands_.emplace_back();
     c.kind = DrawKind::Triangles;
     c.texture = std::move(texture);
     c.blend = blend;
-    c.vertices = std::move(vertices);
-    commands_.push_back(std::move(c));
+    c.vertices = append(vertices, count);
 }
 
 void DrawList::addQuad(RefPtr<Texture2D> texture, BlendFunc blend, const Vertex (&q)[4]) {
-    addTriangles(std::move(texture), blend, {q[0], q[1], q[2], q[0], q[2], q[3]});
+    const Vertex triangles[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
+    addTriangles(std::move(texture), blend, triangles, 6);
 }
 
 void DrawList::addLine(Vec2 from, Vec2 to, Color4B color, float width) {
-    DrawCommand c;
+    const Vertex ends[2] = {{from, {}, color}, {to, {}, color}};
+    DrawCommand& c = commands_.emplace_back();
     c.kind = DrawKind::Lines;
-    c.vertices = {{from, {}, color}, {to, {}, color}};
+    c.vertices = append(ends, 2);
     c.lineWidth = width;
-    commands_.push_back(std::move(c));
 }
 
 void DrawList::pushScissor(const Rect& rect) {
     Rect clipped = scissors_.empty() ? rect : scissors_.back().intersection(rect);
     scissors_.push_back(clipped);
-    DrawCommand c;
+    DrawCommand& c = commands_.emplace_back();
     c.kind = DrawKind::PushScissor;
     c.scissor = clipped;
-    commands_.push_back(std::move(c));
 }
 
 void DrawList::popScissor() {
     if (scissors_.empty()) return;
     scissors_.pop_back();
-    DrawCommand c;
+    DrawCommand& c = commands_.emplace_back();
     c.kind = DrawKind::PopScissor;
     if (!scissors_.empty()) c.scissor = scissors_.back();
-    commands_.push_back(std::move(c));
+}
+
+namespace {
+bool drawnTogether(const DrawCommand& a, const DrawCommand& b) {
+    if (a.kind != b.kind || a.blend != b.blend) return false;
+    if (a.kind == DrawKind::Triangles) return a.texture == b.texture;
+    return a.kind == DrawKind::Lines && a.lineWidth == b.lineWidth;
+}
+}
+
+std::vector<DrawBatch> DrawList::batches() const {
+    std::vector<DrawBatch> out;
+    for (const DrawCommand& c : commands_) {
+        if (!out.empty() && drawnTogether(*out.back().command, c) &&
+            out.back().vertices.continuesInto(c.vertices)) {
+            DrawBatch& last = out.back();
+            last.vertices = last.vertices.joinedWith(c.vertices);
+            ++last.commandCount;
+            continue;
+        }
+        out.push_back({&c, c.vertices, 1});
+    }
+    return out;
 }

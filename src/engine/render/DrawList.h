@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Geometry.h"
@@ -14,6 +16,35 @@ struct Vertex {
     Color4B color;
 };
 
+// A command's vertices: a run of the frame's shared vertex storage. Reads like a vector of
+// vertices (size, [], begin/end) and stays valid as long as any copy of its list or command does.
+class VertexRange {
+public:
+    VertexRange() = default;
+    VertexRange(std::shared_ptr<const std::vector<Vertex>> pool, std::size_t first, std::size_t count)
+        : pool_(std::move(pool)), first_(first), count_(count) {}
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const Vertex* begin() const { return pool_ ? pool_->data() + first_ : nullptr; }
+    const Vertex* end() const { return begin() + count_; }
+    const Vertex& operator[](std::size_t i) const { return begin()[i]; }
+    const Vertex& front() const { return begin()[0]; }
+    const Vertex& back() const { return begin()[count_ - 1]; }
+
+    std::size_t first() const { return first_; }
+    // Whether `next` continues this run in the same storage (so both can be drawn as one).
+    bool continuesInto(const VertexRange& next) const {
+        return pool_ && pool_ == next.pool_ && first_ + count_ == next.first_;
+    }
+    // This run followed by `next`, which continues it.
+    VertexRange joinedWith(const VertexRange& next) const { return VertexRange(pool_, first_, count_ + next.count_); }
+
+private:
+    std::shared_ptr<const std::vector<Vertex>> pool_;
+    std::size_t first_ = 0, count_ = 0;
+};
+
 enum class DrawKind { Triangles, Lines, PushScissor, PopScissor };
 
 // What a frame draws, in order. The null backend keeps the list for tests; the window backend
@@ -22,26 +53,47 @@ struct DrawCommand {
     DrawKind kind = DrawKind::Triangles;
     RefPtr<Texture2D> texture;
     BlendFunc blend;
-    std::vector<Vertex> vertices;  // Triangles: 3 per triangle; Lines: 2 per segment
+    VertexRange vertices;  // Triangles: 3 per triangle; Lines: 2 per segment
     float lineWidth = 1;
-    Rect scissor;                  // PushScissor: the clip rectangle in window points
+    Rect scissor;          // PushScissor: the clip rectangle in window points
 };
 
+// Consecutive commands that a backend draws with one call: the first command says how (kind,
+// texture, blend, line width), `vertices` holds the vertices of them all.
+struct DrawBatch {
+    const DrawCommand* command = nullptr;
+    VertexRange vertices;
+    std::size_t commandCount = 0;
+};
+
+// The frame's commands. Vertices of all commands live in one storage that is kept from frame to
+// frame, so recording a quad allocates nothing once the frame's size has been reached.
 class DrawList {
 public:
-    void addTriangles(RefPtr<Texture2D> texture, BlendFunc blend, std::vector<Vertex> vertices);
+    DrawList();
+
+    void addTriangles(RefPtr<Texture2D> texture, BlendFunc blend, const std::vector<Vertex>& vertices);
+    void addTriangles(RefPtr<Texture2D> texture, BlendFunc blend, const Vertex* vertices, std::size_t count);
     // Corners in order bottom-left, bottom-right, top-right, top-left; drawn as two triangles.
     void addQuad(RefPtr<Texture2D> texture, BlendFunc blend, const Vertex (&corners)[4]);
     void addLine(Vec2 from, Vec2 to, Color4B color, float width = 1);
     // Scissor rectangles nest: each push clips to its rectangle intersected with the enclosing one.
     void pushScissor(const Rect& rect);
     void popScissor();
-    void clear() { commands_.clear(); }
+    void clear();
 
     const std::vector<DrawCommand>& commands() const { return commands_; }
     bool empty() const { return commands_.empty(); }
 
+    // The draw calls of the list: consecutive triangles of the same texture and blend function
+    // (and consecutive lines of the same width and blend) merge; scissor changes stand alone.
+    std::vector<DrawBatch> batches() const;
+    std::size_t vertexCount() const { return pool_->size(); }
+
 private:
+    VertexRange append(const Vertex* vertices, std::size_t count);
+
     std::vector<DrawCommand> commands_;
     std::vector<Rect> scissors_;
+    std::shared_ptr<std::vector<Vertex>> pool_;
 };

@@ -1,7 +1,10 @@
 #include "engine/render/Texture2D.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 
+#include "engine/platform/Log.h"
 #include "engine/render/Image.h"
 
 RefPtr<Texture2D> Texture2D::createWithPixels(int width, int height, std::vector<std::uint8_t> rgba,
@@ -21,4 +24,33 @@ RefPtr<Texture2D> Texture2D::createWithPixels(int width, int height, std::vector
 RefPtr<Texture2D> Texture2D::createWithImage(Image image, std::string name) {
     return createWithPixels(image.width, image.height, std::move(image.rgba), image.premultipliedAlpha,
                             std::move(name));
+}
+
+const std::vector<std::uint8_t>& Texture2D::pixels() const {
+    if (!pixels_.empty() || source_.empty()) return pixels_;
+    auto image = Image::decodeFile(source_);
+    if (image && image->width == width_ && image->height == height_) {
+        pixels_ = std::move(image->rgba);
+    } else {
+        // The file changed or went away since it was loaded: show nothing rather than garbage.
+        Log::warning("texture %s: cannot read its pixels again; drawn transparent", source_.c_str());
+        pixels_.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
+    }
+    return pixels_;
+}
+
+bool Texture2D::releasePixels() {
+    if (source_.empty() || pixels_.empty()) return false;
+    std::vector<std::uint8_t>().swap(pixels_);
+    return true;
+}
+
+void Texture2D::updatePixels(int x, int y, int w, int h, const std::uint8_t* rgba) {
+    pixels();  // a released texture reads its file first
+    int x0 = std::max(0, x), y0 = std::max(0, y), x1 = std::min(width_, x + w), y1 = std::min(height_, y + h);
+    if (x0 >= x1 || y0 >= y1) return;
+    for (int row = y0; row < y1; ++row)
+        std::memcpy(&pixels_[(static_cast<std::size_t>(row) * width_ + x0) * 4],
+                    rgba + (static_cast<std::size_t>(row - y) * w + (x0 - x)) * 4, static_cast<std::size_t>(x1 - x0) * 4);
+    ++revision_;
 }

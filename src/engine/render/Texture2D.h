@@ -9,8 +9,12 @@
 
 class Image;
 
-// Pixels in memory, RGBA8888, rows from the top. Backends upload them on first use and key
-// their copies by uniqueId. Texture pixels are points one to one (no content scale).
+// A picture for drawing, RGBA8888, rows from the top. Backends upload the pixels on first use and
+// key their copies by uniqueId. Texture pixels are points one to one (no content scale).
+//
+// A texture loaded from a file (setSourceFile) need not keep its pixels in memory: once a backend
+// has its own copy, or when no backend needs one (headless), releasePixels drops them and
+// pixels() reads the file again if anyone asks later. Other textures keep their pixels.
 class Texture2D : public Ref {
 public:
     static RefPtr<Texture2D> createWithPixels(int width, int height, std::vector<std::uint8_t> rgba,
@@ -21,10 +25,24 @@ public:
     int pixelsHigh() const { return height_; }
     Size contentSizeInPixels() const { return {static_cast<float>(width_), static_cast<float>(height_)}; }
     Size contentSize() const { return contentSizeInPixels(); }
-    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    // The pixels (read again from the source file when they were released).
+    const std::vector<std::uint8_t>& pixels() const;
     bool hasPremultipliedAlpha() const { return premultiplied_; }
     std::uint64_t uniqueId() const { return id_; }
     const std::string& name() const { return name_; }
+
+    // The file the pixels can be read from again; empty for pictures made in memory.
+    void setSourceFile(std::string path) { source_ = std::move(path); }
+    const std::string& sourceFile() const { return source_; }
+    // Drops the pixels when they can be read again; true when they were dropped.
+    bool releasePixels();
+    bool pixelsInMemory() const { return !pixels_.empty(); }
+
+    // Replaces a rectangle of the pixels (rows of w * 4 bytes, from the top); backends upload the
+    // texture again. Out-of-range rectangles are clipped.
+    void updatePixels(int x, int y, int w, int h, const std::uint8_t* rgba);
+    // Grows with each change of the pixels.
+    std::uint64_t revision() const { return revision_; }
 
     // The blend function that draws this texture's pixels as they are meant to be seen.
     BlendFunc defaultBlendFunc() const {
@@ -37,9 +55,11 @@ public:
 
 private:
     int width_ = 0, height_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    mutable std::vector<std::uint8_t> pixels_;
+    std::string source_;
     bool premultiplied_ = false;
     bool smooth_ = true;
     std::uint64_t id_ = 0;
+    std::uint64_t revision_ = 0;
     std::string name_;
 };

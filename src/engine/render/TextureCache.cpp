@@ -34,6 +34,8 @@ RefPtr<Texture2D> TextureCache::addImage(const std::string& pathOrName) {
     if (!image) return cached != textures_.end() ? cached->second : nullptr;  // a broken update keeps the old one
     auto texture = Texture2D::createWithImage(std::move(*image), full);
     if (texture) {
+        texture->setSourceFile(full);
+        if (releaseOnLoad_) texture->releasePixels();
         textures_[full] = texture;
         stamps_[full] = stamp;
     }
@@ -86,4 +88,11 @@ void TextureCache::removeUnusedTextures() {
         if (unused) stamps_.erase(entry.first);
         return unused;
     });
+}
+
+std::size_t TextureCache::bytesInMemory() const {
+    std::size_t bytes = 0;
+    for (const auto& [key, texture] : textures_)
+        if (texture->pixelsInMemory()) bytes += static_cast<std::size_t>(texture->pixelsWide()) * texture->pixelsHigh() * 4;
+    return bytes;
 }

@@ -35,10 +35,19 @@ public:
     void removeUnusedTextures();
     std::size_t count() const { return textures_.size(); }
 
+    // Whether a texture loaded from a file lets go of its pixels at once (they are read again
+    // if asked for). Backends that never upload (headless) turn this on; a window backend drops
+    // them after the upload instead.
+    void setReleasePixelsOnLoad(bool release) { releaseOnLoad_ = release; }
+    bool releasesPixelsOnLoad() const { return releaseOnLoad_; }
+    // Bytes of pixels the cached textures hold in memory.
+    std::size_t bytesInMemory() const;
+
 private:
     TextureCache() = default;
     std::string keyFor(const std::string& pathOrName) const;
 
     std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
     std::unordered_map<std::string, FileStamp> stamps_;  // of the textures loaded from files
+    bool releaseOnLoad_ = false;
 };

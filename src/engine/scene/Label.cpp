@@ -2,6 +2,9 @@
 
 #include "engine/render/DrawList.h"
 
+#include <algorithm>
+#include <cmath>
+
 RefPtr<Label> Label::create(const std::string& text, const std::string& fontName, float fontSize) {
     return create(text, fontName, fontSize, TextAlignment::Left);
 }
@@ -21,7 +24,17 @@ Label::Label() { setAnchorPoint({0.5f, 0.5f}); }
 
 void Label::changed() {
     dirty_ = true;
-    setContentSize(text_.empty() ? Size{} : TextRenderer::measure(text_, style_));
+    shown_ = TextRenderer::wrap(text_, style_.fontName, style_.fontSize, wrapWidth_);
+    Size size = shown_.empty() ? Size{} : TextRenderer::measure(shown_, style_);
+    if (wrapWidth_ > 0 && !shown_.empty()) size.width = std::max(size.width, wrapWidth_);
+    setContentSize(size);
+}
+
+void Label::setWrapWidth(float width) {
+    width = std::max(0.0f, width);
+    if (width == wrapWidth_) return;
+    wrapWidth_ = width;
+    changed();
 }
 
 void Label::setString(const std::string& text) {
@@ -50,9 +63,7 @@ void Label::setHorizontalAlignment(TextAlignment alignment) {
 
 void Label::setColor(Color3B color) {
     Node::setColor(color);
-    if (style_.color == color) return;
-    style_.color = color;
-    dirty_ = true;
+    style_.color = color;  // a vertex colour: nothing to lay out again
 }
 
 void Label::enableShadow(Vec2 offset, float opacity, float blur, Color3B color) {
@@ -77,25 +88,44 @@ void Label::disableStroke() {
     changed();
 }
 
+Color4B Label::layerColor(GlyphQuad::Layer layer, Color3B tint, std::uint8_t opacity) const {
+    Color3B c = style_.color;
+    float alpha = opacity / 255.0f;
+    if (layer == GlyphQuad::Outline && style_.outline) c = style_.outline->color;
+    if (layer == GlyphQuad::Shadow && style_.shadow) {
+        c = style_.shadow->color;
+        alpha *= std::clamp(style_.shadow->opacity, 0.0f, 1.0f);
+    }
+    // Premultiplied, as the glyph pages are.
+    auto channel = [&](std::uint8_t v, std::uint8_t t) { return static_cast<std::uint8_t>(std::lround(v * t / 255.0f * alpha)); };
+    return {channel(c.r, tint.r), channel(c.g, tint.g), channel(c.b, tint.b),
+            static_cast<std::uint8_t>(std::lround(255 * alpha))};
+}
+
 void Label::draw(DrawList& list, const AffineTransform& transform) {
-    if (text_.empty()) return;
-    if (dirty_) {
-        rendered_ = TextRenderer::render(text_, style_);
+    if (shown_.empty()) return;
+    // Glyphs are made for the pixels the label covers: its scale on screen times the window's density.
+    float shownScale = std::max(std::hypot(transform.a, transform.b), std::hypot(transform.c, transform.d));
+    float scale = GlyphCache::quantisedScale(shownScale * std::max(1.0f, GlyphCache::getInstance().pixelsPerPoint()));
+    if (scale <= 0) return;
+    if (dirty_ || scale != glyphs_.scale) {
+        glyphs_ = GlyphCache::getInstance().layOut(shown_, style_, scale, wrapWidth_);
         dirty_ = false;
     }
-    if (!rendered_.texture) return;
-    // The text colour is in the picture; parents that cascade their colour tint it further.
+    // Parents that cascade their colour tint the text further.
     Color3B tint = getParent() && getParent()->isCascadeColorEnabled() ? getParent()->getDisplayedColor()
                                                                        : Color3B::white();
-    std::uint8_t a = getDisplayedOpacity();
-    auto scaled = [&](std::uint8_t v) { return static_cast<std::uint8_t>(v * a / 255); };
-    Color4B color{scaled(tint.r), scaled(tint.g), scaled(tint.b), a};
-    Size tex = rendered_.texture->contentSize();
-    Vec2 o = rendered_.textOrigin;
-    float x0 = -o.x, y0 = -o.y, x1 = tex.width - o.x, y1 = tex.height - o.y;
-    Vertex corners[4] = {{transform.apply({x0, y0}), {0, 1}, color},
-                         {transform.apply({x1, y0}), {1, 1}, color},
-                         {transform.apply({x1, y1}), {1, 0}, color},
-                         {transform.apply({x0, y1}), {0, 0}, color}};
-    list.addQuad(rendered_.texture, rendered_.texture->defaultBlendFunc(), corners);
+    std::uint8_t opacity = getDisplayedOpacity();
+    for (const GlyphQuad& q : glyphs_.quads) {
+        Color4B color = layerColor(q.layer, tint, opacity);
+        float side = static_cast<float>(GlyphAtlas::kPageSide);
+        float u0 = q.source.minX() / side, u1 = q.source.maxX() / side;
+        float v0 = q.source.minY() / side, v1 = q.source.maxY() / side;
+        const Rect& r = q.place;
+        Vertex corners[4] = {{transform.apply({r.minX(), r.minY()}), {u0, v1}, color},
+                             {transform.apply({r.maxX(), r.minY()}), {u1, v1}, color},
+                             {transform.apply({r.maxX(), r.maxY()}), {u1, v0}, color},
+                             {transform.apply({r.minX(), r.maxY()}), {u0, v0}, color}};
+        list.addQuad(q.page, BlendFunc::alphaPremultiplied(), corners);
+    }
 }

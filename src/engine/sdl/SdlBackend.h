@@ -32,14 +32,21 @@ public:
 
     SdlWindow& window() { return *window_; }
     const DrawList& lastFrame() const;
+    // Draw calls of the last frame.
+    std::size_t drawCalls() const { return renderer_.drawCalls(); }
+
+    // The last frame drawn again at one pixel per window point (whatever the window's size), RGBA
+    // rows from the top, alpha opaque; and as a PNG file (false and a log line when it cannot).
+    std::vector<std::uint8_t> readPixels();
+    bool saveScreenshot(const std::string& path);
 
 private:
     explicit SdlBackend(std::unique_ptr<SdlWindow> window);
 
-    void touchBegan(Vec2 point) override;
-    void touchMoved(Vec2 point) override;
-    void touchEnded(Vec2 point) override;
-    void touchCancelled(Vec2 point) override;
+    void touchBegan(int id, Vec2 point, double timestamp) override;
+    void touchMoved(int id, Vec2 point, double timestamp) override;
+    void touchEnded(int id, Vec2 point, double timestamp) override;
+    void touchCancelled(int id, Vec2 point, double timestamp) override;
     void backKey() override;
     void enterBackground() override;
     void enterForeground() override;

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <map>
+#include <utility>
+
 #include "engine/core/Geometry.h"
 
 class SdlWindow;
@@ -10,11 +13,12 @@ class SdlWindow;
 class SdlInputHandler {
 public:
     virtual ~SdlInputHandler() = default;
-    // The mouse is one finger; points are window points, y up.
-    virtual void touchBegan(Vec2 point) = 0;
-    virtual void touchMoved(Vec2 point) = 0;
-    virtual void touchEnded(Vec2 point) = 0;
-    virtual void touchCancelled(Vec2 point) = 0;
+    // Touch id 0 is the mouse, fingers of a touch screen are 1, 2, ...; points are window points,
+    // y up; the timestamp is when the event happened, in seconds on the engine's clock.
+    virtual void touchBegan(int id, Vec2 point, double timestamp) = 0;
+    virtual void touchMoved(int id, Vec2 point, double timestamp) = 0;
+    virtual void touchEnded(int id, Vec2 point, double timestamp) = 0;
+    virtual void touchCancelled(int id, Vec2 point, double timestamp) = 0;
     virtual void backKey() = 0;
     virtual void enterBackground() = 0;
     virtual void enterForeground() = 0;
@@ -24,8 +28,8 @@ public:
 };
 
 // Turns SDL events into touches, the back key, life-cycle calls and quitting.
-// Mouse presses, drags and releases of the left button (touch screens arrive as the same mouse
-// events) make one finger; Escape and the Android back key are the back key; minimising or the
+// Presses, drags and releases of the left mouse button make touch 0; each finger on a touch screen
+// is a touch of its own (the mouse events SDL makes up from fingers are ignored); Escape and the Android back key are the back key; minimising or the
 // system sending the app away is the background, restoring it the foreground; closing quits.
 class SdlEventPump {
 public:
@@ -35,17 +39,30 @@ public:
     void pump();
     void handle(const SDL_Event& event);
 
-    bool fingerDown() const { return fingerDown_; }
+    // Some touch (mouse or finger) is down.
+    bool fingerDown() const { return !down_.empty(); }
     bool inBackground() const { return inBackground_; }
 
 private:
+    using Source = std::pair<SDL_TouchID, SDL_FingerID>;  // the mouse is {-1, -1}
+    void begin(Source source, Vec2 point, Uint32 ticks);
+    void move(Source source, Vec2 point, Uint32 ticks);
+    void end(Source source, Vec2 point, Uint32 ticks);
+    // Fingers are 1, 2, ...: the smallest not held now.
+    int freeFingerId() const;
     void toBackground();
     void toForeground();
-    void cancelFinger();
+    void cancelFingers();
+    Vec2 fingerPoint(const SDL_TouchFingerEvent& finger) const;
+    // An event's SDL ticks as a reading of the engine's clock.
+    static double timestampOf(Uint32 ticks);
 
+    struct Down {
+        int id;
+        Vec2 point;
+    };
     const SdlWindow& window_;
     SdlInputHandler& handler_;
-    bool fingerDown_ = false;
+    std::map<Source, Down> down_;
     bool inBackground_ = false;
-    Vec2 lastPoint_;
 };

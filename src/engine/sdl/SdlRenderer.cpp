@@ -26,7 +26,16 @@ SDL_Color toSdl(Color4B c) { return {c.r, c.g, c.b, c.a}; }
 
 } // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer, int pointsHigh) : renderer_(renderer), pointsHigh_(pointsHigh) {}
+SDL_Rect SdlViewport::clipRectFor(const Rect& r) const {
+    SDL_FPoint topLeft = toTarget({r.minX(), r.maxY()}), bottomRight = toTarget({r.maxX(), r.minY()});
+    int x0 = static_cast<int>(std::lround(topLeft.x)), x1 = static_cast<int>(std::lround(bottomRight.x));
+    int y0 = static_cast<int>(std::lround(topLeft.y)), y1 = static_cast<int>(std::lround(bottomRight.y));
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, int pointsHigh) : renderer_(renderer) {
+    viewport_.pointsHigh = pointsHigh;
+}
 
 SdlRenderer::~SdlRenderer() { releaseTextures(); }
 
@@ -52,9 +61,9 @@ SDL_BlendMode SdlRenderer::nearestBuiltInMode(BlendFunc b) {
 }
 
 SDL_Rect SdlRenderer::clipRectFor(const Rect& r, int pointsHigh) {
-    int x0 = static_cast<int>(std::lround(r.minX())), x1 = static_cast<int>(std::lround(r.maxX()));
-    int y0 = static_cast<int>(std::lround(pointsHigh - r.maxY())), y1 = static_cast<int>(std::lround(pointsHigh - r.minY()));
-    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    SdlViewport oneToOne;
+    oneToOne.pointsHigh = pointsHigh;
+    return oneToOne.clipRectFor(r);
 }
 
 SDL_BlendMode SdlRenderer::modeFor(BlendFunc blend, SDL_Texture* texture) {
@@ -77,7 +86,15 @@ SDL_BlendMode SdlRenderer::modeFor(BlendFunc blend, SDL_Texture* texture) {
 }
 
 SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
-    if (auto found = textures_.find(texture->uniqueId()); found != textures_.end()) return found->second.sdl;
+    if (auto found = textures_.find(texture->uniqueId()); found != textures_.end()) {
+        Upload& upload = found->second;
+        // A texture whose pixels grew (a glyph page) is uploaded again.
+        if (upload.revision != texture->revision()) {
+            SDL_UpdateTexture(upload.sdl, nullptr, texture->pixels().data(), texture->pixelsWide() * 4);
+            upload.revision = texture->revision();
+        }
+        return upload.sdl;
+    }
     if (failedUploads_.count(texture->uniqueId())) return nullptr;
     SDL_Texture* sdl = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                          texture->pixelsWide(), texture->pixelsHigh());
@@ -89,7 +106,8 @@ SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
         return nullptr;
     }
     SDL_SetTextureScaleMode(sdl, texture->smoothFiltering() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    textures_.emplace(texture->uniqueId(), Upload{texture, sdl});
+    textures_.emplace(texture->uniqueId(), Upload{texture, sdl, texture->revision()});
+    texture->releasePixels();
     return sdl;
 }
 
@@ -105,11 +123,13 @@ void SdlRenderer::endFrame() {
 }
 
 void SdlRenderer::applyClip() {
-    if (clips_.empty()) {
+    // Nothing is drawn outside the frame (into the bars of a letterboxed window).
+    Rect frame(0, 0, static_cast<float>(viewport_.pointsWide), static_cast<float>(viewport_.pointsHigh));
+    if (clips_.empty() && viewport_.pointsWide <= 0) {
         SDL_RenderSetClipRect(renderer_, nullptr);
         return;
     }
-    SDL_Rect rect = clipRectFor(clips_.back(), pointsHigh_);
+    SDL_Rect rect = viewport_.clipRectFor(clips_.empty() ? frame : clips_.back());
     if (rect.w == 0 || rect.h == 0) {
         // An empty clip must hide everything; SDL would read a zero-sized rectangle as "no clip".
         rect = {-2, -2, 1, 1};
@@ -117,30 +137,30 @@ void SdlRenderer::applyClip() {
     SDL_RenderSetClipRect(renderer_, &rect);
 }
 
-void SdlRenderer::drawTriangles(const DrawCommand& command) {
+void SdlRenderer::drawTriangles(const DrawBatch& batch) {
+    const DrawCommand& command = *batch.command;
     SDL_Texture* texture = nullptr;
     if (command.texture) {
         texture = textureFor(command.texture.get());
         if (!texture) return;
     }
     modeFor(command.blend, texture);
-    std::size_t n = command.vertices.size() / 3 * 3;
     vertices_.clear();
-    for (std::size_t i = 0; i < n; ++i) {
-        const Vertex& v = command.vertices[i];
+    for (const Vertex& v : batch.vertices)
         vertices_.push_back({toTarget(v.position), toSdl(v.color), {v.texCoord.x, v.texCoord.y}});
-    }
+    ++drawCalls_;
     if (SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0) != 0)
         Log::debug("render: geometry refused: %s", SDL_GetError());
 }
 
-void SdlRenderer::drawLines(const DrawCommand& command) {
+void SdlRenderer::drawLines(const DrawBatch& batch) {
+    const DrawCommand& command = *batch.command;
     modeFor(command.blend, nullptr);
-    float half = std::max(command.lineWidth, 1.0f) / 2;
+    float half = std::max(command.lineWidth, 1.0f / viewport_.scale) / 2;
     vertices_.clear();
-    for (std::size_t i = 0; i + 1 < command.vertices.size(); i += 2) {
-        const Vertex& a = command.vertices[i];
-        const Vertex& b = command.vertices[i + 1];
+    for (std::size_t i = 0; i + 1 < batch.vertices.size(); i += 2) {
+        const Vertex& a = batch.vertices[i];
+        const Vertex& b = batch.vertices[i + 1];
         Vec2 d = b.position - a.position;
         float length = d.length();
         // A segment is a quad of the line's width; a zero-length one becomes a square dot.
@@ -158,19 +178,21 @@ void SdlRenderer::drawLines(const DrawCommand& command) {
                            {toTarget(p0), ca, {0, 0}}, {toTarget(p2), cb, {0, 0}}, {toTarget(p3), cb, {0, 0}}};
         vertices_.insert(vertices_.end(), std::begin(q), std::end(q));
     }
-    if (!vertices_.empty())
-        SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
+    if (vertices_.empty()) return;
+    ++drawCalls_;
+    SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
 }
 
 void SdlRenderer::execute(const DrawList& list) {
+    drawCalls_ = 0;
     clips_.clear();
     applyClip();
-    for (const DrawCommand& command : list.commands()) {
-        switch (command.kind) {
-        case DrawKind::Triangles: drawTriangles(command); break;
-        case DrawKind::Lines: drawLines(command); break;
+    for (const DrawBatch& batch : list.batches()) {
+        switch (batch.command->kind) {
+        case DrawKind::Triangles: drawTriangles(batch); break;
+        case DrawKind::Lines: drawLines(batch); break;
         case DrawKind::PushScissor:
-            clips_.push_back(command.scissor);
+            clips_.push_back(batch.command->scissor);
             applyClip();
             break;
         case DrawKind::PopScissor:

@@ -51,22 +51,9 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const Options& options, std::string
         w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     }
     if (!w->renderer_) return fail("cannot create a renderer");
-    if (!w->recreateFrameTarget()) return fail("cannot create the frame target");
     Log::info("window: %dx%d points in a %dx%d window, renderer %s%s", w->pointsWide_, w->pointsHigh_, pixelsWide,
               pixelsHigh, w->rendererName().c_str(), options.vsync ? ", vsync" : "");
     return w;
-}
-
-bool SdlWindow::recreateFrameTarget() {
-    if (frame_) SDL_DestroyTexture(frame_);
-    frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, pointsWide_, pointsHigh_);
-    if (!frame_) {
-        Log::error("window: cannot create the frame target: %s", SDL_GetError());
-        return false;
-    }
-    SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(frame_, SDL_ScaleModeLinear);
-    return true;
 }
 
 float SdlWindow::fittingScale(int pointsWide, int pointsHigh, const SDL_Rect& usable) {
@@ -78,7 +65,6 @@ float SdlWindow::fittingScale(int pointsWide, int pointsHigh, const SDL_Rect& us
 }
 
 SdlWindow::~SdlWindow() {
-    if (frame_) SDL_DestroyTexture(frame_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -95,7 +81,7 @@ bool SdlWindow::supportsCustomBlendModes() const {
 }
 
 void SdlWindow::beginFrame() {
-    SDL_SetRenderTarget(renderer_, frame_);
+    SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -112,36 +98,46 @@ SDL_Rect SdlWindow::frameRectInWindow() const {
 }
 
 void SdlWindow::present() {
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_Rect dst = frameRectInWindow();
-    SDL_RenderCopy(renderer_, frame_, nullptr, &dst);
     SDL_RenderPresent(renderer_);
 }
 
-std::vector<std::uint8_t> SdlWindow::readPixels() const {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(pointsWide_) * pointsHigh_ * 4);
-    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-    SDL_SetRenderTarget(renderer_, frame_);
-    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), pointsWide_ * 4) != 0) {
+SdlViewport SdlWindow::viewport() const {
+    SDL_Rect frame = frameRectInWindow();
+    SdlViewport v;
+    v.pointsWide = pointsWide_;
+    v.pointsHigh = pointsHigh_;
+    v.scale = static_cast<float>(frame.w) / pointsWide_;
+    v.left = static_cast<float>(frame.x);
+    v.top = static_cast<float>(frame.y);
+    return v;
+}
+
+std::vector<std::uint8_t> SdlWindow::readPixels(int* width, int* height) const {
+    SDL_Rect frame = frameRectInWindow();
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(frame.w) * frame.h * 4);
+    if (SDL_RenderReadPixels(renderer_, &frame, SDL_PIXELFORMAT_RGBA32, pixels.data(), frame.w * 4) != 0) {
         Log::warning("window: cannot read the frame back: %s", SDL_GetError());
         pixels.assign(pixels.size(), 0);
     }
-    SDL_SetRenderTarget(renderer_, previous);
     for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    if (width) *width = frame.w;
+    if (height) *height = frame.h;
     return pixels;
 }
 
-bool SdlWindow::saveScreenshot(const std::string& path) const {
-    std::vector<std::uint8_t> pixels = readPixels();
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), pointsWide_, pointsHigh_, 32,
-                                                              pointsWide_ * 4, SDL_PIXELFORMAT_RGBA32);
+bool SdlWindow::writePng(const std::string& path, const std::vector<std::uint8_t>& rgba, int width, int height) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), width, height,
+                                                              32, width * 4, SDL_PIXELFORMAT_RGBA32);
     bool ok = surface && IMG_SavePNG(surface, path.c_str()) == 0;
     if (!ok) Log::error("window: cannot write the screenshot %s: %s", path.c_str(), SDL_GetError());
     if (surface) SDL_FreeSurface(surface);
     return ok;
+}
+
+bool SdlWindow::saveScreenshot(const std::string& path) const {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> pixels = readPixels(&w, &h);
+    return writePng(path, pixels, w, h);
 }
 
 Vec2 SdlWindow::toPoints(int windowX, int windowY) const {

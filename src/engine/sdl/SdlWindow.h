@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "engine/core/Geometry.h"
+#include "engine/sdl/SdlRenderer.h"
 
-// The program's window. The game draws into an off-screen target of exactly one pixel per window
-// point, which is then scaled into the window (letterboxed when the window's shape differs). Screenshots
-// and pixel reads therefore see the frame in window points whatever the window's size on screen.
+// The program's window. The game draws straight into the window at its pixel size, the points
+// scaled to fit and centred (letterboxed when the window's shape differs), so a large or dense
+// window is sharp. SdlBackend can draw a frame again at one pixel per point for screenshots.
 class SdlWindow {
 public:
     struct Options {
@@ -37,15 +38,18 @@ public:
     std::string rendererName() const;
     bool supportsCustomBlendModes() const;
 
-    // Makes the frame target again after the graphics device was lost.
-    bool recreateFrameTarget();
-    // Targets the frame and clears it to opaque black.
+    // Targets the window and clears it to opaque black.
     void beginFrame();
     // Shows the frame in the window.
     void present();
-    // The frame's pixels, RGBA rows from the top, alpha forced opaque.
-    std::vector<std::uint8_t> readPixels() const;
+    // Where points land in the window's pixels now.
+    SdlViewport viewport() const;
+    // The drawn frame's pixels (the letterboxed area of the window, before present), RGBA rows from
+    // the top, alpha forced opaque; `width` and `height` get its size in pixels.
+    std::vector<std::uint8_t> readPixels(int* width = nullptr, int* height = nullptr) const;
     bool saveScreenshot(const std::string& path) const;
+    // Writes RGBA rows from the top as a PNG; false and a log line when it cannot.
+    static bool writePng(const std::string& path, const std::vector<std::uint8_t>& rgba, int width, int height);
     // A window position (SDL mouse coordinates) in window points, y up.
     Vec2 toPoints(int windowX, int windowY) const;
 
@@ -59,7 +63,6 @@ private:
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* frame_ = nullptr;
     int pointsWide_ = 0, pointsHigh_ = 0;
     bool ownsVideo_ = false;
 };

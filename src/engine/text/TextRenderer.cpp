@@ -9,6 +9,8 @@
 #include "engine/platform/Log.h"
 #include "engine/render/Image.h"
 #include "engine/text/FontLibrary.h"
+#include "engine/text/FontOutlineScope.h"
+#include "engine/text/TextMask.h"
 
 namespace {
 
@@ -21,22 +23,6 @@ std::vector<std::string> splitLines(const std::string& text) {
         if (end == std::string::npos) return lines;
         start = end + 1;
     }
-}
-
-// Sets the font's outline for the lifetime of the object; the fonts are shared.
-class OutlineScope {
-public:
-    OutlineScope(TTF_Font* font, int width) : font_(font) { TTF_SetFontOutline(font_, width); }
-    ~OutlineScope() { TTF_SetFontOutline(font_, 0); }
-    OutlineScope(const OutlineScope&) = delete;
-    OutlineScope& operator=(const OutlineScope&) = delete;
-
-private:
-    TTF_Font* font_;
-};
-
-int outlinePixels(const TextStyle& style) {
-    return style.outline ? std::max(0, static_cast<int>(std::lround(style.outline->width))) : 0;
 }
 
 struct Layout {
@@ -59,17 +45,8 @@ Layout layOut(TTF_Font* font, const std::string& text) {
     return layout;
 }
 
-// Coverage of the text (0..255) over a box of the layout's size.
-struct Mask {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> alpha;
-    std::uint8_t at(int x, int y) const {
-        return x < 0 || y < 0 || x >= width || y >= height ? 0 : alpha[static_cast<std::size_t>(y) * width + x];
-    }
-};
-
-Mask rasterise(TTF_Font* font, const Layout& layout, TextAlignment alignment) {
-    Mask mask{layout.width, layout.height, std::vector<std::uint8_t>(std::size_t(layout.width) * layout.height)};
+TextMask rasterise(TTF_Font* font, const Layout& layout, TextAlignment alignment) {
+    TextMask mask(layout.width, layout.height);
     for (std::size_t i = 0; i < layout.lines.size(); ++i) {
         if (layout.lines[i].empty() || layout.widths[i] == 0) continue;
         SDL_Surface* line = TTF_RenderUTF8_Blended(font, layout.lines[i].c_str(), SDL_Color{255, 255, 255, 255});
@@ -80,53 +57,8 @@ Mask rasterise(TTF_Font* font, const Layout& layout, TextAlignment alignment) {
         int left = alignment == TextAlignment::Left     ? 0
                    : alignment == TextAlignment::Center ? (layout.width - layout.widths[i]) / 2
                                                         : layout.width - layout.widths[i];
-        int top = static_cast<int>(i) * layout.lineSkip;
-        SDL_LockSurface(line);
-        for (int y = 0; y < line->h; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(line->pixels) +
-                                                                     static_cast<std::size_t>(y) * line->pitch);
-            for (int x = 0; x < line->w; ++x) {
-                int mx = left + x, my = top + y;
-                if (mx < 0 || my < 0 || mx >= mask.width || my >= mask.height) continue;
-                std::uint8_t a = static_cast<std::uint8_t>(row[x] >> 24);  // ARGB8888
-                auto& cell = mask.alpha[static_cast<std::size_t>(my) * mask.width + mx];
-                cell = std::max(cell, a);
-            }
-        }
-        SDL_UnlockSurface(line);
+        mask.addSurface(line, left, static_cast<int>(i) * layout.lineSkip);
         SDL_FreeSurface(line);
-    }
-    return mask;
-}
-
-// Softens a mask with two box passes of the given radius; the result is larger by twice the
-// radius on every side, so the softened edge is not cut off.
-Mask blurred(const Mask& source, int radius) {
-    if (radius <= 0) return source;
-    int grow = 2 * radius;
-    Mask mask{source.width + 2 * grow, source.height + 2 * grow, {}};
-    mask.alpha.resize(std::size_t(mask.width) * mask.height);
-    for (int y = 0; y < source.height; ++y)
-        for (int x = 0; x < source.width; ++x)
-            mask.alpha[std::size_t(y + grow) * mask.width + x + grow] = source.at(x, y);
-    std::vector<std::uint8_t> temp(mask.alpha.size());
-    const int taps = 2 * radius + 1;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int y = 0; y < mask.height; ++y)
-            for (int x = 0; x < mask.width; ++x) {
-                int sum = 0;
-                for (int k = -radius; k <= radius; ++k) sum += mask.at(x + k, y);
-                temp[std::size_t(y) * mask.width + x] = static_cast<std::uint8_t>(sum / taps);
-            }
-        for (int y = 0; y < mask.height; ++y)
-            for (int x = 0; x < mask.width; ++x) {
-                int sum = 0;
-                for (int k = -radius; k <= radius; ++k) {
-                    int yy = y + k;
-                    if (yy >= 0 && yy < mask.height) sum += temp[std::size_t(yy) * mask.width + x];
-                }
-                mask.alpha[std::size_t(y) * mask.width + x] = static_cast<std::uint8_t>(sum / taps);
-            }
     }
     return mask;
 }
@@ -137,7 +69,7 @@ struct Canvas {
     std::vector<std::uint8_t> rgba;
     Canvas(int w, int h) : width(w), height(h), rgba(std::size_t(w) * h * 4) {}
 
-    void paint(const Mask& mask, int left, int top, Color3B color, float opacity) {
+    void paint(const TextMask& mask, int left, int top, Color3B color, float opacity) {
         for (int y = 0; y < mask.height; ++y)
             for (int x = 0; x < mask.width; ++x) {
                 int cx = left + x, cy = top + y;
@@ -154,6 +86,15 @@ struct Canvas {
 
 } // namespace
 
+int TextRenderer::outlinePixels(const TextStyle& style, float scale) {
+    return style.outline ? std::max(0, static_cast<int>(std::lround(style.outline->width * scale))) : 0;
+}
+
+int TextRenderer::shadowBlurRadius(const TextStyle& style, float scale) {
+    if (!style.shadow || style.shadow->blur <= 0) return 0;
+    return std::max(1, static_cast<int>(std::ceil(style.shadow->blur * scale / 2)));
+}
+
 Size TextRenderer::measure(const std::string& utf8, const std::string& fontName, float fontSize) {
     TextStyle style;
     style.fontName = fontName;
@@ -165,7 +106,7 @@ Size TextRenderer::measure(const std::string& utf8, const TextStyle& style) {
     if (utf8.empty()) return {};
     TTF_Font* font = FontLibrary::getInstance().font(style.fontName, style.fontSize);
     if (!font) return {};
-    OutlineScope outline(font, outlinePixels(style));
+    FontOutlineScope outline(font, TextRenderer::outlinePixels(style));
     Layout layout = layOut(font, utf8);
     return {static_cast<float>(layout.width), static_cast<float>(layout.height)};
 }
@@ -177,14 +118,14 @@ RenderedText TextRenderer::render(const std::string& utf8, const TextStyle& styl
     if (!font) return result;
     int stroke = outlinePixels(style);
     Layout outer;
-    Mask outlineMask;
+    TextMask outlineMask;
     if (stroke > 0) {
-        OutlineScope outline(font, stroke);
+        FontOutlineScope outline(font, stroke);
         outer = layOut(font, utf8);
         outlineMask = rasterise(font, outer, style.alignment);
     }
     Layout inner = layOut(font, utf8);
-    Mask fill = rasterise(font, inner, style.alignment);
+    TextMask fill = rasterise(font, inner, style.alignment);
     if (stroke == 0) outer = inner;
     if (outer.width <= 0 || outer.height <= 0) return result;
     if (outer.width > Image::maxDimension || outer.height > Image::maxDimension) {
@@ -200,7 +141,7 @@ RenderedText TextRenderer::render(const std::string& utf8, const TextStyle& styl
     if (style.shadow) {
         shadowX = static_cast<int>(std::lround(style.shadow->offset.x));
         shadowY = static_cast<int>(std::lround(-style.shadow->offset.y));  // rows grow downwards
-        passRadius = style.shadow->blur > 0 ? std::max(1, static_cast<int>(std::ceil(style.shadow->blur / 2))) : 0;
+        passRadius = shadowBlurRadius(style);
         blur = 2 * passRadius;
         padLeft = std::max(0, blur - shadowX);
         padRight = std::max(0, blur + shadowX);
@@ -211,8 +152,8 @@ RenderedText TextRenderer::render(const std::string& utf8, const TextStyle& styl
     // The fill sits inside the outline, which reaches stroke pixels beyond it on every side.
     int fillLeft = padLeft + (outer.width - inner.width) / 2, fillTop = padTop + (outer.height - inner.height) / 2;
     if (style.shadow) {
-        Mask silhouette = stroke > 0 ? outlineMask : fill;
-        Mask shadow = blurred(silhouette, passRadius);
+        const TextMask& silhouette = stroke > 0 ? outlineMask : fill;
+        TextMask shadow = silhouette.blurred(passRadius);
         int left = (stroke > 0 ? padLeft : fillLeft) + shadowX - blur;
         int top = (stroke > 0 ? padTop : fillTop) + shadowY - blur;
         canvas.paint(shadow, left, top, style.shadow->color, std::clamp(style.shadow->opacity, 0.0f, 1.0f));
@@ -225,4 +166,65 @@ RenderedText TextRenderer::render(const std::string& utf8, const TextStyle& styl
     result.textSize = {static_cast<float>(outer.width), static_cast<float>(outer.height)};
     result.textOrigin = {static_cast<float>(padLeft), static_cast<float>(padBottom)};
     return result;
+}
+
+namespace {
+
+// The UTF-8 characters of a text, each as its bytes.
+std::vector<std::string> characters(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < text.size();) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+        out.push_back(text.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t space = line.find(' ', start);
+        out.push_back(line.substr(start, space == std::string::npos ? std::string::npos : space - start));
+        if (space == std::string::npos) return out;
+        start = space + 1;
+    }
+}
+
+} // namespace
+
+std::string TextRenderer::wrap(const std::string& utf8, const std::string& fontName, float fontSize, float width) {
+    if (width <= 0 || utf8.empty()) return utf8;
+    TTF_Font* font = FontLibrary::getInstance().font(fontName, fontSize);
+    if (!font) return utf8;
+    auto fits = [&](const std::string& s) {
+        int w = 0, h = 0;
+        return s.empty() || (TTF_SizeUTF8(font, s.c_str(), &w, &h) == 0 && w <= width);
+    };
+    std::vector<std::string> lines;
+    for (const std::string& paragraph : splitLines(utf8)) {
+        std::string line;
+        for (const std::string& word : words(paragraph)) {
+            std::string joined = line.empty() ? word : line + " " + word;
+            if (fits(joined)) {
+                line = joined;
+                continue;
+            }
+            if (!line.empty()) lines.push_back(line);
+            line.clear();
+            for (const std::string& c : characters(word)) {
+                if (!line.empty() && !fits(line + c)) {
+                    lines.push_back(line);
+                    line.clear();
+                }
+                line += c;
+            }
+        }
+        lines.push_back(line);
+    }
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
+    return out;
 }

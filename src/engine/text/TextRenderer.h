@@ -50,4 +50,14 @@ public:
     // An empty text or a font that cannot be opened gives a null texture (and a zero size); a
     // text too large for a texture gives a null texture with its size, and a log line.
     static RenderedText render(const std::string& utf8, const TextStyle& style);
+
+    // The text broken into lines ("\n") no wider than `width` points: at spaces, and inside a
+    // word (Korean has no other break) only when the word alone is too wide. Existing line breaks
+    // stay. A width of 0 or less leaves the text as it is.
+    static std::string wrap(const std::string& utf8, const std::string& fontName, float fontSize, float width);
+
+    // The outline's width and the shadow's blur radius (each of two box passes) in pixels, for text
+    // drawn at `scale` pixels per point.
+    static int outlinePixels(const TextStyle& style, float scale = 1);
+    static int shadowBlurRadius(const TextStyle& style, float scale = 1);
 };

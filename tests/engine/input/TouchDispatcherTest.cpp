@@ -121,23 +121,37 @@ TEST_F(TouchDispatcherTest, TwoFingersAreFollowedSeparatelyAndCancelAllEndsThem)
     EXPECT_EQ(dispatcher.touchesInProgress(), 0u);
 }
 
-TEST_F(TouchDispatcherTest, TouchRecordsItsLocations) {
+TEST_F(TouchDispatcherTest, TouchRecordsItsLocationsAndTimes) {
     struct Track : TouchDelegate {
         Vec2 start, previous, now;
+        double startTime = 0, previousTime = 0, time = 0, endTime = 0;
         bool ccTouchBegan(Touch*) override { return true; }
         void ccTouchMoved(Touch* t) override {
             start = t->getStartLocation();
             previous = t->getPreviousLocation();
             now = t->getLocation();
+            startTime = t->getStartTimestamp();
+            previousTime = t->getPreviousTimestamp();
+            time = t->getTimestamp();
         }
+        void ccTouchEnded(Touch* t) override { endTime = t->getTimestamp(); }
     } track;
     dispatcher.addTargetedDelegate(&track, 0, true);
+    double t0 = Clock::now().toSeconds();
     engine.touchBegan({1, 2});
+    engine.step();
     engine.touchMoved({3, 4});
+    engine.step();
     engine.touchMoved({6, 8});
     EXPECT_EQ(track.start, Vec2(1, 2));
     EXPECT_EQ(track.previous, Vec2(3, 4));
     EXPECT_EQ(track.now, Vec2(6, 8));
+    // Without a time of its own a touch is dated by the engine's clock; a backend's time wins.
+    EXPECT_NEAR(track.startTime, t0, 1e-6);
+    EXPECT_NEAR(track.previousTime, t0 + EngineHarness::kFrame, 1e-6);
+    EXPECT_NEAR(track.time, t0 + 2 * EngineHarness::kFrame, 1e-6);
+    dispatcher.touchEnded(0, {9, 9}, 12.5);
+    EXPECT_EQ(track.endTime, 12.5);
 }
 
 class TouchLayer : public Layer {

@@ -92,7 +92,7 @@ protected:
     }
     // The shown pixel under a window point (y up).
     std::vector<int> pixelAt(int x, int y) {
-        auto px = backend_->window().readPixels();
+        auto px = backend_->readPixels();
         std::size_t i = (static_cast<std::size_t>(kH - 1 - y) * kW + x) * 4;
         return {px[i], px[i + 1], px[i + 2]};
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/Clock.h"
 #include "engine/sdl/SdlEventPump.h"
 #include "engine/sdl/SdlWindow.h"
 
@@ -11,14 +12,17 @@ namespace {
 
 struct Recorder : SdlInputHandler {
     std::vector<std::string> seen;
-    void add(const char* what, Vec2 p) {
-        seen.push_back(std::string(what) + " " + std::to_string(static_cast<int>(p.x)) + "," +
-                       std::to_string(static_cast<int>(p.y)));
+    std::vector<double> times;
+    // The mouse's touches read "began 1,2"; a finger's add its id: "began#1 1,2".
+    void add(const char* what, int id, Vec2 p, double t) {
+        seen.push_back(std::string(what) + (id ? "#" + std::to_string(id) : "") + " " +
+                       std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y)));
+        times.push_back(t);
     }
-    void touchBegan(Vec2 p) override { add("began", p); }
-    void touchMoved(Vec2 p) override { add("moved", p); }
-    void touchEnded(Vec2 p) override { add("ended", p); }
-    void touchCancelled(Vec2 p) override { add("cancelled", p); }
+    void touchBegan(int id, Vec2 p, double t) override { add("began", id, p, t); }
+    void touchMoved(int id, Vec2 p, double t) override { add("moved", id, p, t); }
+    void touchEnded(int id, Vec2 p, double t) override { add("ended", id, p, t); }
+    void touchCancelled(int id, Vec2 p, double t) override { add("cancelled", id, p, t); }
     void backKey() override { seen.push_back("back"); }
     void enterBackground() override { seen.push_back("background"); }
     void enterForeground() override { seen.push_back("foreground"); }
@@ -40,6 +44,18 @@ SDL_Event mouseMotion(int x, int y) {
     e.type = SDL_MOUSEMOTION;
     e.motion.x = x;
     e.motion.y = y;
+    return e;
+}
+
+// A finger at a fraction of the window (SDL's finger coordinates are 0..1).
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y, Uint32 ticks = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    e.tfinger.timestamp = ticks;
     return e;
 }
 
@@ -92,6 +108,36 @@ TEST_F(SdlEventPumpTest, LeftMouseIsOneFingerInPointsYUp) {
     pump_->handle(mouseButton(SDL_MOUSEBUTTONUP, 30, 270));
     pump_->handle(mouseMotion(40, 40));
     EXPECT_EQ(recorder_.seen, (std::vector<std::string>{"began 10,10", "moved 20,20", "ended 30,30"}));
+}
+
+TEST_F(SdlEventPumpTest, FingersAreTouchesOfTheirOwnAndTheMouseSdlMakesUpFromThemIsIgnored) {
+    pump_->handle(finger(SDL_FINGERDOWN, 70, 0.5f, 0.5f));
+    SDL_Event synthesized = mouseButton(SDL_MOUSEBUTTONDOWN, 100, 150);
+    synthesized.button.which = SDL_TOUCH_MOUSEID;
+    pump_->handle(synthesized);
+    pump_->handle(finger(SDL_FINGERDOWN, 71, 0.1f, 0.1f));
+    pump_->handle(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 290));  // a real mouse beside the fingers
+    pump_->handle(finger(SDL_FINGERMOTION, 71, 0.2f, 0.2f));
+    pump_->handle(finger(SDL_FINGERUP, 70, 0.5f, 0.5f));
+    pump_->handle(finger(SDL_FINGERDOWN, 72, 0.9f, 0.9f));  // takes the id that came free
+    pump_->handle(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    EXPECT_EQ(recorder_.seen, (std::vector<std::string>{"began#1 100,150", "began#2 20,270", "began 10,10",
+                                                        "moved#2 40,240", "ended#1 100,150", "began#1 180,30",
+                                                        "cancelled 10,10", "cancelled#1 180,30",
+                                                        "cancelled#2 40,240"}));  // in the order of their ids
+}
+
+TEST_F(SdlEventPumpTest, TouchesAreDatedWhenTheyHappenedOnTheEnginesClock) {
+    Clock::setFixed({1000, 0});
+    Uint32 now = SDL_GetTicks();
+    pump_->handle(finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f, now > 250 ? now - 250 : 0));
+    pump_->handle(finger(SDL_FINGERUP, 1, 0.5f, 0.5f, now));
+    Clock::useSystemClock();
+    ASSERT_EQ(recorder_.times.size(), 2u);
+    if (now > 250) {
+        EXPECT_NEAR(recorder_.times[0], 999.75, 0.05);
+    }
+    EXPECT_NEAR(recorder_.times[1], 1000, 0.05);
 }
 
 TEST_F(SdlEventPumpTest, BackKeysLifeCycleAndQuit) {

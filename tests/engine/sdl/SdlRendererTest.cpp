@@ -293,6 +293,9 @@ TEST(SdlWindowScale, MouseMapsToPointsThroughTheScaleAndTheLetterbox) {
     SDL_SetWindowSize(window->window(), 200, 150);
     EXPECT_EQ(window->toPoints(50, 0), Vec2(0, 300));
     EXPECT_EQ(window->toPoints(100, 75), Vec2(100, 150));
-    // The frame read back keeps its size in points.
-    EXPECT_EQ(window->readPixels().size(), 200u * 300u * 4u);
+    // The frame is drawn at the window's pixels: 100 x 150 between the bars.
+    int shownW = 0, shownH = 0;
+    EXPECT_EQ(window->readPixels(&shownW, &shownH).size(), 100u * 150u * 4u);
+    EXPECT_EQ(shownW, 100);
+    EXPECT_EQ(shownH, 150);
 }
