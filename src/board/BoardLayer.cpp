@@ -1,17 +1,21 @@
 #include "board/BoardLayer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/GameApplication.h"
 #include "board/BoardLayerDelegate.h"
-#include "engine/action/ActionEase.h"
-#include "engine/action/CallFunc.h"
-#include "engine/action/DelayTime.h"
-#include "engine/action/MoveTo.h"
-#include "engine/action/Sequence.h"
+#include "board/Lightning.h"
+#include "bridge/GameUserInfo.h"
+#include "engine/action/Actions.h"
 #include "engine/input/Touch.h"
-#include "engine/scene/Sprite.h"
 #include "engine/platform/Log.h"
+#include "engine/render/Animation.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/scene/Sprite.h"
+#include "profile/JxCommonUtil.h"
 #include "ui/Common.h"
 
 namespace {
@@ -22,6 +26,12 @@ const int kColorTints[kColorCount][3] = {{255, 0, 0},     {214, 255, 0}, {0, 213
                                          {251, 210, 80},  {255, 255, 255}, {202, 0, 253}};
 
 GameApplication& app() { return GameApplication::getInstance(); }
+
+std::string formatFloat(float value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
+    return text;
+}
 
 Point cellPosition(int column, int row) {
     return {kCellWidthUnits * static_cast<float>(column), kCellHeightUnits * static_cast<float>(kRows - 1 - row)};
@@ -83,20 +93,66 @@ ZeluLayer* BoardLayer::pieceAt(int column, int row) const {
 
 // ------------------------------------------------------------------ play
 
+void BoardLayer::onEnter() {
+    Layer::onEnter();
+    if (!gameStarted_) startGame();
+}
+
+void BoardLayer::startGame() {
+    gameStarted_ = true;
+    comboGrade = comboStreak = 0;
+    sinceLastMatch = 0;
+    app().maxCombo = 0;
+    selectedItems = app().selectedItemArray ? app().selectedItemArray : Array::create();
+    missionIndex = -1;
+    if (!app().isMiniPlay && !app().isTutorialPlay) {
+        if (Dictionary* own = GameUserInfo::getInstance().privateDic.get()) missionIndex = own->intForKey("missionIndex");
+        else Log::warning("board: no private profile, so the game has no mission");
+    }
+    missionReward = static_cast<int>(static_cast<float>(missionFullReward(missionIndex)) * 0.4f);
+}
+
 void BoardLayer::onPlay() {
     setTouchPriority(0);
     setSwallowsTouches(true);
     setTouchEnabled(true);
     startHintCount();
+    playing_ = true;
+
+    bombGaugeTarget = 0;
+    comboLock = 0;
+    bonusActive = false;
+    bonusCount = 0;
+    if (app().startBonusItemOn) {
+        // The item is spent by bonusTimeAction, which acts only in play: the flow must be in
+        // state 2 by now, or the paid item would stay unused.
+        if (app().playState != GameApplication::Playing)
+            Log::warning("board: play started in state %d; the bonus-time item waits", app().playState);
+        bonusCount = 1;
+        comboGrade = 9;
+        comboStreak = 7;
+        bonusTimeAction();
+    }
+    schedule([this](float dt) { boardTimer(dt); }, "boardTimer", 0);
+    schedule([this](float dt) { bonusTimer(dt); }, "bonusTimer", 0.2f);
+    schedule([this](float dt) { bombTimer(dt); }, "bombTimer", 0);
+    if (!app().isTutorialPlay) armItemTimers();
 }
 
 void BoardLayer::onClose() {
     setTouchEnabled(false);
+    playing_ = false;
+    for (const char* timer : {"boardTimer", "bonusTimer", "bombTimer"}) unschedule(timer);
 }
 
 void BoardLayer::onExit() {
     onClose();
     Layer::onExit();
+}
+
+void BoardLayer::later(float delay, std::function<void()> fn) {
+    // Every delayed step has a key of its own: a key still in use would not be scheduled again.
+    scheduleOnce([fn = std::move(fn)](float) { fn(); }, "later" + std::to_string(++laterCount_), delay);
 }
 
 // ------------------------------------------------------------------ moves
@@ -277,11 +333,180 @@ void BoardLayer::changeRowColumn(ZeluLayer* piece, bool delayed) {
     piece->setBothIndex(kinds.left, kinds.right);
 }
 
-// ------------------------------------------------------------------ reports
+// ------------------------------------------------------------------ screen parts
 
-void BoardLayer::updateCombo(Point point, int count) {
-    Log::debug("board: match of %d at (%.0f, %.0f)", count, point.x, point.y);
+void BoardLayer::makeScoreLabel() {
+    scoreLabel = Label::create("0", "Zalderdash.ttf", 30);
+    scoreLabel->setAnchorPoint({1, 0});
+    scoreLabel->setColor({124, 32, 0});
+    scoreLabel->setPosition(Common::ccnp(255, 326));
+    addChild(scoreLabel, 3);
 }
+
+void BoardLayer::makeBonusFrames() {
+    bonusFrames = Array::createWithCapacity(4);
+    for (const char* side : {"left", "right", "upper", "under"}) {
+        auto frame = Common::createAnimateSprite(std::string("bonustime_") + side + "_ani", 10, 0.05f);
+        frame->setAnchorPoint({0, 0});
+        frame->setPosition(Common::ccnp(-20, -60));
+        frame->setScale(2);
+        frame->setVisible(false);
+        addChild(frame, 4);
+        bonusFrames->addObject(frame);
+    }
+}
+
+void BoardLayer::makeBombGauge() {
+    auto animation = Common::createAnimateSprite("bomb_item_guage", 9, 0.1f);
+    animation->setScale(2);
+    animation->setPosition(Common::ccnp(20, 393));
+    addChild(animation, 0, kBombGaugeAnimationTag);
+    // The ring (BombGauge) joins here, at design (-36, 336), reading bombGaugeValue().
+    auto cap = Sprite::createWithSpriteFrameName("bomb_item_guage_cap.png");
+    cap->setPosition(Common::ccnp(20, 393));
+    addChild(cap, 1);
+}
+
+// ------------------------------------------------------------------ combos and score
+
+void BoardLayer::updateCombo(Point point, int count) { updateCombo(point, 0, count); }
+
+void BoardLayer::updateCombo(Point point, int itemIndex, int count) {
+    auto event = Dictionary::create();
+    event->setText("keyX", formatFloat(point.x));
+    event->setText("keyY", formatFloat(point.y));
+    event->setText("keyItemIndex", std::to_string(itemIndex));
+    event->setText("KeyNoOfZelu", std::to_string(count));
+    updateComboWithObject(event.get());
+}
+
+void BoardLayer::updateComboWithObject(Dictionary* event) {
+    const Point point(event->floatForKey("keyX"), event->floatForKey("keyY"));
+    const int itemIndex = event->intForKey("keyItemIndex");
+    const int pieces = event->intForKey("KeyNoOfZelu");
+    const bool kingEvent = pieces < 0;
+    const int count = std::abs(pieces);
+
+    if (kingEvent) {
+        app().playEffect("sound/match.mp3");
+    } else if (sinceLastMatch < comboWindow(bonusCount)) {
+        if (!app().isTutorialPlay) {
+            if (comboLock > 0) --comboLock;
+            else ++comboGrade;
+        }
+        app().maxCombo = std::max(app().maxCombo, comboGrade);
+        if (comboGrade <= 1) {
+            if (itemIndex == 0) app().playEffect("sound/match.mp3");
+            bombGaugeTarget += 30;
+        } else {
+            showCombo();
+            if (comboStreak % 8 == 7) bonusTimeAction();
+            app().playEffect("sound/combo/combo_0" + std::to_string(comboStreak % 8 + 1) + ".mp3");
+            bombGaugeTarget += 48;
+            if (!bonusActive) ++comboStreak;
+        }
+    } else {
+        comboGrade = comboStreak = 0;
+        bombGaugeTarget += 30;
+        if (itemIndex == 0) app().playEffect("sound/match.mp3");
+    }
+    sinceLastMatch = 0;
+
+    const int points = eventPoints(count, kingEvent, comboGrade, bonusActive);
+    app().playScore += points;
+    if (scoreLabel) scoreLabel->setString(Common::formatedString(app().playScore));
+    showPoints(point, itemIndex, points);
+    checkMission();
+}
+
+void BoardLayer::checkMission() {
+    if (!missionMet(missionIndex, comboGrade, app().playScore)) return;
+    missionReward = missionFullReward(missionIndex);
+    missionIndex = -1;
+}
+
+void BoardLayer::boardTimer(float dt) {
+    if (app().playState != GameApplication::Playing) return;
+    sinceLastMatch += dt;
+}
+
+void BoardLayer::showCombo() {
+    auto burst = Common::createSingleAnimateSpriteWithRemove("combo_ani", 20, 0.03f);
+    burst->setAnchorPoint({0.5f, 0.38f});
+    burst->setPosition(Common::ccnp(70, 345));
+    addChild(burst, 2000);
+
+    removeChildByTag(kComboLabelTag);
+    auto label = Label::create(std::to_string(comboGrade - 1), "zumblo.ttf", 60);
+    label->setAnchorPoint({0.5f, 0.5f});
+    label->setPosition(Common::ccnp(70, 371));
+    label->setOpacity(0);
+    label->runAction(Sequence::create(DelayTime::create(0.3f), Spawn::create(ScaleBy::create(0, 1.6f), FadeTo::create(0, 60)),
+                                      Spawn::create(FadeIn::create(0.15f), ScaleBy::create(0.15f, 0.6f)),
+                                      DelayTime::create(0.1f), FadeOut::create(0.2f), RemoveSelf::create()));
+    addChild(label, 2000, kComboLabelTag);
+}
+
+void BoardLayer::showPoints(Point point, int itemIndex, int points) {
+    auto label = Label::create(std::to_string(points), "zumblo.ttf", itemIndex == 0 ? 40 : 30);
+    label->setAnchorPoint({0.5f, 0});
+    label->setPosition(point);
+    Color3B colour{255, 255, 255};
+    if (itemIndex == kBlackHole) colour = {195, 0, 255};
+    else if (itemIndex == kCrossFire) colour = {255, 0, 0};
+    else if (itemIndex == kThunder) colour = {126, 244, 255};
+    label->setColor(colour);
+    label->runAction(Sequence::create(Spawn::create(MoveBy::create(0.9f, {0, 150}), FadeOut::create(0.9f)),
+                                      RemoveSelf::create()));
+    addChild(label, 2001);
+}
+
+// ------------------------------------------------------------------ bonus time
+
+void BoardLayer::bonusTimeAction() {
+    if (app().playState != GameApplication::Playing) return;
+    if (!bonusActive) {
+        app().pauseBackgroundMusic();
+        app().resumeBackgroundMusic2();
+        bonusTicks = 25;
+        if (app().startBonusItemOn) {
+            app().startBonusItemOn = false;
+            bonusTicks += bonusItemTicks(getItemLevel(kBonusTimeItem));
+        }
+        ++bonusCount;
+    }
+    bonusActive = true;
+}
+
+void BoardLayer::bonusTimer(float) {
+    if (!bonusActive || app().playState != GameApplication::Playing) {
+        showBonusFrames(false);
+        return;
+    }
+    if (--bonusTicks > 0) {
+        showBonusFrames(true);
+        if (delegate_) delegate_->makeStarForBonusTime();
+        createComboAni();
+        return;
+    }
+    bonusActive = false;
+    comboStreak = 0;
+    showBonusFrames(false);
+    app().pauseBackgroundMusic2();
+    app().resumeBackgroundMusic();
+}
+
+void BoardLayer::createComboAni() {
+    if (bonusTicks % 6 == 1) app().playEffect("sound/fireworks_crowd.mp3");
+    else if (bonusTicks % 6 == 4) app().playEffect("sound/fireworks.mp3");
+}
+
+void BoardLayer::showBonusFrames(bool shown) {
+    if (!bonusFrames) return;
+    for (const auto& frame : *bonusFrames) static_cast<Node*>(frame.get())->setVisible(shown);
+}
+
+// ------------------------------------------------------------------ the king
 
 void BoardLayer::updateKingEnergy(int kind) { Log::debug("board: joint of kind %d", kind); }
 
@@ -289,8 +514,475 @@ void BoardLayer::makeAbsorbParticle(Point point) {
     Log::debug("board: absorb at (%.0f, %.0f)", point.x, point.y);
 }
 
+// ------------------------------------------------------------------ items: placing them
+
+int BoardLayer::getItemLevel(int index) const {
+    int level = 0;
+    bool found = false;
+    if (selectedItems) {
+        for (const auto& entry : *selectedItems) {
+            auto* item = dynamic_cast<Dictionary*>(entry.get());
+            if (!item || item->intForKey("itemIndex") != index || !item->hasKey("itemIndex")) continue;
+            if (!item->textForKey("itemLevel").empty()) {
+                level = item->intForKey("itemLevel");
+                found = true;
+            }
+            break;
+        }
+    }
+    if (!found) level = JxCommonUtil::getItemLevel(index);
+    if (level < 0 || level > kMaxItemLevel) {
+        Log::warning("board: item %d has level %d, played as %d", index, level, std::clamp(level, 0, kMaxItemLevel));
+        level = std::clamp(level, 0, kMaxItemLevel);
+    }
+    return level;
+}
+
+void BoardLayer::armItemTimers() {
+    if (!selectedItems) return;
+    for (const auto& entry : *selectedItems) {
+        RefPtr<Dictionary> item(dynamic_cast<Dictionary*>(entry.get()));
+        if (!item || item->intForKey("itemIndex") == kBomb) continue;
+        later(static_cast<float>(lrand48() % 26 + 3), [this, item] { functionTimer(item.get()); });
+    }
+}
+
+void BoardLayer::functionTimer(Dictionary* item) {
+    if (!playing_ || app().playState != GameApplication::Playing) return;
+    RefPtr<Dictionary> kept(item);
+    if (heldPiece) {
+        later(0.1f, [this, kept] { functionTimer(kept.get()); });
+        return;
+    }
+    const int mode = item->intForKey("itemIndex");
+    Array* table = app().configDic() ? app().configDic()->arrayForKey("itemArray") : nullptr;
+    Dictionary* look = table ? table->dictionaryAtIndex(static_cast<std::size_t>(std::max(mode, 0))) : nullptr;
+    if (mode <= 0 || !look || look->textForKey("ani4Play").empty()) {
+        // Items without a board look (bonus time, hints) act at the start only.
+        Log::warning("board: item %d has no board look; it is not placed", mode);
+        return;
+    }
+    if (ZeluLayer* piece = drawPlainPiece(50, nullptr, true)) piece->functionWithMode(mode);
+    later(static_cast<float>(Common::rand() % 10 + 20), [this, kept] { functionTimer(kept.get()); });
+}
+
+ZeluLayer* BoardLayer::drawPlainPiece(int draws, const ZeluLayer* except, bool skipHints) {
+    for (int n = 0; n < draws; ++n) {
+        int column = Common::rand() % kColumns;
+        int row = Common::rand() % kRows;
+        ZeluLayer* piece = pieceAt(column, row);
+        if (!piece || piece == except || piece->isSpecial() || (skipHints && isHintTarget(piece))) continue;
+        return piece;
+    }
+    return nullptr;
+}
+
+void BoardLayer::bombTimer(float dt) {
+    GaugeStep step = bombGaugeStep(bombGaugeValue(), bombGaugeTarget, dt);
+    setBombGaugeValue(step.shown);
+    if (!step.full) return;
+    bombGaugeTarget = 0;
+    createFuncAniWithName("bomb_gauge_full_ani", 19, Common::ccnp(-67, 309), {0, 0}, 0.04f);
+    makeBomb();
+}
+
+void BoardLayer::makeBomb() {
+    if (app().playState != GameApplication::Playing) return;
+    ZeluLayer* piece = heldPiece ? nullptr : drawPlainPiece(5);
+    if (piece) piece->functionWithMode(kBomb);
+    else later(0.1f, [this] { makeBomb(); });
+}
+
+// ------------------------------------------------------------------ items: using them
+
+bool BoardLayer::destroy(ZeluLayer* piece, bool delayed) {
+    if (!piece || piece->isSpecial()) return false;
+    changeRowColumn(piece, delayed);
+    return true;
+}
+
+Point BoardLayer::centreOf(const ZeluLayer* piece) const { return piece->getPosition() + Point(56, 52); }
+
+bool BoardLayer::stillCarries(const ZeluLayer* piece, int mode) const {
+    return piece->itemMode == mode && piece->moveDir == 0 && piece != heldPiece;
+}
+
 void BoardLayer::itemAction(ZeluLayer* piece) {
-    Log::debug("board: item %d touched at (%d, %d)", piece->itemMode, piece->iIndex, piece->jIndex);
+    switch (piece->itemMode) {
+        case kIce: breakIce(piece); break;
+        case kMelting: break;  // it melts by itself
+        case kRowFire: fireLine(piece, true); break;
+        case kColumnFire: fireLine(piece, false); break;
+        case kThunder: thunder(piece); break;
+        case kBomb: explodeBomb(piece); break;
+        case kFreeze: freeze(piece); break;
+        case kBlackHole: blackHole(piece); break;
+        case kPaint: paint(piece); break;
+        case kCrossFire: crossFire(piece); break;
+        default:
+            Log::warning("board: item mode %d has no use; cleared", piece->itemMode);
+            clearCell(piece);
+            break;
+    }
+}
+
+void BoardLayer::breakIce(ZeluLayer* piece) {
+    createFuncAniWithName("touch_iced_character_ani", 8, piece->getPosition(), {0.3f, 0.19f}, 0.06f);
+    app().playEffect("sound/crash_ice.mp3");
+    clearCell(piece);
+    const Point at = piece->getPosition() + Point(56, 0);
+    bool destroyed = destroy(piece, false);
+    updateCombo(at, kIce, destroyed ? 1 : 0);
+}
+
+void BoardLayer::fireLine(ZeluLayer* piece, bool alongRow) {
+    app().playEffect("sound/firebomb.mp3");
+    clearCell(piece);
+    const Point at = piece->getPosition() + Point(56, 0);
+    const int i = piece->iIndex, j = piece->jIndex;
+    const int cells = alongRow ? kColumns : kRows;
+    auto cellAt = [&](int n) { return alongRow ? pieceAt(n, j) : pieceAt(i, n); };
+
+    Point from = alongRow ? cellPosition(0, j) : cellPosition(i, 0);
+    Point to = alongRow ? cellPosition(kColumns - 1, j) : cellPosition(i, kRows - 1);
+    auto bolt = Lightning::create(from + Point(56, 52), to + Point(56, 52), 30, {255, 255, 255, 255},
+                                  alongRow ? "fire_red.png" : "fire_blue.png");
+    addChild(bolt, 2002);
+    bolt->runAction(Sequence::create(DelayTime::create(alongRow ? 0.39f : 0.45f), RemoveSelf::create()));
+
+    ZeluLayer* chained = nullptr;
+    int count = 0;
+    for (int n = 0; n < cells; ++n) {
+        ZeluLayer* other = cellAt(n);
+        if (!other) continue;
+        if (!chained && (other->itemMode == kRowFire || other->itemMode == kColumnFire)) {
+            chained = other;
+            continue;
+        }
+        if (other->isSpecial()) continue;
+        createFuncAniWithName("candy_match_particle_ani", 17, other->getPosition(), {0.3f, 0.3f}, 0.02f);
+        if (destroy(other, !alongRow)) ++count;
+    }
+    updateCombo(at, alongRow ? kRowFire : kColumnFire, count);
+    if (chained) {
+        // The chained piece fires across: its look stays until it is used.
+        const int mode = alongRow ? kColumnFire : kRowFire;
+        chained->itemMode = mode;
+        RefPtr<ZeluLayer> kept(chained);
+        later(0.3f, [this, kept, mode] { chainFire(kept.get(), mode); });
+    }
+}
+
+void BoardLayer::chainFire(ZeluLayer* piece, int mode) {
+    // Only a piece still at rest with that fire may fire; one moved or held meanwhile is only
+    // cleared, and one whose item changed is left alone.
+    if (piece->itemMode != mode) return;
+    if (stillCarries(piece, mode)) itemAction(piece);
+    else clearCell(piece);
+}
+
+void BoardLayer::thunder(ZeluLayer* piece) {
+    if (delegate_) delegate_->makeThunder();
+    shakeOn();
+    app().playEffect("sound/thunder.mp3");
+    const int colour = piece->leftKind;
+    const int level = getItemLevel(kThunder);
+    const Point at = piece->getPosition() + Point(56, 0);
+    clearCell(piece);
+    int count = 0;
+    for (auto [first, last] : thunderBands(level)) {
+        for (int column = first; column <= last; ++column)
+            for (int row = 0; row < kRows; ++row) {
+                ZeluLayer* other = pieceAt(column, row);
+                if (other->isSpecial() || (other->leftKind != colour && other->rightKind != colour)) continue;
+                createFuncAniWithName("thunder_adjusted_character_ani", 17, other->getPosition(), {0, 0}, 0.04f);
+                if (destroy(other, true)) ++count;
+            }
+        if (count > 0) break;
+    }
+    updateCombo(at, kThunder, count);
+}
+
+void BoardLayer::explodeBomb(ZeluLayer* piece) {
+    app().playEffect("sound/bomb.mp3");
+    const Point at = piece->getPosition() + Point(56, 0);
+    const Point position = piece->getPosition();
+    int count = 0;
+    for (Cell cell : blockAround({piece->iIndex, piece->jIndex}, 1)) {
+        ZeluLayer* other = pieceAt(cell.column, cell.row);
+        clearCell(other);
+        createFuncAniWithName("candy_match_particle_ani", 17, other->getPosition(), {0.3f, 0.3f}, 0.02f);
+        if (destroy(other, true)) ++count;
+    }
+    createFuncAniWithName("bomb_effect_ani", 14, position, {0.33f, 0.38f}, 0.04f);
+    updateCombo(at, kBomb, count);
+    shakeOn();
+}
+
+void BoardLayer::freeze(ZeluLayer* piece) {
+    createFuncAniWithName("item_touch_ani", 10, piece->getPosition(), {0.25f, 0.26f}, 0.04f);
+    app().playEffect("sound/freeze_ice.mp3");
+    clearCell(piece);
+    const int wanted = getItemLevel(kFreeze) + 4;
+    int made = 0;
+    for (int draw = 0; draw < 100 && made < wanted; ++draw) {
+        ZeluLayer* target = drawPlainPiece(1, piece);
+        if (!target) continue;
+        target->itemMode = kIce;  // taken at once, so no draw picks it twice
+        RefPtr<ZeluLayer> kept(target);
+        later(0.3f, [this, kept] { setItemMode(kept.get()); });
+        createFuncAniWithName("ice_effect_ani", 14, target->getPosition() - Point(6, 12), {0, 0}, 0.04f);
+        ++made;
+    }
+}
+
+void BoardLayer::setItemMode(ZeluLayer* piece) {
+    // The ice shows only on a piece still waiting for it (not shot or broken meanwhile).
+    if (piece->itemMode == kIce && !piece->itemOverlay()) piece->functionWithMode(kIce);
+}
+
+void BoardLayer::blackHole(ZeluLayer* piece) {
+    createFuncAniWithName("blackhole_effect_ani", 30, piece->getPosition(), {0.28f, 0.28f}, 0.04f);
+    app().playEffect("sound/blackhole.mp3");
+    clearCell(piece);
+    const Point at = piece->getPosition() + Point(56, 0);
+    const Cell hole{piece->iIndex, piece->jIndex};
+    int count = 0;
+    for (Cell cell : blackHoleNeighbours(hole, getItemLevel(kBlackHole))) {
+        ZeluLayer* other = pieceAt(cell.column, cell.row);
+        clearCell(other);
+        createFuncAniWithName("small_explosion", 10, other->getPosition(), {0, 0}, 0.04f);
+        if (other->isSpecial()) continue;
+        makeTornado(cell.column - hole.column + 1, cell.row - hole.row + 1, other);
+        if (destroy(other, true)) ++count;
+    }
+    updateCombo(at, kBlackHole, count);
+}
+
+void BoardLayer::paint(ZeluLayer* piece) {
+    app().playEffect("sound/watercolor.mp3");
+    clearCell(piece);
+    const Point at = piece->getPosition() + Point(56, 0);
+    const int wanted = getItemLevel(kPaint) + 4;
+    int count = 0;
+    for (int draw = 0; draw < 100 && count < wanted; ++draw) {
+        ZeluLayer* target = drawPlainPiece(1, piece);
+        if (!target) continue;
+        target->itemMode = kMelting;
+        ++count;
+        flyDrop(piece, target);
+        createFuncAniWithName("drop_paint_effect_ani", 19, target->getPosition(), {0, 0}, 0.04f);
+        RefPtr<ZeluLayer> kept(target);
+        later(0.3f, [this, kept] { inkAction(kept.get()); });
+    }
+    updateCombo(at, kPaint, count);
+}
+
+void BoardLayer::flyDrop(ZeluLayer* from, ZeluLayer* to) {
+    auto drop = Sprite::createWithSpriteFrameName(nameString(to->leftKind) + "_waterdrops.png");
+    const Point start = centreOf(from), end = centreOf(to);
+    const Point d = from->getPosition() - to->getPosition();
+    drop->setPosition(start);
+    drop->setRotation(dropRotation(d.x, d.y));
+    drop->runAction(Sequence::create(
+        Spawn::create(MoveTo::create(0.3f, end), Sequence::create(ScaleTo::create(0.15f, 3), ScaleTo::create(0.15f, 1))),
+        RemoveSelf::create()));
+    addChild(drop, 2000);
+}
+
+void BoardLayer::inkAction(ZeluLayer* piece) {
+    if (piece->itemMode != kMelting) return;
+    piece->functionWithMode(kMelting);
+    RefPtr<ZeluLayer> kept(piece);
+    later(0.3f, [this, kept] { inkExplosion(kept.get()); });
+}
+
+void BoardLayer::inkExplosion(ZeluLayer* piece) {
+    // A melting piece moved or held meanwhile only loses the paint: it cannot leave its cell now.
+    if (piece->itemMode != kMelting) return;
+    clearCell(piece);
+    destroy(piece, false);
+}
+
+void BoardLayer::crossFire(ZeluLayer* piece) {
+    app().playEffect("sound/firebomb.mp3");
+    const int reach = crossReach(getItemLevel(kCrossFire));
+    const Cell centre{piece->iIndex, piece->jIndex};
+    const Point at = piece->getPosition() + Point(56, 0);
+    const Point position = piece->getPosition();
+    std::vector<Cell> cells = crossAround(centre, reach);
+    int count = 0;
+    for (Cell cell : cells) {
+        ZeluLayer* other = pieceAt(cell.column, cell.row);
+        clearCell(other);
+        createAniWithName("burn_character_ani", 12, other->getPosition(), {0, 0}, 0.04f, 0.05f);
+        if (destroy(other, true)) ++count;
+    }
+    int firstColumn = centre.column, lastColumn = centre.column, firstRow = centre.row, lastRow = centre.row;
+    for (Cell cell : cells) {
+        firstColumn = std::min(firstColumn, cell.column);
+        lastColumn = std::max(lastColumn, cell.column);
+        firstRow = std::min(firstRow, cell.row);
+        lastRow = std::max(lastRow, cell.row);
+    }
+    const int right = lastColumn - centre.column, left = centre.column - firstColumn;
+    const int down = lastRow - centre.row, up = centre.row - firstRow;
+    const int longest = std::max({right, left, down, up});
+    const Point middle = cellPosition(centre.column, centre.row) + Point(56, 52);
+    makeCrossFireAni(middle, false, right, longest);
+    makeCrossFireAni(middle, true, left, longest);
+    makeCrossFireHAni(middle, false, down, longest);
+    makeCrossFireHAni(middle, true, up, longest);
+    createFuncAniWithName("bomb_effect_ani", 14, position, {0.3f, 0.5f}, 0.06f);
+    updateCombo(at, kCrossFire, count);
+    shakeOn();
+}
+
+void BoardLayer::shakeOn() {
+    if (delegate_) delegate_->shakeOn();
+    later(0.4f, [this] { shakeOff(); });
+}
+
+void BoardLayer::shakeOff() {
+    if (delegate_) delegate_->shakeOff();
+}
+
+// ------------------------------------------------------------------ the end of the game
+
+void BoardLayer::gameOverAction1() {
+    hideHint();
+    stopHintCount();
+    if (Node* gauge = getChildByTag(kBombGaugeAnimationTag)) gauge->stopAllActions();
+}
+
+bool BoardLayer::anyBomb() const {
+    for (const auto& row : grid)
+        for (const auto& piece : row)
+            if (piece && piece->itemMode == kBomb) return true;
+    return false;
+}
+
+void BoardLayer::gameOverAction2() {
+    bombsRemaining = anyBomb();
+    if (!bombsRemaining) {
+        checkGameOver();
+        return;
+    }
+    if (delegate_) delegate_->banusTimeStartAction();
+    later(2, [this] { explodeRemainBomb(); });
+}
+
+void BoardLayer::explodeRemainBomb() {
+    // The lowest bomb first. It is used wherever it sits (also on a moving piece): its own cell
+    // is always cleared, so every pass takes a bomb off the board and the sequence ends.
+    ZeluLayer* bomb = nullptr;
+    for (int row = kRows - 1; row >= 0 && !bomb; --row)
+        for (int column = 0; column < kColumns && !bomb; ++column)
+            if (pieceAt(column, row)->itemMode == kBomb) bomb = pieceAt(column, row);
+    if (bomb) itemAction(bomb);
+    bombsRemaining = anyBomb();
+    if (bombsRemaining) later(1, [this] { explodeRemainBomb(); });
+    else checkGameOver();  // nothing may fall after the last bomb; landings check again otherwise
+}
+
+// ------------------------------------------------------------------ effect animations
+
+RefPtr<Sprite> BoardLayer::playAnimationOnce(const std::string& name, int n, Point position, Point anchor, float delay,
+                                             float wait, Vec2 scale) {
+    // Frame 1 shows at once (also while waiting); the sprite goes when the frames have run.
+    auto sprite = Common::createAnimateAndSprite(name, n, delay);
+    RefPtr<FiniteTimeAction> animate(dynamic_cast<Animate*>(sprite->getUserObject()));
+    sprite->setUserObject(nullptr);
+    sprite->setPosition(position);
+    sprite->setAnchorPoint(anchor);
+    sprite->setScaleX(scale.x);
+    sprite->setScaleY(scale.y);
+    std::vector<RefPtr<FiniteTimeAction>> steps;
+    if (wait > 0) steps.push_back(DelayTime::create(wait));
+    if (animate) steps.push_back(animate);
+    steps.push_back(RemoveSelf::create());
+    sprite->runAction(Sequence::create(steps));
+    addChild(sprite, 2000);
+    return sprite;
+}
+
+RefPtr<Sprite> BoardLayer::createFuncAniWithName(const std::string& name, int n, Point position, Point anchor,
+                                                 float delay, float scaleX, float scaleY) {
+    return playAnimationOnce(name, n, position, anchor, delay, 0, {scaleX, scaleY});
+}
+
+RefPtr<Sprite> BoardLayer::createFuncAniWithName(const std::string& name, int n, Point position, Point anchor,
+                                                 float delay) {
+    return playAnimationOnce(name, n, position, anchor, delay, 0, {2, 2});
+}
+
+void BoardLayer::createFuncAniWithName(const std::string& name, int n, Point position, Point anchor) {
+    playAnimationOnce(name, n, position, anchor, 0.04f, 0, {2, 2});
+}
+
+void BoardLayer::createAniWithName(const std::string& name, int n, Point position, Point anchor, float delay,
+                                   float wait) {
+    playAnimationOnce(name, n, position, anchor, delay, wait, {2, 2});
+}
+
+void BoardLayer::makeTornado(int j, int i, ZeluLayer* piece) {
+    // The copy spirals into the hole in five shrinking steps, a fifth of a turn each.
+    const Point offset((static_cast<float>(j) - 1) * kCellWidthUnits, -(static_cast<float>(i) - 1) * kCellHeightUnits);
+    const Point hole = piece->getPosition() - offset;
+    auto node = Node::create();
+    node->setContentSize({kCellWidthUnits, kCellHeightUnits});
+    node->setPosition(piece->getPosition());
+    const float steps[5] = {0.252f, 0.216f, 0.18f, 0.144f, 0.108f};
+    std::vector<RefPtr<FiniteTimeAction>> moves;
+    for (int k = 1; k <= 5; ++k) {
+        const double angle = k * 2 * M_PI / 5;
+        const float shrink = 1 - static_cast<float>(k) / 5;
+        const Point turned(static_cast<float>(offset.x * std::cos(angle) - offset.y * std::sin(angle)),
+                           static_cast<float>(offset.x * std::sin(angle) + offset.y * std::cos(angle)));
+        moves.push_back(MoveTo::create(steps[k - 1], hole + turned * shrink));
+    }
+    moves.push_back(RemoveSelf::create());
+    for (bool right : {false, true}) {
+        auto half = Sprite::createWithSpriteFrameName(pngString(right ? piece->rightKind : piece->leftKind));
+        half->setAnchorPoint({right ? 0.0f : 1.0f, 0.5f});
+        half->setFlipX(right);
+        half->setPosition(Common::ccnp(28, 26));
+        half->runAction(Spawn::create(RotateBy::create(0.9f, 1080), ScaleTo::create(0.9f, 0.2f)));
+        node->addChild(half);
+    }
+    node->runAction(Sequence::create(moves));
+    addChild(node, 10000);
+}
+
+RefPtr<Sprite> BoardLayer::makeCrossFireArm(Point point, bool mirrored, int arm, int longest) {
+    const std::string name = "cross_fire_" + std::to_string(arm) + "ea_ani";
+    const int first = std::max(1, 11 - 2 * longest), frames = 11 - first + 1;
+    std::vector<RefPtr<SpriteFrame>> forward;
+    for (int n = first; n <= 11; ++n)
+        forward.push_back(SpriteFrameCache::getInstance().spriteFrameOrPlaceholder(Common::frameName(name, n)));
+    std::vector<RefPtr<SpriteFrame>> backward(forward.rbegin(), forward.rend());
+    const float delay = 0.12f / static_cast<float>(frames);
+
+    auto sprite = Sprite::createWithSpriteFrame(forward.front());
+    sprite->setAnchorPoint({mirrored ? 1.0f : 0.0f, 0.5f});
+    sprite->setFlipX(mirrored);
+    sprite->setPosition(point);
+    sprite->setScale(2);
+    sprite->runAction(Sequence::create(
+        Animate::create(Animation::create(forward, delay)), ScaleBy::create(0.016f, 0.8f, 0.6f),
+        ScaleBy::create(0.016f, 1.3f, 1), ScaleTo::create(0.016f, 2),
+        Spawn::create(Animate::create(Animation::create(backward, delay)), FadeOut::create(0.12f)), RemoveSelf::create()));
+    addChild(sprite, 2000);
+    return sprite;
+}
+
+void BoardLayer::makeCrossFireAni(Point point, bool mirrored, int arm, int longest) {
+    makeCrossFireArm(point, mirrored, arm, longest);
+}
+
+void BoardLayer::makeCrossFireHAni(Point point, bool mirrored, int arm, int longest) {
+    // The row's arm turned a quarter clockwise: the plain one points down, the mirrored one up.
+    makeCrossFireArm(point, mirrored, arm, longest)->setRotation(90);
 }
 
 // ------------------------------------------------------------------ hints
@@ -306,6 +998,8 @@ void BoardLayer::stopHintCount() {
 }
 
 void BoardLayer::hideHint() {}
+
+bool BoardLayer::isHintTarget(const ZeluLayer*) const { return false; }
 
 // ------------------------------------------------------------------ helpers
 

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "board/BoardRules.h"
 #include "board/ZeluLayer.h"
 #include "engine/core/Array.h"
+#include "engine/core/Dictionary.h"
 #include "engine/platform/Clock.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 
 class BoardLayerDelegate;
@@ -34,11 +37,24 @@ public:
     TimeValue touchStartTime, lastTouchTime, lastFailTime;
     int quickTouchCount = 0, kingTouchCount = 0, failcounter = 0;
 
-    // ---- combo state the penalty writes ----
-    int comboGrade = 0;
-    int comboLock = 0;
+    // ---- combos, score and bonus time ----
+    float sinceLastMatch = 0;  // seconds of play since the last scoring event
+    int comboGrade = 0;        // the combo shown is comboGrade - 1
+    int comboStreak = 0;       // combo events since the combo began, outside bonus time
+    int comboLock = 0;         // coming in-window events that lower this instead of the combo
+    int bonusTicks = 0;        // remaining 0.2 s ticks of bonus time
+    int bonusCount = 0;        // bonus times started in this game
+    bool bonusActive = false;
+    RefPtr<Array> bonusFrames;
+    RefPtr<Label> scoreLabel;
+    int missionIndex = -1;  // -1: none, or already met
+    int missionReward = 0;  // the honey the game pays
+
+    // ---- items ----
+    float bombGaugeTarget = 0;
     // Set while bombs are left at the end of the game.
     bool bombsRemaining = false;
+    RefPtr<Array> selectedItems;
 
     // ---- the king ----
     ZeluLayer* kingPiece = nullptr;
@@ -82,16 +98,66 @@ public:
     // Button mashing: the combo breaks and is locked for the next 10 scoring events.
     void applyPenalty();
 
-    // ---- reports (the combo counter, the king and the items fill these in) ----
+    // ---- screen parts of the board (in the order the screen assembly adds them) ----
+    void makeScoreLabel();
+    void makeBonusFrames();
+    void makeBombGauge();
+
+    // ---- combos, score and bonus time ----
+    // One scoring event: a match (itemIndex 0) or an item's effect; count < 0 when the king
+    // took part.
     virtual void updateCombo(Point point, int count);
+    void updateCombo(Point point, int itemIndex, int count);
+    virtual void updateComboWithObject(Dictionary* event);
+    void bonusTimeAction();
+    void bonusTimer(float dt);
+    void createComboAni();
+    // Every frame of play: the combo window's clock.
+    void boardTimer(float dt);
+
+    // ---- king ----
     virtual void updateKingEnergy(int kind);
     virtual void makeAbsorbParticle(Point point);
+
+    // ---- items ----
+    // Uses the item of a touched piece, of a chained fire piece or of a bomb at the end.
     virtual void itemAction(ZeluLayer* piece);
+    // Puts one chosen item on a random piece and re-arms itself.
+    void functionTimer(Dictionary* item);
+    void bombTimer(float dt);
+    void makeBomb();
+    void setItemMode(ZeluLayer* piece);
+    void inkAction(ZeluLayer* piece);
+    void inkExplosion(ZeluLayer* piece);
+    // Item level for this game: the chosen item's own level, else the player's stored one (0..2).
+    int getItemLevel(int index) const;
+    // The bomb gauge's shown value, 0..360.
+    float bombGaugeValue() const { return bombGaugeShown_; }
+    // Time is up: no more hints, the gauge stops.
+    void gameOverAction1();
+    // After play: the remaining bombs explode, or the game ends once the board has settled.
+    void gameOverAction2();
+    void explodeRemainBomb();
+    // Asks the owner to shake the screen for 0.4 s.
+    void shakeOn();
+    void shakeOff();
+
+    // ---- effect animations (one-shot, removed at their end, z 2000) ----
+    RefPtr<Sprite> createFuncAniWithName(const std::string& name, int n, Point position, Point anchor, float delay,
+                                         float scaleX, float scaleY);
+    RefPtr<Sprite> createFuncAniWithName(const std::string& name, int n, Point position, Point anchor, float delay);
+    void createFuncAniWithName(const std::string& name, int n, Point position, Point anchor);
+    void createAniWithName(const std::string& name, int n, Point position, Point anchor, float delay, float wait);
+    void makeTornado(int j, int i, ZeluLayer* piece);
+    void makeCrossFireAni(Point point, bool mirrored, int arm, int longest);
+    void makeCrossFireHAni(Point point, bool mirrored, int arm, int longest);
 
     // ---- hints ----
     void startHintCount();
     void stopHintCount();
     virtual void hideHint();
+    // True when a hint marker points at the piece (the item timer passes such pieces over).
+    virtual bool isHintTarget(const ZeluLayer* piece) const;
 
     // ---- helpers ----
     static int getZeluColor(int kind);
@@ -108,6 +174,7 @@ public:
     // A touch the system takes away ends as a release in place that never counts as a tap.
     void ccTouchCancelled(Touch* touch);
 
+    void onEnter() override;
     void onExit() override;
 
 protected:
@@ -126,5 +193,47 @@ private:
     void showTripleEffect(ZeluLayer* piece);
     static double secondsSince(const TimeValue& then);
 
+    // Scoring.
+    void startGame();
+    void showCombo();
+    void showPoints(Point point, int itemIndex, int points);
+    void checkMission();
+    void showBonusFrames(bool shown);
+    // Items.
+    void armItemTimers();
+    // Destroys the piece (delayed fall when asked) unless it is special; true when it did.
+    bool destroy(ZeluLayer* piece, bool delayed);
+    void clearCell(ZeluLayer* piece) { piece->itemAction(0); }
+    // A random piece that no random choice skips, drawn column then row with the board
+    // generator; null after `draws` failures. `except` is never chosen.
+    ZeluLayer* drawPlainPiece(int draws, const ZeluLayer* except = nullptr, bool skipHints = false);
+    void fireLine(ZeluLayer* piece, bool alongRow);
+    void chainFire(ZeluLayer* piece, int mode);
+    void breakIce(ZeluLayer* piece);
+    void thunder(ZeluLayer* piece);
+    void explodeBomb(ZeluLayer* piece);
+    void freeze(ZeluLayer* piece);
+    void blackHole(ZeluLayer* piece);
+    void paint(ZeluLayer* piece);
+    void crossFire(ZeluLayer* piece);
+    void flyDrop(ZeluLayer* from, ZeluLayer* to);
+    RefPtr<Sprite> playAnimationOnce(const std::string& name, int n, Point position, Point anchor, float delay,
+                                     float wait, Vec2 scale);
+    RefPtr<Sprite> makeCrossFireArm(Point point, bool mirrored, int arm, int longest);
+    bool anyBomb() const;
+    // A piece that an effect acts on later must still carry the mode and be at rest.
+    bool stillCarries(const ZeluLayer* piece, int mode) const;
+    void setBombGaugeValue(float value) { bombGaugeShown_ = value; }
+    // Runs fn after delay seconds of the board's time (stopped with the board).
+    void later(float delay, std::function<void()> fn);
+    Point centreOf(const ZeluLayer* piece) const;
+
+    static constexpr int kBombGaugeAnimationTag = 1;
+    static constexpr int kComboLabelTag = 2;
+
     BoardLayerDelegate* delegate_ = nullptr;
+    bool gameStarted_ = false;
+    bool playing_ = false;  // between onPlay and onClose
+    float bombGaugeShown_ = 0;
+    unsigned laterCount_ = 0;
 };

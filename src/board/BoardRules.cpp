@@ -1,5 +1,6 @@
 #include "board/BoardRules.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ui/Common.h"
@@ -167,5 +168,103 @@ std::vector<int> passedRows(float y, int currentRow) {
     }
     return passed;
 }
+
+// ------------------------------------------------------------------ combos, score and missions
+
+float comboWindow(int bonusCount) {
+    if (bonusCount <= 1) return 3.0f;
+    if (bonusCount >= 7) return 1.5f;
+    return 3.0f - 0.3f * static_cast<float>(bonusCount - 1);
+}
+
+int eventPoints(int count, bool kingEvent, int comboGrade, bool bonusActive) {
+    int perPiece = kingEvent ? 50 : 200;
+    if (comboGrade >= 2) perPiece += 20 * (comboGrade - 1);
+    int points = count * perPiece;
+    return bonusActive ? 2 * points : points;
+}
+
+int missionFullReward(int missionIndex) {
+    static const int rewards[kMissionCount] = {1000, 1500, 2000, 1000, 1500, 2000};
+    return missionIndex >= 0 && missionIndex < kMissionCount ? rewards[missionIndex] : 0;
+}
+
+bool missionMet(int missionIndex, int comboGrade, long long score) {
+    static const int combos[3] = {21, 41, 61};
+    static const long long scores[3] = {100000, 200000, 300000};
+    if (missionIndex < 0 || missionIndex >= kMissionCount) return false;
+    return missionIndex < 3 ? comboGrade >= combos[missionIndex] : score >= scores[missionIndex - 3];
+}
+
+// ------------------------------------------------------------------ items
+
+namespace {
+bool onBoard(int column, int row) { return column >= 0 && column < kColumns && row >= 0 && row < kRows; }
+}  // namespace
+
+std::vector<std::pair<int, int>> thunderBands(int level) {
+    std::vector<std::pair<int, int>> bands;
+    for (int centre : {2, 3, 4, 0, 1}) {
+        int first = centre - level, last = centre + level;
+        if (first >= 0 && last < kColumns) bands.emplace_back(first, last);
+    }
+    return bands;
+}
+
+std::vector<Cell> blockAround(Cell centre, int reach) {
+    std::vector<Cell> cells;
+    for (int row = centre.row - reach; row <= centre.row + reach; ++row)
+        for (int column = centre.column - reach; column <= centre.column + reach; ++column)
+            if (onBoard(column, row)) cells.push_back({column, row});
+    return cells;
+}
+
+std::vector<Cell> crossAround(Cell centre, int reach) {
+    std::vector<Cell> cells;
+    for (Cell cell : blockAround(centre, reach))
+        if (cell.row == centre.row || cell.column == centre.column) cells.push_back(cell);
+    return cells;
+}
+
+int crossReach(int level) { return level == 1 ? 3 : level == 2 ? 5 : 2; }
+
+std::vector<Cell> blackHoleNeighbours(Cell centre, int level) {
+    std::vector<Cell> cells;
+    for (Cell cell : blockAround(centre, 1)) {
+        if (cell == centre) continue;
+        bool sameRow = cell.row == centre.row, sameColumn = cell.column == centre.column;
+        bool taken = level >= 2 || (level == 1 && (sameRow || sameColumn)) || (level <= 0 && sameRow);
+        if (taken) cells.push_back(cell);
+    }
+    return cells;
+}
+
+float dropRotation(float dx, float dy) {
+    if (dx == 0) return dy > 0 ? 180.0f : 0.0f;
+    float a = static_cast<float>(std::atan(dy / dx) * 180.0 / M_PI);
+    return dx > 0 ? -90.0f - a : 90.0f - a;
+}
+
+int bonusItemTicks(int level) { return 5 * static_cast<int>(static_cast<float>(level) * 2.5f); }
+
+GaugeStep bombGaugeStep(float shown, float target, float dt) {
+    GaugeStep step{shown, false};
+    if (target <= shown) return step;
+    step.shown = std::min(shown + dt * 30, target);
+    if (step.shown > 360) step = {0, true};
+    return step;
+}
+
+// ------------------------------------------------------------------ the battle
+
+DoctorTarget doctorTarget(int step) {
+    static const DoctorTarget pattern[kDoctorPatternLength] = {
+        DoctorTarget::Plain, DoctorTarget::Plain, DoctorTarget::King, DoctorTarget::Plain,
+        DoctorTarget::Item,  DoctorTarget::King,  DoctorTarget::Item};
+    int index = ((step % kDoctorPatternLength) + kDoctorPatternLength) % kDoctorPatternLength;
+    return pattern[index];
+}
+
+int kingDamage(int doctorPower, int kingDefence) { return std::max(1, doctorPower - kingDefence); }
 
 }  // namespace BoardRules

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The board's rules as plain functions over kinds, free of any drawing or timing: how pieces
@@ -101,5 +102,66 @@ float cellY(int row);
 // count columns left to right; vertical drags count rows from the top, so moving up lowers them.
 std::vector<int> passedColumns(float x, int currentColumn);
 std::vector<int> passedRows(float y, int currentRow);
+
+// --- combos, score and missions ---
+
+// Seconds within which a scoring event continues the combo, by the bonus times started so far.
+float comboWindow(int bonusCount);
+// Points of a scoring event of `count` pieces at the combo grade reached by the event.
+int eventPoints(int count, bool kingEvent, int comboGrade, bool bonusActive);
+constexpr int kMissionCount = 6;
+// Honey of a met mission; 0 for an index outside 0..5.
+int missionFullReward(int missionIndex);
+bool missionMet(int missionIndex, int comboGrade, long long score);
+
+// --- items ---
+
+// Item modes a piece can carry; the mode is also the item's position in "itemArray".
+enum ItemMode {
+    kPlain = 0,
+    kIce = 1,
+    kMelting = 2,
+    kRowFire = 3,
+    kColumnFire = 4,
+    kThunder = 5,
+    kBomb = 6,
+    kFreeze = 7,
+    kBlackHole = 8,
+    kPaint = 9,
+    kBonusTimeItem = 10,
+    kHintItem = 11,
+    kCrossFire = 12,
+};
+constexpr int kMaxItemLevel = 2;
+
+// Columns (first, last) of the thunder bands of a level that fit on the board, in trial order.
+std::vector<std::pair<int, int>> thunderBands(int level);
+// Cells of the square of the given reach around a cell, clipped to the board, top row first.
+std::vector<Cell> blockAround(Cell centre, int reach);
+// The cells of that square that lie in the centre's row or column.
+std::vector<Cell> crossAround(Cell centre, int reach);
+// Cross fire reach by level: 2, 3 or 5.
+int crossReach(int level);
+// The neighbours a black hole takes: level 0 the row neighbours, 1 the four sides, 2 all eight.
+std::vector<Cell> blackHoleNeighbours(Cell centre, int level);
+// Rotation (degrees) of a paint drop flying from the paint piece toward a target, from the
+// paint piece's position minus the target's.
+float dropRotation(float dx, float dy);
+// Extra 0.2 s ticks of bonus time the bonus-time item gives at a level.
+int bonusItemTicks(int level);
+// The bomb gauge's shown value after dt seconds climbing toward target; full when past 360.
+struct GaugeStep {
+    float shown = 0;
+    bool full = false;
+};
+GaugeStep bombGaugeStep(float shown, float target, float dt);
+
+// --- the battle ---
+
+enum class DoctorTarget { Plain, King, Item };
+constexpr int kDoctorPatternLength = 7;
+DoctorTarget doctorTarget(int step);
+// Energy a doctor's hit takes from the king: never below 1.
+int kingDamage(int doctorPower, int kingDefence);
 
 }  // namespace BoardRules

@@ -150,6 +150,94 @@ TEST(BoardRulesMatch, Joints) {
     }
 }
 
+TEST(BoardRulesScore, ComboWindowShrinksWithBonusTimesToOneAndAHalfSeconds) {
+    const std::pair<int, float> cases[] = {{0, 3.0f}, {1, 3.0f}, {2, 2.7f}, {4, 2.1f}, {6, 1.5f}, {7, 1.5f}, {20, 1.5f}};
+    for (auto [bonusCount, window] : cases) EXPECT_FLOAT_EQ(comboWindow(bonusCount), window) << bonusCount;
+}
+
+TEST(BoardRulesScore, EventPoints) {
+    struct Case {
+        const char* name;
+        int count;
+        bool king;
+        int grade;
+        bool bonus;
+        int points;
+    } cases[] = {
+        {"plain pair outside a combo", 2, false, 0, false, 400},
+        {"pair at grade 1 (no combo yet)", 2, false, 1, false, 400},
+        {"pair at grade 5", 2, false, 5, false, 560},
+        {"pair at grade 5 in bonus time", 2, false, 5, true, 1120},
+        {"king triple outside a combo", 3, true, 0, false, 150},
+        {"king triple at grade 3", 3, true, 3, false, 3 * (50 + 40)},
+        {"item event of no pieces", 0, false, 4, true, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eventPoints(c.count, c.king, c.grade, c.bonus), c.points) << c.name;
+}
+
+TEST(BoardRulesScore, MissionsAndRewards) {
+    struct Case {
+        int mission;
+        int grade;
+        long long score;
+        bool met;
+    } cases[] = {{0, 20, 0, false},        {0, 21, 0, true},         {1, 41, 0, true},  {2, 60, 0, false},
+                 {3, 0, 99999, false},     {3, 0, 100000, true},     {4, 0, 200000, true}, {5, 99, 299999, false},
+                 {-1, 99, 999999, false},  {6, 99, 999999, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(missionMet(c.mission, c.grade, c.score), c.met) << c.mission << " " << c.grade << " " << c.score;
+    const int rewards[] = {1000, 1500, 2000, 1000, 1500, 2000};
+    for (int m = 0; m < kMissionCount; ++m) EXPECT_EQ(missionFullReward(m), rewards[m]);
+    EXPECT_EQ(missionFullReward(-1), 0);
+    EXPECT_EQ(missionFullReward(6), 0);
+}
+
+TEST(BoardRulesItems, ThunderBandsByLevel) {
+    using Bands = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(thunderBands(0), (Bands{{2, 2}, {3, 3}, {4, 4}, {0, 0}, {1, 1}}));
+    EXPECT_EQ(thunderBands(1), (Bands{{1, 3}, {2, 4}, {0, 2}}));
+    EXPECT_EQ(thunderBands(2), (Bands{{0, 4}}));
+}
+
+TEST(BoardRulesItems, BlocksCrossesAndHoles) {
+    EXPECT_EQ(blockAround({0, 5}, 1), (std::vector<Cell>{{0, 4}, {1, 4}, {0, 5}, {1, 5}}));
+    EXPECT_EQ(blockAround({2, 2}, 1).size(), 9u);
+    EXPECT_EQ(crossAround({2, 5}, crossReach(0)).size(), 7u);  // 3 rows up, the whole row
+    EXPECT_EQ(crossAround({2, 5}, crossReach(1)).size(), 8u);
+    EXPECT_EQ(crossAround({2, 5}, crossReach(2)).size(), 10u);
+    EXPECT_EQ(blackHoleNeighbours({0, 3}, 0), (std::vector<Cell>{{1, 3}}));
+    EXPECT_EQ(blackHoleNeighbours({2, 3}, 1), (std::vector<Cell>{{2, 2}, {1, 3}, {3, 3}, {2, 4}}));
+    EXPECT_EQ(blackHoleNeighbours({2, 3}, 2).size(), 8u);
+    EXPECT_EQ(blackHoleNeighbours({4, 0}, 2).size(), 3u);
+}
+
+TEST(BoardRulesItems, DropRotationGaugeAndBonusTicks) {
+    EXPECT_FLOAT_EQ(dropRotation(0, 10), 180);
+    EXPECT_FLOAT_EQ(dropRotation(0, -10), 0);
+    EXPECT_FLOAT_EQ(dropRotation(10, 10), -135);
+    EXPECT_FLOAT_EQ(dropRotation(-10, 10), 135);
+    EXPECT_EQ(bonusItemTicks(0), 0);
+    EXPECT_EQ(bonusItemTicks(1), 10);  // 2 s
+    EXPECT_EQ(bonusItemTicks(2), 25);  // 5 s
+
+    EXPECT_FLOAT_EQ(bombGaugeStep(10, 100, 1).shown, 40);
+    EXPECT_FLOAT_EQ(bombGaugeStep(90, 100, 1).shown, 100);  // never past the target
+    EXPECT_FLOAT_EQ(bombGaugeStep(100, 50, 1).shown, 100);  // it never falls back
+    EXPECT_FALSE(bombGaugeStep(350, 360, 1).full);           // 360 is not yet past it
+    GaugeStep full = bombGaugeStep(355, 390, 0.5f);
+    EXPECT_TRUE(full.full);
+    EXPECT_FLOAT_EQ(full.shown, 0);
+}
+
+TEST(BoardRulesBattle, PatternAndDamage) {
+    const DoctorTarget expected[] = {DoctorTarget::Plain, DoctorTarget::Plain, DoctorTarget::King, DoctorTarget::Plain,
+                                     DoctorTarget::Item,  DoctorTarget::King,  DoctorTarget::Item,  DoctorTarget::Plain};
+    for (int step = 0; step < 8; ++step) EXPECT_EQ(doctorTarget(step), expected[step]) << step;
+    EXPECT_EQ(kingDamage(8, 3), 5);
+    EXPECT_EQ(kingDamage(8, 8), 1);
+    EXPECT_EQ(kingDamage(2, 30), 1);
+}
+
 }  // namespace
 
 namespace {
