@@ -30,10 +30,17 @@ void Gauge::drawTexture(DrawList& list, const AffineTransform& transform) {
 
 void Gauge::drawStrip(DrawList& list, const AffineTransform& transform, const std::vector<StripVertex>& strip) const {
     if (strip.size() < 3) return;
-    // The picture may sit anywhere in a sheet, turned or not: map its corners.
+    // The picture may sit anywhere in a sheet, turned or not: map its corners. Coordinates 0 and
+    // 1 stand for the centres of its edge pixels, so smooth sampling of a stretched picture (or of
+    // its left column) never blends in its neighbours in the sheet.
     Vec2 corner[4];  // bottom-left, bottom-right, top-right, top-left
     gaugeTexture_->cornerTexCoords(corner);
-    const Vec2 topLeft = corner[3], across = corner[2] - corner[3], down = corner[0] - corner[3];
+    Vec2 across = corner[2] - corner[3], down = corner[0] - corner[3];
+    Size pixels = gaugeTexture_->rectInPixels().size;
+    float insetX = pixels.width > 1 ? 0.5f / pixels.width : 0.5f, insetY = pixels.height > 1 ? 0.5f / pixels.height : 0.5f;
+    const Vec2 topLeft = corner[3] + across * insetX + down * insetY;
+    across = across * (1 - 2 * insetX);
+    down = down * (1 - 2 * insetY);
     const auto& texture = gaugeTexture_->texture();
     bool premultiplied = texture->hasPremultipliedAlpha();
     auto vertex = [&](const StripVertex& v) {

@@ -70,10 +70,11 @@ TEST_F(GaugeDrawing, BarFillsTheRatedPartOfItsRectangleInItsColour) {
             EXPECT_EQ(v.color, (Color4B{250, 246, 153, 255}));
             EXPECT_TRUE(v.position.y == 206 || v.position.y == 212);
             if (c.rate == 0) continue;  // start and end coincide
-            // The whole picture is stretched over the fill: its corners are the frame's.
+            // The whole picture is stretched over the fill: from the centres of the frame's
+            // corner pixels, so nothing of the sheet around it is sampled.
             bool atStart = v.position.x == 126;
-            EXPECT_FLOAT_EQ(v.texCoord.x, atStart ? 16.0f / 64 : 48.0f / 64);
-            EXPECT_FLOAT_EQ(v.texCoord.y, v.position.y == 206 ? 8.0f / 32 : 24.0f / 32);
+            EXPECT_FLOAT_EQ(v.texCoord.x, atStart ? 16.5f / 64 : 47.5f / 64);
+            EXPECT_FLOAT_EQ(v.texCoord.y, v.position.y == 206 ? 8.5f / 32 : 23.5f / 32);
         }
         gauge->removeFromParent();
     }
@@ -88,7 +89,7 @@ TEST_F(GaugeDrawing, RoundGaugeDrawsItsCapBeyondTheFilledEndAlsoAtRateZero) {
     for (const Vertex& v : cmd.vertices) {
         EXPECT_EQ(v.color, (Color4B{255, 255, 255, 255}));
         // The cap shows the whole picture; the (empty) body only its left column.
-        EXPECT_FLOAT_EQ(v.texCoord.x, v.position.x == 120 ? 48.0f / 64 : 16.0f / 64);
+        EXPECT_FLOAT_EQ(v.texCoord.x, v.position.x == 120 ? 47.5f / 64 : 16.5f / 64);
     }
 
     gauge->setRate(0.5f);
