@@ -1,6 +1,7 @@
 #include "server/ServerOptions.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "service/SandboxStore.h"
 
@@ -19,9 +20,18 @@ std::string ServerOptions::helpText() {
            "                        (-9 refuses every purchase with it) or \"unfinished\" (orders are paid\n"
            "                        but their answer is lost; the next inventory check reports them);\n"
            "                        default: the environment variable ZUMBLO_STORE_FAILURE\n"
+           "  --root DIR            folder served as files at the server's root address: the asset\n"
+           "                        tree, event pictures and friends' pictures (default: the assets\n"
+           "                        folder beside this program)\n"
            "  --help                print this help and exit\n"
            "\n"
            "Stop it with Ctrl-C. The data survives a restart.\n";
+}
+
+std::string ServerOptions::defaultRoot() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("assets") : (exe.parent_path() / "assets").string();
 }
 
 std::string ServerOptions::defaultDataDir() {
@@ -41,7 +51,8 @@ ServerOptions::Result ServerOptions::parse(const std::vector<std::string>& argum
             inlineValue = true;
         }
         if (name == "--help" || name == "-h") return {Outcome::Help, {}};
-        bool takesValue = name == "--port" || name == "--host" || name == "--data-dir" || name == "--store-failure";
+        bool takesValue = name == "--port" || name == "--host" || name == "--data-dir" || name == "--store-failure" ||
+                          name == "--root";
         if (!takesValue) return fail("unknown option " + name + " (try --help)");
         if (!inlineValue) {
             if (i + 1 >= arguments.size()) return fail(name + " needs a value");
@@ -56,6 +67,9 @@ ServerOptions::Result ServerOptions::parse(const std::vector<std::string>& argum
         } else if (name == "--host") {
             if (value.empty()) return fail("--host needs an address");
             host = value;
+        } else if (name == "--root") {
+            if (value.empty()) return fail("--root needs a directory");
+            root = value;
         } else if (name == "--data-dir") {
             if (value.empty()) return fail("--data-dir needs a directory");
             dataDir = value;

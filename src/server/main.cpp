@@ -7,6 +7,7 @@
 
 #include "server/ServerOptions.h"
 #include "server/ServiceHttpServer.h"
+#include "server/StaticFiles.h"
 #include "service/LocalGameService.h"
 #include "service/SqliteStore.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     ServiceHttpServer server(*service);
+    StaticFiles::addRoutes(server.routes(), options.root.empty() ? ServerOptions::defaultRoot() : options.root);
     if (!server.start(options.host, options.port)) {
         std::fprintf(stderr, "zumblo-server: cannot listen on %s port %d\n", options.host.c_str(), options.port);
         return 1;
