@@ -6,6 +6,7 @@
 #include "host/desktop/DesktopServiceTransport.h"
 #include "host/desktop/HttpServiceClient.h"
 #include "server/ServiceHttpServer.h"
+#include "server/StaticFiles.h"
 #include "service/LocalGameService.h"
 #include "service/SqliteStore.h"
 
@@ -37,6 +38,8 @@ std::unique_ptr<GameServiceConnection> GameServiceConnection::open(const Setting
                                                         SandboxStore::Failure::fromSetting(settings.storeFailure));
         if (connection->service_) {
             connection->server_ = std::make_unique<ServiceHttpServer>(*connection->service_);
+            // The asset tree, event pictures and friends' pictures, as zumblo-server serves them.
+            StaticFiles::addRoutes(connection->server_->routes(), StaticFiles::defaultRoot());
             if (connection->server_->start("127.0.0.1", 0)) connection->baseUrl_ = connection->server_->baseUrl();
             LocalGameService* service = connection->service_.get();
             exchange = [service, base = connection->baseUrl_](const ServiceRequest& request) {

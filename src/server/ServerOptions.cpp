@@ -1,7 +1,6 @@
 #include "server/ServerOptions.h"
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "service/SandboxStore.h"
 
@@ -26,12 +25,6 @@ std::string ServerOptions::helpText() {
            "  --help                print this help and exit\n"
            "\n"
            "Stop it with Ctrl-C. The data survives a restart.\n";
-}
-
-std::string ServerOptions::defaultRoot() {
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string("assets") : (exe.parent_path() / "assets").string();
 }
 
 std::string ServerOptions::defaultDataDir() {

@@ -11,7 +11,7 @@ struct ServerOptions {
     int port = kDefaultPort;
     std::string dataDir;       // where the database lives; empty = the default
     std::string storeFailure;  // the sandbox store's failure setting (see --help)
-    std::string root;          // the folder served as files; empty = defaultRoot()
+    std::string root;          // the folder served as files; empty = StaticFiles::defaultRoot()
 
     enum class Outcome { Run, Help, Error };
     struct Result {
@@ -24,6 +24,4 @@ struct ServerOptions {
     static std::string helpText();
     // $XDG_DATA_HOME/zumblo-server, or ~/.local/share/zumblo-server.
     static std::string defaultDataDir();
-    // The build's asset tree: the "assets" folder beside the program.
-    static std::string defaultRoot();
 };

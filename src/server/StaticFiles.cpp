@@ -29,6 +29,12 @@ bool isInside(const fs::path& root, const fs::path& candidate) {
 
 }  // namespace
 
+std::string StaticFiles::defaultRoot() {
+    std::error_code ec;
+    fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("assets") : (program.parent_path() / "assets").string();
+}
+
 std::optional<fs::path> StaticFiles::resolve(const fs::path& root, const std::string& requestPath) {
     if (requestPath.find('\0') != std::string::npos) return std::nullopt;
     std::string relative = requestPath;

@@ -16,6 +16,8 @@ public:
     // Adds a GET route for every path; add it after the other GET routes, which win over it.
     // A root that does not exist is logged and every file answers 404.
     static void addRoutes(httplib::Server& server, const std::string& root);
+    // The build's asset tree: the "assets" folder beside the running program.
+    static std::string defaultRoot();
 
     // The regular file that the (already percent-decoded) request path names inside the root,
     // which must be canonical; nothing when the path leaves it or names no file.

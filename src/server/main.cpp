@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     ServiceHttpServer server(*service);
-    StaticFiles::addRoutes(server.routes(), options.root.empty() ? ServerOptions::defaultRoot() : options.root);
+    StaticFiles::addRoutes(server.routes(), options.root.empty() ? StaticFiles::defaultRoot() : options.root);
     if (!server.start(options.host, options.port)) {
         std::fprintf(stderr, "zumblo-server: cannot listen on %s port %d\n", options.host.c_str(), options.port);
         return 1;

@@ -87,7 +87,7 @@ TEST(ServerOptionsRoot, DefaultsToTheAssetsBesideTheProgramAndTakesADirectory) {
     EXPECT_EQ(options.parse({"--root", "/srv/zumblo"}).outcome, ServerOptions::Outcome::Run);
     EXPECT_EQ(options.root, "/srv/zumblo");
     EXPECT_EQ(ServerOptions().parse({"--root="}).outcome, ServerOptions::Outcome::Error);
-    EXPECT_EQ(fs::path(ServerOptions::defaultRoot()).filename(), "assets");
+    EXPECT_EQ(fs::path(StaticFiles::defaultRoot()).filename(), "assets");
 }
 
 }  // namespace
