@@ -264,6 +264,14 @@ void ScrollView::ccTouchCancelled(Touch* touch) {
     }
 }
 
+void ScrollView::onExit() {
+    touches_.clear();
+    dragging_ = false;
+    touchMoved_ = false;
+    touched_ = false;
+    Layer::onExit();
+}
+
 // ---- flick
 
 bool ScrollView::isFlicking() const { return isScheduled(schedule_selector(&ScrollView::performedAnimatedScrollForTouchEnd)); }

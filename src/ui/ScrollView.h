@@ -80,6 +80,8 @@ public:
     void ccTouchMoved(Touch* touch) override;
     void ccTouchEnded(Touch* touch) override;
     void ccTouchCancelled(Touch* touch) override;
+    // A view leaving the screen mid-touch hears no end of it: it forgets the touches.
+    void onExit() override;
 
     void visit(DrawList& list, const AffineTransform& parentTransform) override;
 

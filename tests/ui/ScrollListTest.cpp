@@ -227,6 +227,21 @@ TEST_F(ScrollList, TapReportsTheRowUnderTheFingerOnly) {
     EXPECT_EQ(rows_.touched.size(), 2u);
 }
 
+TEST_F(ScrollList, AListThatLeftTheScreenMidDragTakesTouchesWhenItReturns) {
+    harness_.touchBegan({250, 400});
+    harness_.step();
+    harness_.touchMoved({250, 420});
+    table_->removeFromParentAndCleanup(false);  // covered, say, before the finger lifted
+    harness_.touchEnded({250, 420});
+    harness_.step();
+    scene_->addChild(table_);
+    harness_.step();
+    EXPECT_FALSE(table_->isTouched());
+    float before = offsetY();
+    drag({250, 400}, {0, 10}, 2);
+    EXPECT_FLOAT_EQ(offsetY(), before + 20);
+}
+
 // Row buttons: a press released in place fires; a press dragged by W/30 (21.3 points on a
 // 640-point window) gives way to the list; a press on a row part outside the view is refused.
 class RowButtons : public ScrollList {
