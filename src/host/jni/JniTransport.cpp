@@ -2,20 +2,12 @@
 
 #include "engine/platform/Log.h"
 #include "host/TextEncoding.h"
+#include "host/jni/JniEnvironment.h"
 
 namespace {
 
 constexpr const char* kMethodName = "kakaoVelmorExtension";
 constexpr const char* kMethodSignature = "(Ljava/lang/String;)V";
-
-// A Java exception must not stay pending in native code; report and drop it.
-bool clearException(JNIEnv* env, const char* what) {
-    if (!env->ExceptionCheck()) return false;
-    env->ExceptionDescribe();
-    env->ExceptionClear();
-    Log::error("Java host failed: %s", what);
-    return true;
-}
 
 } // namespace
 
@@ -28,7 +20,7 @@ std::shared_ptr<JniTransport> JniTransport::create(JNIEnv* env, jobject host) {
     jclass type = env->GetObjectClass(host);
     jmethodID method = env->GetMethodID(type, kMethodName, kMethodSignature);
     env->DeleteLocalRef(type);
-    if (clearException(env, "the host has no kakaoVelmorExtension(String)") || !method) return nullptr;
+    if (JniEnvironment::clearException(env, "the host has no kakaoVelmorExtension(String)") || !method) return nullptr;
     jobject global = env->NewGlobalRef(host);
     if (!global) return nullptr;
     return std::shared_ptr<JniTransport>(new JniTransport(vm, global, method));
@@ -40,44 +32,17 @@ JniTransport::~JniTransport() {
     if (vm_->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) == JNI_OK) env->DeleteGlobalRef(host_);
 }
 
-// The calling thread's environment. A thread the VM does not know yet is attached for the call
-// and detached again, so no thread ends while still attached.
-class JniTransport::ThreadEnvironment {
-public:
-    explicit ThreadEnvironment(JavaVM* vm) : vm_(vm) {
-        jint state = vm_->GetEnv(reinterpret_cast<void**>(&env_), JNI_VERSION_1_6);
-        if (state == JNI_EDETACHED) {
-            attached_ = vm_->AttachCurrentThread(reinterpret_cast<void**>(&env_), nullptr) == JNI_OK;
-            if (!attached_) env_ = nullptr;
-        } else if (state != JNI_OK) {
-            env_ = nullptr;
-        }
-        if (!env_) Log::error("this thread cannot reach the Java host");
-    }
-    ~ThreadEnvironment() {
-        if (attached_) vm_->DetachCurrentThread();
-    }
-    ThreadEnvironment(const ThreadEnvironment&) = delete;
-    ThreadEnvironment& operator=(const ThreadEnvironment&) = delete;
-    JNIEnv* get() const { return env_; }
-
-private:
-    JavaVM* vm_;
-    JNIEnv* env_ = nullptr;
-    bool attached_ = false;
-};
-
 void JniTransport::send(const std::string& requestText) {
-    ThreadEnvironment thread(vm_);
+    JniEnvironment thread(vm_);
     JNIEnv* env = thread.get();
     if (!env) return;
     jstring text = toJava(env, requestText);
     if (!text) {
-        clearException(env, "could not make the request text");
+        JniEnvironment::clearException(env, "could not make the request text");
         return;
     }
     env->CallVoidMethod(host_, method_, text);
-    clearException(env, "kakaoVelmorExtension");
+    JniEnvironment::clearException(env, "kakaoVelmorExtension");
     env->DeleteLocalRef(text);
 }
 

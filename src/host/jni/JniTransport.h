@@ -26,8 +26,6 @@ public:
 
 private:
     JniTransport(JavaVM* vm, jobject host, jmethodID method) : vm_(vm), host_(host), method_(method) {}
-    class ThreadEnvironment;
-
     JavaVM* vm_;
     jobject host_;
     jmethodID method_;

@@ -12,6 +12,9 @@
 #include "bridge/KakaoNativeExtension.h"
 #include "bridge/KakaoResponseHandler.h"
 #include "engine/platform/Log.h"
+#include "host/HostAnswerRouter.h"
+#include "host/HostOperations.h"
+#include "host/jni/JniHostOperations.h"
 
 extern "C" JNIEXPORT void JNICALL Java_com_quorvex_Zumblo_initJNIBridge(JNIEnv* env, jobject host);
 
@@ -177,6 +180,49 @@ TEST_F(JvmRoundTripTest, AHostWithoutTheMethodLeavesNoJavaExceptionAndKeepsTheTr
     env->ExceptionClear();
     EXPECT_TRUE(log.contains("the host has no kakaoVelmorExtension"));
     EXPECT_EQ(KakaoNativeExtension::getInstance().transport(), before);
+    env->DeleteLocalRef(plain);
+    env->DeleteLocalRef(objectClass);
+}
+
+TEST_F(JvmRoundTripTest, HostOperationsReachTheJavaHostAndTheTokenComesBack) {
+    HostOperations& host = HostOperations::getInstance();
+    EXPECT_FLOAT_EQ(host.getAppVersionFloat(), 1.5f);
+    EXPECT_EQ(host.getDeviceVersionStr(), "Pixel 미나 Android 14");
+    EXPECT_TRUE(host.isPushAllowed());
+    host.unRegisterPushDevice();
+    EXPECT_FALSE(host.isPushAllowed());
+
+    std::vector<std::string> tokens;
+    HostAnswerRouter::setDeviceTokenReceiver([&](const std::string& token) { tokens.push_back(token); });
+    host.registerPushDevice();
+    EXPECT_FALSE(env->ExceptionCheck());
+    EXPECT_EQ(tokens, std::vector<std::string>{"java-token-미나"});
+    HostAnswerRouter::setDeviceTokenReceiver({});
+
+    EXPECT_TRUE(host.openUrl("https://example.org/mail_form_M.php?info=미나"));
+    auto url = static_cast<jstring>(env->CallStaticObjectMethod(
+        jvm().hostClass, env->GetStaticMethodID(jvm().hostClass, "lastOpenedUrl", "()Ljava/lang/String;")));
+    ASSERT_FALSE(env->ExceptionCheck());
+    ASSERT_NE(url, nullptr);
+    const char* chars = env->GetStringUTFChars(url, nullptr);
+    EXPECT_STREQ(chars, "https://example.org/mail_form_M.php?info=미나");
+    env->ReleaseStringUTFChars(url, chars);
+    env->DeleteLocalRef(url);
+}
+
+TEST_F(JvmRoundTripTest, AHostWithoutTheOperationsGetsTheSafeAnswers) {
+    jclass objectClass = env->FindClass("java/lang/Object");
+    jobject plain = env->NewObject(objectClass, env->GetMethodID(objectClass, "<init>", "()V"));
+    auto host = JniHostOperations::create(env, plain);
+    ASSERT_NE(host, nullptr);
+    LogCapture log;
+    EXPECT_FLOAT_EQ(host->getAppVersionFloat(), 0);
+    EXPECT_EQ(host->getDeviceVersionStr(), "");
+    EXPECT_FALSE(host->isPushAllowed());
+    host->registerPushDevice();
+    EXPECT_FALSE(host->openUrl("https://example.org/"));
+    EXPECT_FALSE(env->ExceptionCheck());
+    EXPECT_TRUE(log.contains("the Java host has no openUrl"));
     env->DeleteLocalRef(plain);
     env->DeleteLocalRef(objectClass);
 }

@@ -17,6 +17,41 @@ public class Zumblo {
 
     public native void sendMessageBridge(String unused, String target, String text);
 
+    public native void sendDeviceTokenBridge(String token);
+
+    private static final List<String> openedUrls = Collections.synchronizedList(new ArrayList<>());
+    private boolean pushAllowed = true;
+
+    // The host operations the game asks of its host.
+    public boolean isPushAllowed() {
+        return pushAllowed;
+    }
+
+    public void registerPushDevice() {
+        pushAllowed = true;
+        sendDeviceTokenBridge("java-token-\uBBF8\uB098");
+    }
+
+    public void unRegisterPushDevice() {
+        pushAllowed = false;
+    }
+
+    public float getAppVersionFloat() {
+        return 1.5f;
+    }
+
+    public String getDeviceVersionStr() {
+        return "Pixel \uBBF8\uB098 Android 14";
+    }
+
+    public void openUrl(String url) {
+        openedUrls.add(url);
+    }
+
+    public static String lastOpenedUrl() {
+        return openedUrls.isEmpty() ? "" : openedUrls.get(openedUrls.size() - 1);
+    }
+
     public void kakaoVelmorExtension(String request) {
         requests.add(request);
     }
