@@ -8,7 +8,6 @@
 #include "engine/action/Sequence.h"
 #include "engine/input/Touch.h"
 #include "engine/input/TouchDispatcher.h"
-#include "engine/platform/Clock.h"
 #include "engine/render/DrawList.h"
 #include "ui/Common.h"
 
@@ -162,7 +161,7 @@ void ScrollView::forget(const Touch* touch) {
     std::erase_if(touches_, [touch](const RefPtr<Touch>& t) { return t.get() == touch; });
 }
 
-double ScrollView::sampleTime(const Touch*) { return Clock::now().toSeconds() * 1000; }
+double ScrollView::sampleTime(const Touch* touch) { return touch->getTimestamp() * 1000; }
 
 ScrollView::Sample ScrollView::sampleSince(const Touch* touch) const {
     return {sampleTime(touch) - lastSampleTime_, convertTouchToNodeSpace(touch) - lastSampleLocation_};

@@ -104,7 +104,7 @@ private:
     void init(Size viewSize, RefPtr<Node> container);
     bool holds(const Touch* touch) const;
     void forget(const Touch* touch);
-    // Time of a touch event in milliseconds.
+    // When the touch event happened, in milliseconds.
     static double sampleTime(const Touch* touch);
     Sample sampleSince(const Touch* touch) const;
     void recordSample(const Touch* touch);

@@ -154,6 +154,18 @@ TEST_F(ScrollList, ReleaseSpeedComesFromTheMeasuredMoves) {
     }
 }
 
+TEST_F(ScrollList, ReleaseSpeedUsesTheTimesOfTheTouchEvents) {
+    // Events handled in one frame keep the times they happened at: 12 points in 10 ms.
+    auto& touches = harness_.director().getTouchDispatcher();
+    double t = Clock::now().toSeconds();
+    table_->setContentOffset({0, -800});
+    touches.touchBegan(0, {250, 400}, t);
+    touches.touchMoved(0, {250, 412}, t + 0.010);
+    touches.touchMoved(0, {250, 424}, t + 0.020);
+    touches.touchEnded(0, {250, 424}, t + 0.020);
+    EXPECT_NEAR(table_->getVelocity().y, 1.2f, 1e-3);
+}
+
 TEST_F(ScrollList, FlickSlowsFivePercentPerSixtiethAndStopsAtAnyFrameRate) {
     // 10 points a frame at 60 fps (and 2.5 a frame at 240): 0.6 points per millisecond.
     table_->setContentOffset({0, -1200});
