@@ -24,7 +24,7 @@ void IncrementLabel::start(int from, int to, float duration) {
         finish();
         return;
     }
-    countRate_ = static_cast<float>(static_cast<double>(to - from) / duration);
+    countRate_ = static_cast<float>(static_cast<double>(static_cast<long long>(to) - from) / duration);
     schedule(schedule_selector(&IncrementLabel::count));
 }
 
