@@ -78,6 +78,12 @@ void GameUserInfo::setGameUserInfoFromJSON(const rapidjson::Value& result) {
     adjustTime();
 }
 
+void GameUserInfo::setHeartInfoFromJSON(const rapidjson::Value& result) {
+    heart = JsonMembers::int32(result, "heart");
+    if (JsonMembers::find(result, "heart_regen_starts_at"))
+        heartRegenStartsAt = JsonMembers::int64(result, "heart_regen_starts_at");
+}
+
 void GameUserInfo::acceptPrivateData() {
     RefPtr<Dictionary> received;
     if (!privateData.empty()) received = JsonDictionaryConverter::dictionaryFromJson(privateData);

@@ -22,6 +22,8 @@ public:
     static GameUserInfo& getInstance();
 
     void setGameUserInfoFromJSON(const rapidjson::Value& result);
+    // LoadHeartInfo: the heart count, and the heart time base when the answer carries one.
+    void setHeartInfoFromJSON(const rapidjson::Value& result);
     static RefPtr<Dictionary> defaultPrivateDic();
 
     // Clock offset := service time of the last record minus the device's seconds now.

@@ -78,7 +78,7 @@ const KakaoResponseHandler::Action kActions[] = {
     {"LoadGameUserInfo", Kind::Tagged, true,
      [](const Value& r) { GameUserInfo::getInstance().setGameUserInfoFromJSON(r); }},
     {"LoadHeartInfo", Kind::Tagged, true,
-     [](const Value& r) { GameUserInfo::getInstance().heart = JsonMembers::int32(r, "heart"); }},
+     [](const Value& r) { GameUserInfo::getInstance().setHeartInfoFromJSON(r); }},
     {"SendGameMessage", Kind::Tagged, true,
      [](const Value& r) { GameFriends::getInstance().updateGameFriendsWithJSON(r); }},
     {"SendInviteGameMessage", Kind::Tagged, true,

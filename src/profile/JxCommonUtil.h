@@ -13,8 +13,9 @@ class Sprite;
 class SpriteFrame;
 
 // The one access point of screens to the player's data: the profile dictionaries held on
-// GameUserInfo, the messages, scores and friends' order of the service records, and (added
-// section by section) money, hearts, levels, wardrobe and the profile writers.
+// GameUserInfo, money, hearts, levels, the service's clock, the wardrobe, the profile writers, and
+// the messages, scores and friends' order of the service records. Changes stay in memory until a
+// writer uploads them.
 class JxCommonUtil {
 public:
     // ---- Profile formats ----

@@ -169,6 +169,12 @@ TEST_F(EconomyTest, NoTimeBaseBelowAFullStockReloadsTheHeartsOnce) {
     EXPECT_EQ(user().heart, 4);
     EXPECT_EQ(requestsNamed("LoadHeartInfo"), 1);
 
+    // The reload brings the service's time base, and the countdown runs from it.
+    answer(R"({"action":"LoadHeartInfo","tag":0,"result":{"heart":4,"heart_regen_starts_at":1699999900}})");
+    EXPECT_EQ(JxCommonUtil::getHeartGenTimeStr(), "10:20 ");
+    answer(R"({"action":"LoadHeartInfo","tag":0,"result":{"heart":3}})");
+    EXPECT_EQ(user().heartRegenStartsAt, 1699999900) << "an answer without a base keeps it";
+
     rapidjson::Document record;
     record.Parse(R"({"heart":4,"heart_regen_starts_at":0,"server_time":1700000000})");
     user().setGameUserInfoFromJSON(record);
