@@ -1,9 +1,7 @@
 #include "bridge/GameUserInfo.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdint>
-#include <cstdio>
 
 #include <rapidjson/document.h>
 
@@ -11,31 +9,19 @@
 #include "engine/core/JsonDictionaryConverter.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/KeptCopies.h"
 #include "engine/platform/Log.h"
 #include "profile/JxCommonUtil.h"
 #include "profile/ProfileDefaults.h"
 
 namespace {
 
-std::uint64_t fnv1a(const std::string& text) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
-
 // A private profile this build cannot use (damaged, or written by a newer version) is replaced
 // by a new one; the received text is kept first so the player's data can still be recovered.
-// The name comes from the content, so the same text is kept only once.
 void keepUnusablePrivateData(const std::string& text) {
-    char name[64];
-    std::snprintf(name, sizeof name, "unusable_private_data_%016" PRIx64 ".json", fnv1a(text));
-    std::string path = FileUtils::getInstance().getWritablePath() + name;
-    if (FileUtils::isFileExist(path)) return;
-    if (FileUtils::writeText(path, text, 0600)) Log::warning("unusable private data kept in %s", path.c_str());
-    else Log::error("could not keep the unusable private data in %s", path.c_str());
+    std::string path =
+        KeptCopies::keep(FileUtils::getInstance().getWritablePath(), "unusable_private_data_", ".json", text);
+    if (!path.empty()) Log::warning("unusable private data kept in %s", path.c_str());
 }
 
 } // namespace

@@ -1,12 +1,68 @@
 #include "bridge/JsonMembers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
 #include <rapidjson/document.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+#include "engine/core/String.h"
+
+namespace {
+
+// Builds the document from the reader's events, refusing containers beyond the depth limit.
+class DepthLimitedHandler {
+public:
+    explicit DepthLimitedHandler(rapidjson::Document& document) : document_(document) {}
+    bool Null() { return document_.Null(); }
+    bool Bool(bool b) { return document_.Bool(b); }
+    bool Int(int i) { return document_.Int(i); }
+    bool Uint(unsigned u) { return document_.Uint(u); }
+    bool Int64(std::int64_t i) { return document_.Int64(i); }
+    bool Uint64(std::uint64_t u) { return document_.Uint64(u); }
+    bool Double(double d) { return document_.Double(d); }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return document_.RawNumber(s, n, copy); }
+    bool String(const char* s, rapidjson::SizeType n, bool copy) { return document_.String(s, n, copy); }
+    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return document_.Key(s, n, copy); }
+    bool StartObject() { return ++depth_ <= JsonMembers::kMaxDepth && document_.StartObject(); }
+    bool EndObject(rapidjson::SizeType n) {
+        --depth_;
+        return document_.EndObject(n);
+    }
+    bool StartArray() { return ++depth_ <= JsonMembers::kMaxDepth && document_.StartArray(); }
+    bool EndArray(rapidjson::SizeType n) {
+        --depth_;
+        return document_.EndArray(n);
+    }
+
+private:
+    rapidjson::Document& document_;
+    int depth_ = 0;
+};
+
+long long clamp(long long value, long long limit) { return std::clamp(value, -limit, limit); }
+
+} // namespace
+
+bool JsonMembers::parse(rapidjson::Document& document, const std::string& text) {
+    bool parsed = false;
+    auto events = [&text, &parsed](rapidjson::Document& target) {
+        rapidjson::MemoryStream memory(text.data(), text.size());
+        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+        DepthLimitedHandler handler(target);
+        rapidjson::Reader reader;
+        parsed = !reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler).IsError();
+        return parsed;
+    };
+    document.SetNull();
+    document.Populate(events);
+    return parsed;
+}
 
 const rapidjson::Value* JsonMembers::find(const rapidjson::Value& value, const char* name) {
     if (!value.IsObject()) return nullptr;
@@ -40,12 +96,12 @@ std::string JsonMembers::textOrJson(const rapidjson::Value& value, const char* n
 }
 
 long long JsonMembers::toInt64(const rapidjson::Value& value) {
-    if (value.IsInt64()) return value.GetInt64();
-    if (value.IsUint64()) return static_cast<long long>(value.GetUint64());
+    if (value.IsInt64()) return clamp(value.GetInt64(), kInt64Limit);
+    if (value.IsUint64()) return kInt64Limit;
     if (value.IsNumber()) {
         double d = value.GetDouble();
         if (!std::isfinite(d)) return 0;
-        constexpr double limit = 9.2e18;
+        constexpr double limit = static_cast<double>(kInt64Limit);
         return static_cast<long long>(std::fmax(-limit, std::fmin(limit, d)));
     }
     return 0;
@@ -53,7 +109,7 @@ long long JsonMembers::toInt64(const rapidjson::Value& value) {
 
 int JsonMembers::int32(const rapidjson::Value& value, const char* name) {
     const rapidjson::Value* member = find(value, name);
-    return member ? static_cast<int>(static_cast<unsigned long long>(toInt64(*member))) : 0;
+    return member ? static_cast<int>(clamp(toInt64(*member), kInt32Limit)) : 0;
 }
 
 long long JsonMembers::int64(const rapidjson::Value& value, const char* name) {
@@ -68,7 +124,9 @@ bool JsonMembers::boolean(const rapidjson::Value& value, const char* name) {
 
 std::string JsonMembers::toIdText(const rapidjson::Value& value) {
     if (value.IsString()) return std::string(value.GetString(), value.GetStringLength());
-    if (value.IsUint64() && !value.IsInt64()) return std::to_string(value.GetUint64());
+    // An id is a name, never a quantity: it keeps every digit.
+    if (value.IsInt64()) return std::to_string(value.GetInt64());
+    if (value.IsUint64()) return std::to_string(value.GetUint64());
     if (value.IsNumber()) return std::to_string(toInt64(value));
     return {};
 }
@@ -81,6 +139,6 @@ std::string JsonMembers::idText(const rapidjson::Value& value, const char* name)
 long long JsonMembers::int64OrText(const rapidjson::Value& value, const char* name) {
     const rapidjson::Value* member = find(value, name);
     if (!member) return 0;
-    if (member->IsString()) return std::atoll(member->GetString());
+    if (member->IsString()) return clamp(String(member->GetString()).longValue(), kInt64Limit);
     return toInt64(*member);
 }

@@ -14,6 +14,7 @@
 #include "bridge/KakaoLeaderBoards.h"
 #include "bridge/KakaoLocalUser.h"
 #include "bridge/KakaoNativeExtension.h"
+#include "engine/core/PlistWriter.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/UserDefault.h"
 
@@ -34,7 +35,12 @@ using Value = rapidjson::Value;
 void storeTokens(const Value& result) {
     std::string access = JsonMembers::text(result, "access_token");
     std::string refresh = JsonMembers::text(result, "refresh_token");
-    if (access.empty() || refresh.empty()) access.clear(), refresh.clear();
+    // A pair that is incomplete, or that a settings file cannot hold, is unusable: none is kept.
+    auto unusable = [](const std::string& token) { return token.empty() || !PlistWriter::canCarry(token); };
+    if (unusable(access) || unusable(refresh)) {
+        if (!access.empty() || !refresh.empty()) Log::warning("Token answer with an unusable token; tokens cleared");
+        access.clear(), refresh.clear();
+    }
     UserDefault& defaults = UserDefault::getInstance();
     defaults.setStringForKey("access_token", access);
     defaults.setStringForKey("refresh_token", refresh);
@@ -110,8 +116,7 @@ struct Answer {
 };
 
 bool parseAnswer(const std::string& text, Answer& answer) {
-    answer.document.Parse(text.c_str(), text.size());
-    if (answer.document.HasParseError() || !answer.document.IsObject()) {
+    if (!JsonMembers::parse(answer.document, text) || !answer.document.IsObject()) {
         Log::warning("bridge answer is not a JSON object; ignored");
         return false;
     }

@@ -4,6 +4,7 @@
 #include "engine/core/String.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
+#include "engine/render/Animation.h"
 
 namespace {
 
@@ -84,7 +85,11 @@ int ContentTables::accessoryColorIndex(const Dictionary* accessory) {
 
 ContentTables::ItemAnimation ContentTables::itemAnimation(const Dictionary* item) {
     ItemAnimation animation;
-    if (hasText(item, "numberOfAni")) animation.frames = item->intForKey("numberOfAni");
+    if (hasText(item, "numberOfAni")) {
+        int frames = item->intForKey("numberOfAni");
+        if (frames > 0 && frames <= Animation::kMaxNumberedFrames) animation.frames = frames;
+        else Log::warning("content: numberOfAni %d refused; %d frames", frames, animation.frames);
+    }
     if (hasText(item, "scale")) animation.scale = item->floatForKey("scale");
     if (hasText(item, "speed")) animation.secondsPerFrame = item->floatForKey("speed");
     return animation;

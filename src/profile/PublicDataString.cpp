@@ -1,8 +1,8 @@
 #include "profile/PublicDataString.h"
 
-#include <cstdlib>
 #include <cstring>
 
+#include "engine/core/String.h"
 #include "engine/platform/Log.h"
 
 namespace {
@@ -11,6 +11,9 @@ constexpr const char* kMagic = "AD";
 constexpr int kFieldCount = 10;
 // The last field has to start within this many characters of the beginning.
 constexpr long kMaxFieldsStart = 100;
+// What the writer can put before the status message: "AD|", the version and seven integers of at
+// most 11 characters, each with its "|".
+static_assert(3 + (PublicDataString::kMaxVersionBytes + 1) + 7 * (11 + 1) <= kMaxFieldsStart);
 
 bool isUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -62,7 +65,7 @@ RefPtr<Dictionary> PublicDataString::parse(const std::string& text, int defaultC
         case 5: worn->setText("WG", field); break;
         case 6: worn->setText("WH", field); break;
         case 7:
-            if (std::atoi(field) == 0) worn->setInt("WC", defaultColorIndex);
+            if (String(field).intValue() == 0) worn->setInt("WC", defaultColorIndex);
             else worn->setText("WC", field);
             break;
         case 8: carried->setText("WP", field); break;
@@ -79,17 +82,28 @@ std::string PublicDataString::format(const Dictionary* publicDic) {
     }
     const Dictionary* worn = publicDic->dictionaryForKey("AD");
     const Dictionary* carried = publicDic->dictionaryForKey("PD");
-    auto wornText = [worn](const char* key) { return worn ? worn->textForKey(key) : std::string(); };
+    // The numbered fields are read as integers, so they are written as the integers they read as:
+    // whatever a field held, the string keeps within the reader's limits.
+    auto number = [](const Dictionary* dic, const char* key) {
+        return std::to_string(dic ? dic->intForKey(key) : 0);
+    };
     std::string text = kMagic;
     text += '|';
     for (const std::string& value :
-         {publicDic->textForKey("version"), publicDic->textForKey("KI"), wornText("WW"), wornText("WT"),
-          wornText("WG"), wornText("WH"), wornText("WC"), carried ? carried->textForKey("WP") : std::string(),
+         {storableVersion(publicDic->textForKey("version")), number(publicDic, "KI"), number(worn, "WW"),
+          number(worn, "WT"), number(worn, "WG"), number(worn, "WH"), number(worn, "WC"), number(carried, "WP"),
           storableStatusMessage(publicDic->textForKey("st_msg"))}) {
         text += value;
         text += '|';
     }
     return text;
+}
+
+std::string PublicDataString::storableVersion(const std::string& text) {
+    std::string version;
+    for (char c : text)
+        if (c != '|' && c != '\0' && version.size() < kMaxVersionBytes) version += c;
+    return version;
 }
 
 std::string PublicDataString::storableStatusMessage(const std::string& text) {

@@ -224,6 +224,10 @@ std::string Common::frameName(const std::string& name, int number) {
 // ---------------------------------------------------------------- pictures
 
 bool Common::loadImage(const std::string& sheet) {
+    if (!FileUtils::isConfinedName(sheet)) {
+        Log::warning("Common: sheet name \"%s\" refused", sheet.c_str());
+        return false;
+    }
     std::string kept = FileUtils::getInstance().getWritablePath() + "assets/" + sheet;
     if (FileUtils::isFileExist(kept)) return SpriteFrameCache::getInstance().addSpriteFramesWithFile(kept);
     return SpriteFrameCache::getInstance().addSpriteFramesWithFile(sheet);

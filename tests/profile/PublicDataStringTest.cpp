@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 
 #include "engine/core/Values.h"
@@ -121,4 +122,38 @@ TEST(PublicDataStringTest, StatusMessagesAreKeptToWhatTheStringCanCarry) {
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->textForKey("st_msg"), c.stored);
     }
+}
+
+// Any string the reader accepts, once read, is written back as a string the reader accepts again,
+// with every field reading as it did.
+TEST(PublicDataStringTest, WhateverTheReaderAcceptsTheWriterWritesReadably) {
+    std::mt19937 random(20261224);
+    const std::string alphabet = "0123456789-+ KKabc\"\xEA\xB0\x80";
+    auto field = [&](std::size_t most) {
+        std::string text;
+        std::size_t length = std::uniform_int_distribution<std::size_t>(0, most)(random);
+        while (text.size() < length) text += alphabet[random() % alphabet.size()];
+        return text;
+    };
+    auto intOf = [](const Dictionary* dic, const char* key) { return dic->intForKey(key); };
+    int accepted = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = std::string(round % 7 == 0 ? "\"" : "") + "AD|";
+        // Field widths skewed long so that many strings sit near the reader's limits.
+        for (int k = 1; k < 9; ++k) text += field(round % 3 == 0 ? 30 : 8) + "|";
+        text += field(110) + "|";
+        RefPtr<Dictionary> read = PublicDataString::parse(text, kDefaultColor);
+        if (!read) continue;
+        ++accepted;
+        std::string written = PublicDataString::format(read);
+        RefPtr<Dictionary> again = PublicDataString::parse(written, kDefaultColor);
+        ASSERT_NE(again, nullptr) << text << "\nwritten as\n" << written;
+        EXPECT_EQ(again->textForKey("version"), PublicDataString::storableVersion(read->textForKey("version")));
+        EXPECT_EQ(intOf(again.get(), "KI"), intOf(read.get(), "KI")) << text;
+        for (const char* key : {"WW", "WT", "WG", "WH", "WC"})
+            EXPECT_EQ(intOf(again->dictionaryForKey("AD"), key), intOf(read->dictionaryForKey("AD"), key)) << key;
+        EXPECT_EQ(intOf(again->dictionaryForKey("PD"), "WP"), intOf(read->dictionaryForKey("PD"), "WP"));
+        EXPECT_EQ(again->textForKey("st_msg"), read->textForKey("st_msg")) << text;
+    }
+    EXPECT_GT(accepted, 1000) << "the generator must mostly make strings the reader accepts";
 }

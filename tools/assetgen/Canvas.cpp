@@ -6,15 +6,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 namespace {
 
 // Only the Nanum fonts, loaded as application fonts: the pictures never depend on what else is
 // installed, and fontconfig writes no cache anywhere. One font map per drawing thread, as pango
-// objects are not shared between threads.
+// objects are not shared between threads. Each thread's map is released when the thread ends.
+struct FontMapRelease {
+    void operator()(PangoFontMap* map) const { g_object_unref(map); }
+};
+
 PangoFontMap* fontMap() {
-    static thread_local PangoFontMap* map = [] {
+    static thread_local std::unique_ptr<PangoFontMap, FontMapRelease> map([] {
         FcConfig* config = FcConfigCreate();
         const char* files[] = {"/usr/share/fonts/truetype/nanum/NanumGothic.ttf",
                                "/usr/share/fonts/truetype/nanum/NanumGothicBold.ttf"};
@@ -23,8 +28,8 @@ PangoFontMap* fontMap() {
         pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(m), config);
         FcConfigDestroy(config);
         return m;
-    }();
-    return map;
+    }());
+    return map.get();
 }
 
 }  // namespace

@@ -57,8 +57,11 @@ std::string PlistWriter::escape(const std::string& text) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
+        case '\0': break; // a property list cannot carry it (and its reader would refuse the file)
         default: out += c;
         }
     }
     return out;
 }
+
+bool PlistWriter::canCarry(const std::string& text) { return text.find('\0') == std::string::npos; }

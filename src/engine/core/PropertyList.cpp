@@ -4,9 +4,11 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 
+#include "engine/core/PropertyListScan.h"
 #include "engine/core/String.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
@@ -44,11 +46,9 @@ std::string base64(const unsigned char* data, std::size_t n) {
     return out;
 }
 
-// Deeply nested documents are refused rather than walked, so a hostile file cannot exhaust the stack.
-constexpr int kMaxDepth = 200;
-
-RefPtr<Ref> convert(plist_t node, int depth) {
-    if (!node || depth > kMaxDepth) return nullptr;
+// The documents reaching here passed PropertyListScan: nesting is bounded and no key holds a NUL.
+RefPtr<Ref> convert(plist_t node) {
+    if (!node) return nullptr;
     switch (plist_get_node_type(node)) {
     case PLIST_DICT: {
         auto dict = Dictionary::create();
@@ -60,7 +60,7 @@ RefPtr<Ref> convert(plist_t node, int depth) {
             plist_dict_next_item(node, it, &rawKey, &value);
             OwnedChars key(rawKey);
             if (!value) break;
-            auto converted = convert(value, depth + 1);
+            auto converted = convert(value);
             if (!converted) {
                 std::free(it);
                 return nullptr;
@@ -74,19 +74,26 @@ RefPtr<Ref> convert(plist_t node, int depth) {
         uint32_t n = plist_array_get_size(node);
         auto array = Array::createWithCapacity(n);
         for (uint32_t i = 0; i < n; ++i) {
-            auto converted = convert(plist_array_get_item(node, i), depth + 1);
+            auto converted = convert(plist_array_get_item(node, i));
             if (!converted) return nullptr;
             array->addObject(converted);
         }
         return array;
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+        // Read through the pointer: the library's copying reader aborts on a NUL inside the text.
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        if (!text) return String::create("");
+        if (std::memchr(text, 0, length)) {
+            Log::warning("property list: a text holds a NUL character; refused");
+            return nullptr;
+        }
+        return String::create(std::string(text, length));
+    }
     case PLIST_KEY: {
         char* raw = nullptr;
-        if (plist_get_node_type(node) == PLIST_KEY)
-            plist_get_key_val(node, &raw);
-        else
-            plist_get_string_val(node, &raw);
+        plist_get_key_val(node, &raw);
         OwnedChars text(raw);
         return String::create(text ? text.get() : "");
     }
@@ -127,6 +134,10 @@ RefPtr<Ref> convert(plist_t node, int depth) {
 
 RefPtr<Ref> PropertyList::parse(const std::string& text) {
     if (text.empty() || text.size() > std::numeric_limits<uint32_t>::max()) return nullptr;
+    if (const char* problem = PropertyListScan::problem(text)) {
+        Log::warning("property list refused: %s", problem);
+        return nullptr;
+    }
     plist_t root = nullptr;
     if (plist_is_binary(text.data(), static_cast<uint32_t>(text.size())))
         plist_from_bin(text.data(), static_cast<uint32_t>(text.size()), &root);
@@ -134,7 +145,7 @@ RefPtr<Ref> PropertyList::parse(const std::string& text) {
         plist_from_xml(text.data(), static_cast<uint32_t>(text.size()), &root);
     PlistHandle handle(root);
     if (!root) return nullptr;
-    return convert(root, 0);
+    return convert(root);
 }
 
 RefPtr<Dictionary> PropertyList::dictionaryFromText(const std::string& text) {

@@ -1,5 +1,8 @@
 #include "engine/core/String.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -26,11 +29,17 @@ RefPtr<String> String::createWithInt(long long value) {
     return create(std::to_string(value));
 }
 
-int String::intValue() const { return std::atoi(text_.c_str()); }
+int String::intValue() const {
+    return static_cast<int>(std::clamp<long long>(std::strtoll(text_.c_str(), nullptr, 10), INT_MIN, INT_MAX));
+}
 
-long long String::longValue() const { return std::atoll(text_.c_str()); }
+// strtoll itself saturates at the range of long long.
+long long String::longValue() const { return std::strtoll(text_.c_str(), nullptr, 10); }
 
-double String::doubleValue() const { return std::atof(text_.c_str()); }
+double String::doubleValue() const {
+    double value = std::strtod(text_.c_str(), nullptr);
+    return std::isfinite(value) ? value : 0.0;
+}
 
 bool String::boolValue() const {
     if (text_.empty()) return false;

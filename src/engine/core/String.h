@@ -5,7 +5,8 @@
 #include "engine/core/Ref.h"
 
 // A text value. Numbers in game data live as decimal texts; reading a non-number gives 0,
-// as the C library's atoi/atof do.
+// as the C library's atoi/atof do. A number beyond the range of the reading's type reads as the
+// nearest value it has (the C functions leave that undefined), and a non-finite real reads as 0.
 class String : public Ref {
 public:
     explicit String(std::string text = {}) : text_(std::move(text)) {}

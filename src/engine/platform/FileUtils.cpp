@@ -101,6 +101,13 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
     return {};
 }
 
+bool FileUtils::isConfinedName(const std::string& name) {
+    if (name.empty() || name.front() == '/') return false;
+    for (const auto& part : fs::path(name))
+        if (part == "..") return false;
+    return true;
+}
+
 bool FileUtils::isFileExist(const std::string& path) {
     std::error_code ec;
     return !path.empty() && fs::is_regular_file(path, ec);

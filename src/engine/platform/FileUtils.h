@@ -22,6 +22,9 @@ public:
     // An absolute path is returned as it is; otherwise the first search directory that holds the
     // file wins. "" when the file is nowhere.
     std::string fullPathForFilename(const std::string& name) const;
+    // True for a name that stays inside the directory it is looked up in: relative, with no ".."
+    // part. Names that come from content (sheet textures, picture names) must be confined.
+    static bool isConfinedName(const std::string& name);
 
     static bool isFileExist(const std::string& path);
     static bool isDirectoryExist(const std::string& path);

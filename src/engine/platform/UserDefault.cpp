@@ -6,12 +6,23 @@
 #include "engine/core/PropertyList.h"
 #include "engine/core/String.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/KeptCopies.h"
 #include "engine/platform/Log.h"
 
 namespace {
 constexpr const char* kFileName = "UserDefault.plist";
 // Owner-only: the file holds tokens.
 constexpr unsigned kFileMode = 0600;
+// The next flush replaces the file, so what it held is kept beside it first.
+void keepUnreadable(const std::string& path) {
+    auto text = FileUtils::readText(path);
+    std::string kept = text ? KeptCopies::keep(FileUtils::getInstance().getWritablePath(), "UserDefault_unreadable_",
+                                               ".plist", *text)
+                            : std::string();
+    Log::warning("user defaults in %s are unreadable; starting empty (the file is kept as %s)", path.c_str(),
+                 kept.empty() ? "nothing" : kept.c_str());
+}
+
 } // namespace
 
 UserDefault& UserDefault::getInstance() {
@@ -26,7 +37,7 @@ Dictionary& UserDefault::values() {
         std::string path = filePath();
         if (FileUtils::isFileExist(path)) {
             values_ = PropertyList::dictionaryFromFile(path);
-            if (!values_) Log::warning("user defaults in %s are unreadable; starting empty", path.c_str());
+            if (!values_) keepUnreadable(path);
         }
         if (!values_) values_ = Dictionary::create();
     }
@@ -55,7 +66,14 @@ double UserDefault::getDoubleForKey(const std::string& key, double fallback) {
 
 bool UserDefault::hasKey(const std::string& key) { return values().hasKey(key); }
 
-void UserDefault::setStringForKey(const std::string& key, const std::string& value) { values().setText(key, value); }
+// A property list cannot carry a NUL: such a value is refused rather than written damaged.
+void UserDefault::setStringForKey(const std::string& key, const std::string& value) {
+    if (!PlistWriter::canCarry(key) || !PlistWriter::canCarry(value)) {
+        Log::warning("user default %s: a text holding a NUL character is refused", key.c_str());
+        return;
+    }
+    values().setText(key, value);
+}
 
 void UserDefault::setIntegerForKey(const std::string& key, int value) { values().setInt(key, value); }
 

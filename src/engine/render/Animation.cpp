@@ -1,6 +1,7 @@
 #include "engine/render/Animation.h"
 
 #include <cctype>
+#include <climits>
 
 #include "engine/platform/Log.h"
 #include "engine/render/SpriteFrameCache.h"
@@ -56,13 +57,17 @@ RefPtr<Animation> Animation::createWithNumberedFrames(const std::string& stem, i
         Log::warning("animation %s: unusable frame name pattern \"%s\"", stem.c_str(), pattern.c_str());
         return animation;
     }
+    if (count > kMaxNumberedFrames || firstNumber > INT_MAX - kMaxNumberedFrames) {
+        Log::warning("animation %s: %d frames from %d refused", stem.c_str(), count, firstNumber);
+        return animation;
+    }
     auto& frames = SpriteFrameCache::getInstance();
     if (count >= 0) {
         for (int n = firstNumber; n < firstNumber + count; ++n)
             animation->addSpriteFrameWithName(numberedFrameName(pattern, stem, n));
     } else {
         // Open-ended: the sequence ends at the first number without a frame (bounded for safety).
-        for (int n = firstNumber; n < firstNumber + 10000; ++n) {
+        for (int n = firstNumber; n < firstNumber + kMaxNumberedFrames; ++n) {
             std::string name = numberedFrameName(pattern, stem, n);
             if (!frames.hasSpriteFrame(name)) break;
             animation->addSpriteFrame(frames.spriteFrameByName(name));

@@ -11,6 +11,10 @@
 // back the sprite's frame from before the animation when it ends.
 class Animation : public Ref {
 public:
+    // The most frames a numbered animation takes; counts come from content files, and a larger
+    // count gives an empty animation and a log line.
+    static constexpr int kMaxNumberedFrames = 1000;
+
     static RefPtr<Animation> create(std::vector<RefPtr<SpriteFrame>> frames, float delayPerUnit,
                                     unsigned loops = 1);
     // Frames named by pattern with the stem and a number, e.g. "%s_%02d.png" with "combo_ani":

@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 #include <zlib.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "engine/platform/FileUtils.h"
@@ -75,21 +77,58 @@ bool jpegDimensions(const std::vector<std::uint8_t>& d, long long& w, long long&
     return false;
 }
 
-using DimensionReader = bool (*)(const std::vector<std::uint8_t>&, long long&, long long&);
+std::nullopt_t refuseSize(const std::string& source, long long w, long long h) {
+    Log::warning("image %s: size %lldx%lld refused", source.c_str(), w, h);
+    return std::nullopt;
+}
 
-std::optional<Image> decodeWithSdl(const std::vector<std::uint8_t>& data, const std::string& source,
-                                   const char* type, DimensionReader dimensions) {
+// libpng's own reader from memory: a chunk that claims more bytes than the file holds ends the
+// read with an error instead of reading on.
+std::optional<Image> decodePng(const std::vector<std::uint8_t>& data, const std::string& source) {
     long long w = 0, h = 0;
-    if (!dimensions(data, w, h)) return refuse(source, "unreadable header");
-    if (data.size() > static_cast<std::size_t>(INT32_MAX)) return refuse(source, "file too large");
-    if (!sizeAllowed(w, h)) {
-        Log::warning("image %s: size %lldx%lld refused", source.c_str(), w, h);
+    if (!pngDimensions(data, w, h)) return refuse(source, "unreadable header");
+    if (!sizeAllowed(w, h)) return refuseSize(source, w, h);
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, data.data(), data.size())) {
+        Log::warning("image %s: cannot decode: %s", source.c_str(), png.message);
         return std::nullopt;
     }
+    if (!sizeAllowed(png.width, png.height)) {
+        png_image_free(&png);
+        return refuseSize(source, png.width, png.height);
+    }
+    png.format = PNG_FORMAT_RGBA;
+    Image image;
+    image.width = static_cast<int>(png.width);
+    image.height = static_cast<int>(png.height);
+    image.rgba.resize(PNG_IMAGE_SIZE(png));
+    // Frees what the reader holds, whether or not it succeeds.
+    if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) {
+        Log::warning("image %s: cannot decode: %s", source.c_str(), png.message);
+        return std::nullopt;
+    }
+    image.premultipliedAlpha = false;
+    return image;
+}
+
+// SDL2_image's JPEG loader alone: its general loader would try every format it knows on data
+// that is not quite a JPEG, SVG among them, with sizes never checked here.
+std::optional<Image> decodeJpeg(const std::vector<std::uint8_t>& data, const std::string& source) {
+    long long w = 0, h = 0;
+    if (!jpegDimensions(data, w, h)) return refuse(source, "unreadable header");
+    if (data.size() > static_cast<std::size_t>(INT32_MAX)) return refuse(source, "file too large");
+    if (!sizeAllowed(w, h)) return refuseSize(source, w, h);
     SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
-    SDL_Surface* loaded = rw ? IMG_LoadTyped_RW(rw, 1, type) : nullptr;
+    SDL_Surface* loaded = rw ? IMG_LoadJPG_RW(rw) : nullptr;
+    if (rw) SDL_RWclose(rw);
     if (!loaded) {
         Log::warning("image %s: cannot decode: %s", source.c_str(), IMG_GetError());
+        return std::nullopt;
+    }
+    if (!sizeAllowed(loaded->w, loaded->h)) {
+        refuseSize(source, loaded->w, loaded->h);
+        SDL_FreeSurface(loaded);
         return std::nullopt;
     }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
@@ -132,29 +171,33 @@ std::optional<PvrHeader> readPvrHeader(const std::uint8_t* p, std::size_t availa
     header.height = readLE32(p + 24);
     header.width = readLE32(p + 28);
     header.metadataSize = readLE32(p + 48);
-    if (!sizeAllowed(header.width, header.height)) {
-        Log::warning("image %s: size %ux%u refused", source.c_str(), header.width, header.height);
-        return std::nullopt;
-    }
+    if (!sizeAllowed(header.width, header.height)) return refuseSize(source, header.width, header.height);
     if (header.metadataSize > (1u << 20)) return refuse(source, "PVR metadata too large");
     return header;
+}
+
+// The picture a checked header describes, its pixels not yet filled in.
+Image pvrImage(const PvrHeader& header) {
+    Image image;
+    image.width = static_cast<int>(header.width);
+    image.height = static_cast<int>(header.height);
+    image.premultipliedAlpha = pvrPremultipliedDeclared || (header.flags & pvrFlagPremultiplied) != 0;
+    return image;
 }
 
 std::optional<Image> decodePvr(const std::uint8_t* p, std::size_t size, const std::string& source) {
     auto header = readPvrHeader(p, size, source);
     if (!header) return std::nullopt;
     if (size < header->totalSize()) return refuse(source, "truncated PVR pixels");
-    Image image;
-    image.width = static_cast<int>(header->width);
-    image.height = static_cast<int>(header->height);
+    Image image = pvrImage(*header);
     const std::uint8_t* pixels = p + pvrHeaderSize + header->metadataSize;
     image.rgba.assign(pixels, pixels + std::size_t(header->width) * header->height * 4);
-    image.premultipliedAlpha = pvrPremultipliedDeclared || (header->flags & pvrFlagPremultiplied) != 0;
     return image;
 }
 
 // Inflates the PVR inside a CCZ container: the header first, so that the buffer for the pixels is
-// sized from checked dimensions rather than from the container's claim.
+// sized from checked dimensions rather than from the container's claim; then the pixels straight
+// into the picture (a sheet is tens of megabytes: no second copy of it).
 std::optional<Image> decodeCcz(const std::vector<std::uint8_t>& data, const std::string& source) {
     if (data.size() < cczHeaderSize) return refuse(source, "truncated CCZ header");
     if (readBE16(data.data() + 4) != 0) return refuse(source, "CCZ compression other than zlib");
@@ -165,24 +208,26 @@ std::optional<Image> decodeCcz(const std::vector<std::uint8_t>& data, const std:
     if (inflateInit(&zs) != Z_OK) return refuse(source, "zlib unavailable");
     zs.next_in = const_cast<Bytef*>(data.data() + cczHeaderSize);
     zs.avail_in = static_cast<uInt>(data.size() - cczHeaderSize);
-    std::vector<std::uint8_t> out(pvrHeaderSize);
-    auto inflateInto = [&](std::size_t from) {
-        zs.next_out = out.data() + from;
-        zs.avail_out = static_cast<uInt>(out.size() - from);
+    auto inflateInto = [&](std::vector<std::uint8_t>& out) {
+        zs.next_out = out.data();
+        zs.avail_out = static_cast<uInt>(out.size());
         int rc = Z_OK;
         while (zs.avail_out > 0 && rc == Z_OK) rc = inflate(&zs, Z_NO_FLUSH);
         return zs.avail_out == 0 && (rc == Z_OK || rc == Z_STREAM_END || rc == Z_BUF_ERROR);
     };
     std::optional<Image> image;
     std::optional<PvrHeader> header;
-    if (!inflateInto(0)) {
+    std::vector<std::uint8_t> head(pvrHeaderSize);
+    if (!inflateInto(head)) {
         refuse(source, "corrupt or truncated CCZ data");
-    } else if ((header = readPvrHeader(out.data(), out.size(), source))) {
+    } else if ((header = readPvrHeader(head.data(), head.size(), source))) {
         if (declared != header->totalSize())
             Log::warning("image %s: CCZ length %u does not match its PVR (%zu)", source.c_str(), declared,
                          header->totalSize());
-        out.resize(header->totalSize());
-        if (inflateInto(pvrHeaderSize)) image = decodePvr(out.data(), out.size(), source);
+        std::vector<std::uint8_t> metadata(header->metadataSize);
+        Image pixels = pvrImage(*header);
+        pixels.rgba.resize(std::size_t(header->width) * header->height * 4);
+        if (inflateInto(metadata) && inflateInto(pixels.rgba)) image = std::move(pixels);
         else refuse(source, "corrupt or truncated CCZ data");
     }
     inflateEnd(&zs);
@@ -195,12 +240,58 @@ void Image::setPvrImagesHavePremultipliedAlpha(bool premultiplied) { pvrPremulti
 bool Image::pvrImagesHavePremultipliedAlpha() { return pvrPremultipliedDeclared; }
 
 std::optional<Image> Image::decode(const std::vector<std::uint8_t>& data, const std::string& sourceName) {
-    if (isPng(data)) return decodeWithSdl(data, sourceName, "PNG", pngDimensions);
-    if (isJpeg(data)) return decodeWithSdl(data, sourceName, "JPG", jpegDimensions);
-    if (isCcz(data)) return decodeCcz(data, sourceName);
-    if (isPvr3(data)) return decodePvr(data.data(), data.size(), sourceName);
-    Log::warning("image %s: unknown picture format (%zu bytes)", sourceName.c_str(), data.size());
+    Format format = formatOf(data);
+    if (format == Format::Unknown) {
+        Log::warning("image %s: unknown picture format (%zu bytes)", sourceName.c_str(), data.size());
+        return std::nullopt;
+    }
+    Format named = formatNamed(sourceName);
+    if (named != Format::Unknown && named != format) {
+        Log::warning("image %s: the data is %s, not the %s its name says", sourceName.c_str(), formatName(format),
+                     formatName(named));
+        return std::nullopt;
+    }
+    switch (format) {
+    case Format::Png: return decodePng(data, sourceName);
+    case Format::Jpeg: return decodeJpeg(data, sourceName);
+    case Format::Ccz: return decodeCcz(data, sourceName);
+    case Format::Pvr: return decodePvr(data.data(), data.size(), sourceName);
+    case Format::Unknown: break;
+    }
     return std::nullopt;
+}
+
+Image::Format Image::formatOf(const std::vector<std::uint8_t>& data) {
+    if (isPng(data)) return Format::Png;
+    if (isJpeg(data)) return Format::Jpeg;
+    if (isCcz(data)) return Format::Ccz;
+    if (isPvr3(data)) return Format::Pvr;
+    return Format::Unknown;
+}
+
+Image::Format Image::formatNamed(const std::string& name) {
+    std::string lower = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto endsWith = [&lower](const char* suffix) {
+        std::size_t n = std::strlen(suffix);
+        return lower.size() >= n && lower.compare(lower.size() - n, n, suffix) == 0;
+    };
+    if (endsWith(".png")) return Format::Png;
+    if (endsWith(".jpg") || endsWith(".jpeg")) return Format::Jpeg;
+    if (endsWith(".ccz")) return Format::Ccz;
+    if (endsWith(".pvr")) return Format::Pvr;
+    return Format::Unknown;
+}
+
+const char* Image::formatName(Format format) {
+    switch (format) {
+    case Format::Png: return "PNG";
+    case Format::Jpeg: return "JPEG";
+    case Format::Ccz: return "CCZ";
+    case Format::Pvr: return "PVR";
+    case Format::Unknown: break;
+    }
+    return "unknown";
 }
 
 std::optional<Image> Image::decodeFile(const std::string& path) {

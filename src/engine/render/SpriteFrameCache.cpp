@@ -1,7 +1,8 @@
 #include "engine/render/SpriteFrameCache.h"
 
+#include <cmath>
 #include <cstdlib>
-#include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "engine/core/Dictionary.h"
@@ -13,8 +14,9 @@
 
 namespace {
 
-// The numbers of a geometry text such as "{{1,2},{3,4}}" or "{5,6}", in order.
-std::vector<float> numbersIn(const std::string& text) {
+// The numbers of a geometry text such as "{{1,2},{3,4}}" or "{5,6}", in order; nullopt when one
+// is not finite (NaN or infinity would reach every vertex drawn with it).
+std::optional<std::vector<float>> numbersIn(const std::string& text) {
     std::vector<float> numbers;
     const char* p = text.c_str();
     while (*p) {
@@ -22,6 +24,7 @@ std::vector<float> numbersIn(const std::string& text) {
             char* end = nullptr;
             float value = std::strtof(p, &end);
             if (end == p) { ++p; continue; }
+            if (!std::isfinite(value)) return std::nullopt;
             numbers.push_back(value);
             p = end;
         } else {
@@ -33,29 +36,24 @@ std::vector<float> numbersIn(const std::string& text) {
 
 bool parseRect(const std::string& text, Rect& rect) {
     auto n = numbersIn(text);
-    if (n.size() != 4 || n[2] <= 0 || n[3] <= 0) return false;
-    rect = Rect(n[0], n[1], n[2], n[3]);
+    if (!n || n->size() != 4 || (*n)[2] <= 0 || (*n)[3] <= 0) return false;
+    rect = Rect((*n)[0], (*n)[1], (*n)[2], (*n)[3]);
     return true;
 }
 
+// A pair such as "{5,6}"; false only for a pair holding a number that is not finite (a missing or
+// malformed pair leaves a and b as they are).
 bool parsePair(const std::string& text, float& a, float& b) {
     auto n = numbersIn(text);
-    if (n.size() != 2) return false;
-    a = n[0];
-    b = n[1];
+    if (!n) return false;
+    if (n->size() == 2) {
+        a = (*n)[0];
+        b = (*n)[1];
+    }
     return true;
 }
 
 bool isTrue(const std::string& text) { return text == "1" || text == "true" || text == "YES"; }
-
-// Texture names come from content files: they may name a file beside the sheet or along the
-// search paths, never a place above them.
-bool safeRelativeName(const std::string& name) {
-    if (name.empty() || name.front() == '/') return false;
-    for (const auto& part : std::filesystem::path(name))
-        if (part == "..") return false;
-    return true;
-}
 
 std::string replaceExtension(const std::string& plist, const std::string& extension) {
     auto dot = plist.rfind('.');
@@ -71,7 +69,9 @@ std::string directoryOf(const std::string& path) {
 
 // The sheet's texture: beside the plist first, then along the search paths.
 std::string findTexture(const std::string& plistPath, const std::string& name) {
-    if (!safeRelativeName(name)) {
+    // Texture names come from content files: they may name a file beside the sheet or along the
+    // search paths, never a place above them.
+    if (!FileUtils::isConfinedName(name)) {
         Log::warning("sprite sheet %s: texture name \"%s\" refused", plistPath.c_str(), name.c_str());
         return {};
     }
@@ -86,11 +86,12 @@ RefPtr<SpriteFrame> frameFromEntry(const Dictionary& entry, RefPtr<Texture2D> te
     if (!parseRect(rectText, rect)) return nullptr;
     bool rotated = isTrue(entry.hasKey("rotated") ? entry.textForKey("rotated") : entry.textForKey("textureRotated"));
     Vec2 offset;
-    parsePair(entry.hasKey("offset") ? entry.textForKey("offset") : entry.textForKey("spriteOffset"), offset.x,
-              offset.y);
     Size original;
-    parsePair(entry.hasKey("sourceSize") ? entry.textForKey("sourceSize") : entry.textForKey("spriteSourceSize"),
-              original.width, original.height);
+    if (!parsePair(entry.hasKey("offset") ? entry.textForKey("offset") : entry.textForKey("spriteOffset"), offset.x,
+                   offset.y) ||
+        !parsePair(entry.hasKey("sourceSize") ? entry.textForKey("sourceSize") : entry.textForKey("spriteSourceSize"),
+                   original.width, original.height))
+        return nullptr;
     float regionWide = rotated ? rect.size.height : rect.size.width;
     float regionHigh = rotated ? rect.size.width : rect.size.height;
     if (rect.origin.x < 0 || rect.origin.y < 0 || rect.origin.x + regionWide > texture->pixelsWide() ||
@@ -185,7 +186,8 @@ RefPtr<SpriteFrame> SpriteFrameCache::addSpriteFrameFromFile(const std::string& 
 
 RefPtr<SpriteFrame> SpriteFrameCache::findOrLoad(const std::string& name) {
     if (auto found = frames_.find(name); found != frames_.end()) return found->second;
-    if (name.empty() || FileUtils::getInstance().fullPathForFilename(name).empty()) return nullptr;
+    // Frame names are often built from content: only a confined name is looked up as a picture file.
+    if (!FileUtils::isConfinedName(name) || FileUtils::getInstance().fullPathForFilename(name).empty()) return nullptr;
     return addSpriteFrameFromFile(name);
 }
 
