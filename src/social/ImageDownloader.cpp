@@ -4,7 +4,21 @@
 #include "social/PictureCache.h"
 
 RefPtr<ImageDownloader> ImageDownloader::creatWithUrl(const std::string& url, ImageDownloaderDelegate* delegate) {
-    RefPtr<ImageDownloader> downloader(new ImageDownloader(url, delegate));
+    return start(url, telling(delegate));
+}
+
+RefPtr<ImageDownloader> ImageDownloader::creatWithUrl(const std::string& url, ImageDownloaderDelegate* delegate,
+                                                      const CallbackGuard& guard) {
+    return start(url, delegate ? guard.wrap(telling(delegate)) : nullptr);
+}
+
+ImageDownloader::Notify ImageDownloader::telling(ImageDownloaderDelegate* delegate) {
+    if (!delegate) return nullptr;
+    return [delegate](ImageDownloader* downloader) { delegate->completionHandler(downloader); };
+}
+
+RefPtr<ImageDownloader> ImageDownloader::start(const std::string& url, Notify notify) {
+    RefPtr<ImageDownloader> downloader(new ImageDownloader(url, std::move(notify)));
     downloader->image_ = PictureCache::load(downloader->cachePath_);
     if (downloader->image_) {
         downloader->report();
@@ -14,15 +28,15 @@ RefPtr<ImageDownloader> ImageDownloader::creatWithUrl(const std::string& url, Im
     return downloader;
 }
 
-ImageDownloader::ImageDownloader(std::string url, ImageDownloaderDelegate* delegate)
-    : url_(std::move(url)), cachePath_(PictureCache::imagePath(url_)), delegate_(delegate) {}
+ImageDownloader::ImageDownloader(std::string url, Notify notify)
+    : url_(std::move(url)), cachePath_(PictureCache::imagePath(url_)), notify_(std::move(notify)) {}
 
 ImageDownloader::~ImageDownloader() {
     if (auto request = request_.lock()) request->cancel();
 }
 
 void ImageDownloader::cancel() {
-    delegate_ = nullptr;
+    notify_ = nullptr;
     if (auto request = request_.lock()) request->cancel();
 }
 
@@ -45,6 +59,6 @@ void ImageDownloader::onHttpRequestCompleted(const HttpResponse& response) {
 }
 
 void ImageDownloader::report() {
-    if (delegate_) delegate_->completionHandler(this);
+    if (notify_) notify_(this);
     image_.reset();
 }

@@ -30,7 +30,7 @@ void ThumbnailDownloader::startDownload() {
 }
 
 void ThumbnailDownloader::stopDownload() {
-    delegate_ = nullptr;
+    notify_ = nullptr;
     if (auto request = request_.lock()) request->cancel();
 }
 
@@ -47,7 +47,7 @@ void ThumbnailDownloader::onHttpRequestCompleted(const HttpResponse& response) {
     }
     texture_ = Texture2D::createWithImage(std::move(*image), url_);
     PictureCache::store(PictureCache::thumbnailPath(url_), response.data);
-    if (delegate_) delegate_->completionHandler(this, index_);
+    if (notify_) notify_(this, index_);
 }
 
 RefPtr<SpriteFrame> ThumbnailDownloader::getSpriteFrameWithUrl(const std::string& url) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/platform/Log.h"
 #include "social/PictureCache.h"
 #include "social/PictureServerFixture.h"
 #include "ui/Common.h"
@@ -71,6 +72,19 @@ TEST_F(ImageDownloaderTest, ACancelledDownloadTellsNobody) {
     stepUntil(engine, [] { return HttpClient::getInstance().pendingCount() == 0; });
     engine.steps(2);
     EXPECT_TRUE(delegate.widths.empty());
+}
+
+TEST_F(ImageDownloaderTest, AScreenFreedBeforeTheAnswerHearsNothing) {
+    struct Screen : RecordingDelegate {
+        CallbackGuard guard;
+    };
+    auto screen = std::make_unique<Screen>();
+    ImageDownloader::creatWithUrl(server.url("/pic/freed.png"), screen.get(), screen->guard);
+    screen.reset();
+    LogCapture log;
+    ASSERT_TRUE(waitForHits("/pic/freed.png", 1));
+    EXPECT_TRUE(log.contains("after its owner was gone"));
+    EXPECT_TRUE(FileUtils::isFileExist(PictureCache::imagePath(server.url("/pic/freed.png"))));
 }
 
 TEST(PictureCacheTest, KeepsOnlyShortPlainExtensions) {

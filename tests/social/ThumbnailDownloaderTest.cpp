@@ -123,4 +123,22 @@ TEST_F(ThumbnailDownloaderTest, AStoppedDownloadTellsNobody) {
     EXPECT_TRUE(delegate.reports.empty());
 }
 
+TEST_F(ThumbnailDownloaderTest, AListFreedBeforeTheAnswerHearsNothing) {
+    struct List : RecordingDelegate {
+        CallbackGuard guard;
+    };
+    auto list = std::make_unique<List>();
+    auto downloader = ThumbnailDownloader::create();
+    downloader->setDelegate(list.get(), list->guard);
+    downloader->setUserIdAndUrlStr("8", server.url("/pic/freed.png"), 0);
+    downloader->startDownload();
+    downloader = nullptr;
+    list.reset();
+    LogCapture log;
+    ASSERT_TRUE(waitForHits("/pic/freed.png", 1));
+    EXPECT_TRUE(log.contains("after its owner was gone"));
+    // The picture is still kept for the next list.
+    EXPECT_TRUE(ThumbnailDownloader::getSpriteFrameWithUrl(server.url("/pic/freed.png")));
+}
+
 }  // namespace
