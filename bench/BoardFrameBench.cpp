@@ -17,6 +17,7 @@
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Scene.h"
 #include "engine/sdl/SdlBackend.h"
+#include "profile/ContentTables.h"
 #include "ui/Common.h"
 
 namespace {
@@ -25,13 +26,16 @@ struct Owner : BoardLayerDelegate {
     void gameOverAction() override {}
 };
 
-// Loads the generated play sheets when the build has them, so frames draw real pictures.
+// Loads the generated content and play sheets when the build has them, so frames draw real
+// pictures (the king's among them).
 void loadSheets() {
     static bool loaded = false;
     if (loaded) return;
     loaded = true;
     Log::setMinimumLevel(LogLevel::Error);
-    FileUtils::getInstance().addSearchPath(std::string(ZUMBLO_BINARY_DIR) + "/assets/assets/ver1.5");
+    std::string tree = std::string(ZUMBLO_BINARY_DIR) + "/assets/assets/ver1.5";
+    FileUtils::getInstance().addSearchPath(tree);
+    if (auto config = ContentTables::loadFile(tree + "/config.plist")) ContentTables::setConfig(config);
     for (const char* sheet : {"play.plist", "playAnimation.plist"})
         SpriteFrameCache::getInstance().addSpriteFramesWithFile(sheet);
 }
