@@ -21,6 +21,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/sdl/SdlBackend.h"
 #include "host/InProcessHost.h"
+#include "host/desktop/DesktopHostOperations.h"
 #include "main/DemoApplication.h"
 #include "main/FrameClock.h"
 
@@ -81,11 +82,17 @@ std::shared_ptr<HostTransport> Program::createHostTransport() {
     return std::make_shared<InProcessHost>();
 }
 
+void Program::startHost() {
+    // As a phone's host does at start: a device that allows push hands its token over.
+    if (!options_.demo && HostOperations::getInstance().isPushAllowed()) HostOperations::getInstance().registerPushDevice();
+}
+
 Application& Program::createApplication() {
     if (options_.demo) {
         demo_ = std::make_unique<DemoApplication>();
         return *demo_;
     }
+    HostOperations::install(std::make_shared<DesktopHostOperations>());
     GameApplication& game = GameApplication::getInstance();
     game.setHostTransport(createHostTransport());
     // Until the game's first screen exists, the root scene is the engine demo's.
@@ -128,6 +135,7 @@ int Program::runHeadless() {
         Log::error("the application refused to start");
         return kExitFailure;
     }
+    startHost();
     runFrames([] { return interrupted || Director::getInstance().isEndRequested() ? Poll::Quit : Poll::Run; },
               [&](float dt) { backend.step(dt); });
     return kExitOk;
@@ -151,6 +159,7 @@ int Program::runWindowed() {
         Log::error("the application refused to start");
         return kExitFailure;
     }
+    startHost();
     auto poll = [&] {
         backend->pumpEvents();
         if (backend->shouldQuit()) return Poll::Quit;

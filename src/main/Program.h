@@ -33,6 +33,8 @@ private:
     Application& createApplication();
     // The host the game's service requests go to.
     static std::shared_ptr<HostTransport> createHostTransport();
+    // The host's own start after launch (the push device token).
+    void startHost();
     // The frame loop: poll says whether to run a frame, skip one (waiting) or stop.
     void runFrames(const std::function<Poll()>& poll, const std::function<void(float)>& frame);
     int runHeadless();
