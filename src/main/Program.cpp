@@ -169,7 +169,7 @@ int Program::runWindowed() {
     };
     runFrames(poll, [&](float dt) { backend->frame(dt); });
     if (!options_.screenshot.empty()) {
-        if (!backend->window().saveScreenshot(options_.screenshot)) return kExitFailure;
+        if (!backend->saveScreenshot(options_.screenshot)) return kExitFailure;
         Log::info("screenshot written to %s", options_.screenshot.c_str());
     }
     return kExitOk;
