@@ -1,6 +1,5 @@
 #include "social/ImageDownloader.h"
 
-#include "engine/net/HttpClient.h"
 #include "social/PictureCache.h"
 
 RefPtr<ImageDownloader> ImageDownloader::creatWithUrl(const std::string& url, ImageDownloaderDelegate* delegate) {
@@ -41,11 +40,10 @@ void ImageDownloader::cancel() {
 }
 
 void ImageDownloader::startDownload() {
-    auto request = PictureCache::pictureRequest(url_, url_);
-    RefPtr<ImageDownloader> self(this);
-    request->setResponseCallback([self](const HttpResponse& response) { self->onHttpRequestCompleted(response); });
-    request_ = request;
-    HttpClient::getInstance().send(std::move(request));
+    // The answer keeps the downloader alive until it has been handled.
+    request_ = PictureCache::fetch(url_, url_, [self = RefPtr<ImageDownloader>(this)](const HttpResponse& response) {
+        self->onHttpRequestCompleted(response);
+    });
 }
 
 void ImageDownloader::onHttpRequestCompleted(const HttpResponse& response) {

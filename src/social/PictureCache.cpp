@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "engine/net/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "ui/Common.h"
@@ -39,11 +40,14 @@ std::string PictureCache::safeExtension(const std::string& url) {
     return extension;
 }
 
-std::shared_ptr<HttpRequest> PictureCache::pictureRequest(const std::string& url, const std::string& tag) {
+std::weak_ptr<HttpRequest> PictureCache::fetch(const std::string& url, const std::string& tag,
+                                               HttpRequest::ResponseCallback callback) {
     auto request = HttpRequest::create(HttpRequest::Type::Get, url);
     request->setTag(tag);
     request->setMaxBodySize(kMaxPictureBytes);
     request->setTimeout(30);
+    request->setResponseCallback(std::move(callback));
+    HttpClient::getInstance().send(request);
     return request;
 }
 

@@ -26,8 +26,10 @@ public:
     // cannot put a path or a query into a file name); "" otherwise.
     static std::string safeExtension(const std::string& url);
 
-    // A GET of the picture with the size cap and time-outs of picture downloads.
-    static std::shared_ptr<HttpRequest> pictureRequest(const std::string& url, const std::string& tag);
+    // Sends a GET of the picture with the size cap and time-outs of picture downloads; the handle
+    // serves to cancel it.
+    static std::weak_ptr<HttpRequest> fetch(const std::string& url, const std::string& tag,
+                                            HttpRequest::ResponseCallback callback);
     // Only a complete 200 answer may be decoded and kept.
     static bool isKeepable(const HttpResponse& response);
     // Logs "response failed" with the reason.

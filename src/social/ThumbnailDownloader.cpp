@@ -1,6 +1,5 @@
 #include "social/ThumbnailDownloader.h"
 
-#include "engine/net/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Image.h"
@@ -22,11 +21,10 @@ void ThumbnailDownloader::setUserIdAndUrlStr(const std::string& userId, const st
 }
 
 void ThumbnailDownloader::startDownload() {
-    auto request = PictureCache::pictureRequest(url_, userId_);
-    RefPtr<ThumbnailDownloader> self(this);
-    request->setResponseCallback([self](const HttpResponse& response) { self->onHttpRequestCompleted(response); });
-    request_ = request;
-    HttpClient::getInstance().send(std::move(request));
+    // The answer keeps the downloader alive until it has been handled.
+    request_ = PictureCache::fetch(url_, userId_, [self = RefPtr<ThumbnailDownloader>(this)](const HttpResponse& response) {
+        self->onHttpRequestCompleted(response);
+    });
 }
 
 void ThumbnailDownloader::stopDownload() {
