@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/platform/Log.h"
+#include "server/StaticFiles.h"
 #include "social/PictureCache.h"
 #include "social/PictureServerFixture.h"
 #include "ui/Common.h"
@@ -121,6 +122,19 @@ TEST_F(ThumbnailDownloaderTest, AStoppedDownloadTellsNobody) {
     stepUntil(engine, [] { return HttpClient::getInstance().pendingCount() == 0; });
     engine.steps(2);
     EXPECT_TRUE(delegate.reports.empty());
+}
+
+TEST_F(ThumbnailDownloaderTest, TheSimulatedFriendsPicturesLoadFromTheServedAssetTree) {
+    StaticFiles::addRoutes(server.server(), std::string(ZUMBLO_BINARY_DIR) + "/assets");
+    const int friends = 12;
+    for (int i = 1; i <= friends; ++i) start(std::to_string(1000 + i), "/profile/friend_" + std::to_string(i) + ".png", i);
+    ASSERT_TRUE(stepUntil(engine, [&] { return delegate.reports.size() == friends; }));
+    for (int i = 1; i <= friends; ++i) {
+        auto frame = ThumbnailDownloader::getSpriteFrameWithUrl(server.url("/profile/friend_" + std::to_string(i) + ".png"));
+        ASSERT_TRUE(frame) << i;
+        EXPECT_EQ(frame->originalSize().width, 100);
+        EXPECT_EQ(frame->originalSize().height, 100);
+    }
 }
 
 TEST_F(ThumbnailDownloaderTest, AListFreedBeforeTheAnswerHearsNothing) {
