@@ -107,6 +107,23 @@ TEST_F(ScrollList, ShowsOnlyTheRowsInSightAndReusesTheOthers) {
     EXPECT_GT(rows_.scrolls, 0);  // the delegate hears of the scrolling
 }
 
+TEST_F(ScrollList, InsertedAndRemovedRowsMoveTheLaterOnesAlong) {
+    TableViewCell* second = table_->cellAtIndex(1);
+    rows_.count = 21;
+    rows_.asked.clear();
+    table_->insertCellAtIndex(1);
+    EXPECT_EQ(rows_.asked.front(), 1u);  // the new row
+    EXPECT_EQ(table_->cellAtIndex(2), second);
+    EXPECT_EQ(second->getPosition(), Vec2(0, 2100 - 300));  // laid out for the longer list
+    EXPECT_EQ(table_->visibleIndices().size(), table_->getContainer()->getChildrenCount());
+
+    rows_.count = 20;
+    table_->removeCellAtIndex(1);
+    EXPECT_EQ(table_->cellAtIndex(1), second);
+    EXPECT_EQ(second->getPosition(), Vec2(0, 2000 - 200));
+    EXPECT_EQ(table_->getContainerSize().height, 2000);
+}
+
 TEST_F(ScrollList, DragPastTheEndMovesOneThirdAndSpringsBackIn015s) {
     // Down past the first row: the first 30 points move fully, the rest one third as far.
     drag({250, 400}, {0, -30}, 4);
