@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "service/SandboxStore.h"
+
 namespace {
 
 bool parseInt(const std::string& text, int& out) {
@@ -47,6 +49,12 @@ std::string CommandLine::helpText() {
            "  --quit-after SECONDS  quit after this much game time\n"
            "  --screenshot FILE.png on exit, save the last frame as a PNG (window only)\n"
            "  --demo                show the engine demo instead of the game\n"
+           "  --server URL          use the game service of a zumblo-server (http://HOST:PORT/)\n"
+           "                        instead of the one inside the program; players sharing a\n"
+           "                        server are friends\n"
+           "  --store-failure WHAT  make the sandbox store fail, for trying the shop: a negative\n"
+           "                        status (every purchase refused with it) or \"unfinished\"\n"
+           "                        (paid, answer lost); also ZUMBLO_STORE_FAILURE\n"
            "  --version             print the version and exit\n"
            "  --help                print this help and exit\n"
            "\n"
@@ -69,7 +77,8 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
             name = name.substr(0, eq);
             inlineValue = true;
         }
-        auto takesValue = name == "--window" || name == "--data-dir" || name == "--quit-after" || name == "--screenshot";
+        auto takesValue = name == "--window" || name == "--data-dir" || name == "--quit-after" || name == "--screenshot" ||
+                          name == "--server" || name == "--store-failure";
         if (takesValue && !inlineValue) {
             if (i + 1 >= arguments.size()) return fail(name + " needs a value");
             value = arguments[++i];
@@ -89,6 +98,14 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
             o.fast = true;
         } else if (name == "--demo") {
             o.demo = true;
+        } else if (name == "--server") {
+            if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0)
+                return fail("--server expects an http:// address, like http://192.168.0.10:8765/, not \"" + value + "\"");
+            o.serverUrl = value;
+        } else if (name == "--store-failure") {
+            if (!SandboxStore::Failure::parse(value))
+                return fail("--store-failure expects a negative status or \"unfinished\", not \"" + value + "\"");
+            o.storeFailure = value;
         } else if (name == "--window") {
             int w = 0, h = 0;
             if (!parseWindow(value, w, h)) return fail("--window expects WIDTHxHEIGHT in points, like 640x960, not \"" + value + "\"");

@@ -14,6 +14,8 @@ struct ProgramOptions {
     std::optional<double> quitAfter;  // seconds of game time
     std::string screenshot;       // PNG written from the last frame (window only)
     bool demo = false;            // the engine demo instead of the game
+    std::string serverUrl;        // a zumblo-server to use; empty = the game service in this process
+    std::string storeFailure;     // the sandbox store's failure setting (see --help)
 };
 
 // Parses and explains the command line. Parsing never exits the process; the caller acts on

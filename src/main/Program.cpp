@@ -20,8 +20,8 @@
 #include "engine/sdl/SdlAudioEngine.h"
 #include "engine/scene/Scene.h"
 #include "engine/sdl/SdlBackend.h"
-#include "host/InProcessHost.h"
 #include "host/desktop/DesktopHostOperations.h"
+#include "host/desktop/DesktopServiceTransport.h"
 #include "main/DemoApplication.h"
 #include "main/FrameClock.h"
 
@@ -74,12 +74,14 @@ int Program::run() {
     int code = options_.headless ? runHeadless() : runWindowed();
     Director::getInstance().reset();
     AudioEngine::install(nullptr);
+    service_.reset();
     return code;
 }
 
 std::shared_ptr<HostTransport> Program::createHostTransport() {
-    // Keeps the requests; nothing answers them yet.
-    return std::make_shared<InProcessHost>();
+    service_ = GameServiceConnection::open(
+        {options_.serverUrl, options_.storeFailure, FileUtils::getInstance().getWritablePath()});
+    return service_->transport();
 }
 
 void Program::startHost() {

@@ -7,6 +7,7 @@
 
 #include "engine/director/Application.h"
 #include "main/CommandLine.h"
+#include "main/GameServiceConnection.h"
 
 class HostTransport;
 
@@ -31,8 +32,9 @@ private:
     // The application object the program launches: the game (GameApplication), or with --demo
     // the engine demo.
     Application& createApplication();
-    // The host the game's service requests go to.
-    static std::shared_ptr<HostTransport> createHostTransport();
+    // The host the game's service requests go to: the game service in this process, or the
+    // zumblo-server of --server.
+    std::shared_ptr<HostTransport> createHostTransport();
     // The host's own start after launch (the push device token).
     void startHost();
     // The frame loop: poll says whether to run a frame, skip one (waiting) or stop.
@@ -43,4 +45,5 @@ private:
 
     ProgramOptions options_;
     std::unique_ptr<Application> demo_;
+    std::unique_ptr<GameServiceConnection> service_;
 };

@@ -13,6 +13,7 @@ ServiceHttpServer::ServiceHttpServer(LocalGameService& service)
     server_->set_payload_max_length(ServiceWire::kMaxBodyBytes);
     server_->set_read_timeout(10);
     server_->set_write_timeout(10);
+    server_->set_tcp_nodelay(true);
     addServiceRoute();
 }
 

@@ -23,6 +23,7 @@ constexpr long long kTalkKind = 2;
 constexpr long long kHeartSend = 0;
 constexpr long long kInvitationSend = 1;
 constexpr long long kDay = 24LL * 60 * 60;
+constexpr long long kFirstPlayerId = 88000001;
 
 // The columns a friend row is written from (writeFriend reads them by position).
 constexpr const char* kFriendColumns =
@@ -160,9 +161,10 @@ const LocalGameService::Action* LocalGameService::findAction(const std::string& 
 
 std::unique_ptr<LocalGameService> LocalGameService::create(std::unique_ptr<ServiceStore> store,
                                                            ServiceSettings settings,
-                                                           SandboxStore::Failure storeFailure) {
+                                                           SandboxStore::Failure storeFailure, TimeSource clock) {
     if (!store) return nullptr;
     std::unique_ptr<LocalGameService> service(new LocalGameService(std::move(store), std::move(settings), storeFailure));
+    service->setClock(std::move(clock));
     try {
         service->prepare();
     } catch (const StoreError& error) {
@@ -297,8 +299,9 @@ LocalGameService::Outcome LocalGameService::login(Call& call) {
 }
 
 long long LocalGameService::createAccount(const ServiceRequest& request, const std::string& deviceHash, long long now) {
-    long long id = std::max(store_->queryInteger("SELECT MAX(user_id) FROM accounts WHERE kind = ?", {kPlayerKind}),
-                            88000000LL) + 1;
+    // Ids are never given twice: an unregistered player's id may still sit in others' records.
+    long long id = store_->queryInteger("SELECT value FROM meta WHERE key = 'next_user_id'", {}, kFirstPlayerId);
+    store_->execute("INSERT OR REPLACE INTO meta (key, value) VALUES ('next_user_id', ?)", {id + 1});
     std::string nickname = request.nickname.empty() ? "플레이어" : request.nickname.substr(0, 60);
     store_->execute(
         "INSERT INTO accounts (user_id, kind, device_hash, nickname, heart, created_at) VALUES (?, ?, ?, ?, ?, ?)",

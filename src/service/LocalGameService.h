@@ -31,8 +31,9 @@ public:
     static constexpr std::size_t kMaxPublicDataBytes = 1024;
 
     // Null when the store cannot be prepared (logged).
+    // The clock is the system clock unless one is given.
     static std::unique_ptr<LocalGameService> create(std::unique_ptr<ServiceStore> store, ServiceSettings settings = {},
-                                                    SandboxStore::Failure storeFailure = {});
+                                                    SandboxStore::Failure storeFailure = {}, TimeSource clock = {});
 
     ServiceReply handle(const ServiceRequest& request);
 

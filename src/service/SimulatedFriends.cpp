@@ -88,7 +88,11 @@ void SimulatedFriends::seedIfMissing(long long now) {
 void SimulatedFriends::advance(long long now) {
     long long done = store_.queryInteger("SELECT value FROM meta WHERE key = 'simulated_until'", {}, now / kHour);
     long long current = now / kHour;
-    if (current <= done) return;
+    if (current <= done) {
+        // A clock set back starts over from its hour rather than waiting for the old one.
+        if (current < done) store_.execute("UPDATE meta SET value = ? WHERE key = 'simulated_until'", {current});
+        return;
+    }
     long long first = std::max(done + 1, current - kMaxHoursPerStep + 1);
     for (long long hour = first; hour <= current; ++hour) playHour(hour);
     store_.execute("INSERT OR REPLACE INTO meta (key, value) VALUES ('simulated_until', ?)", {current});

@@ -28,6 +28,7 @@ std::unique_ptr<HttpServiceClient> HttpServiceClient::create(const std::string& 
     client->set_connection_timeout(kConnectTimeoutSeconds);
     client->set_read_timeout(kReadTimeoutSeconds);
     client->set_keep_alive(true);
+    client->set_tcp_nodelay(true);
     std::string base = origin + prefix + "/";
     return std::unique_ptr<HttpServiceClient>(
         new HttpServiceClient(std::move(client), base, prefix + ServiceWire::kPath));

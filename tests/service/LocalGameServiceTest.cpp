@@ -1,0 +1,456 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/platform/Log.h"
+#include "service/ServiceStatus.h"
+#include "service/SimulatedFriends.h"
+#include "service/WeeklyReset.h"
+#include "service/ServiceFixture.h"
+
+namespace {
+
+using S = ServiceStatus;
+
+std::string updateHeart(int additional, int current, int tag = 7) {
+    return "{\"action\":\"UpdateHeart\", \"additionalHeart\":" + std::to_string(additional) +
+           ", \"currentHeart\":" + std::to_string(current) + ", \"tag\":" + std::to_string(tag) + "}";
+}
+
+std::string sendHeart(long long receiver) {
+    return "{\"action\":\"SendGameMessage\", \"receiver_id\":\"" + std::to_string(receiver) +
+           "\", \"talkMessage\":\"t\", \"gameMessage\":\"g\", \"heart\":\"1\", \"executeUrl\":\"x\", \"data\":\"d\",\"tag\":3}";
+}
+
+std::string invite(long long receiver) {
+    return "{\"action\":\"SendInviteGameMessage\", \"receiver_id\":\"" + std::to_string(receiver) +
+           "\", \"talkMessage\":\"t\", \"executeUrl\":\"x\", \"tag\":4}";
+}
+
+const char* kLoadUser = "{\"action\": \"LoadGameUserInfo\", \"tag\":-1}";
+const char* kLoadMessages = "{\"action\": \"LoadGameMessages\"}";
+
+constexpr long long kFriendWhoBlocks = SimulatedFriends::kFirstPlayerId + 5;
+constexpr long long kTalkFriend = SimulatedFriends::kFirstTalkFriendId;
+constexpr long long kTalkFriendUnsupported = SimulatedFriends::kFirstTalkFriendId + 2;
+constexpr long long kTalkFriendWhoBlocks = SimulatedFriends::kFirstTalkFriendId + 4;
+
+} // namespace
+
+class LocalGameServiceTest : public ServiceFixture {};
+
+TEST_F(LocalGameServiceTest, LoginIssuesTokensThatEveryRequestNeeds) {
+    EXPECT_EQ(parse(raw("{\"action\":\"Authorized\"}")).textOf("authorized"), "false");
+    EXPECT_EQ(parse(raw("{\"action\":\"LoadGameInfo\"}")).status, S::kNotAuthorized);
+    EXPECT_EQ(parse(raw("{\"action\":\"LoadGameInfo\"}", {"forged", "forged"})).status, S::kNotAuthorized);
+
+    ServiceReply reply = raw("{\"action\": \"Login\"}", {}, "device-1");
+    ASSERT_EQ(reply.size(), 2u);  // the Token answer comes first
+    EXPECT_NE(reply[0].text.find("\"action\":\"Token\""), std::string::npos);
+    Player me = login("device-1");
+    EXPECT_EQ(call(me, "{\"action\":\"Authorized\"}").textOf("authorized"), "true");
+    EXPECT_TRUE(call(me, "{\"action\":\"LoadGameInfo\"}").success);
+    EXPECT_EQ(login("device-1").id, me.id) << "the same device opens the same account";
+    EXPECT_NE(login("device-2").id, me.id);
+
+    // The database holds only digests of the tokens.
+    for (const StoreRow& row : service_->store().query("SELECT hash FROM tokens"))
+        EXPECT_NE(row.text(0), me.tokens.access);
+}
+
+TEST_F(LocalGameServiceTest, ExpiredAccessTokenIsRenewedWithTheRefreshToken) {
+    Player me = login();
+    advance(ServiceSettings{}.accessTokenLifetime + 1);
+    Player before = me;
+    Answer init = call(me, "{\"action\":\"Init\", \"access_token\":\"" + me.tokens.access + "\", \"refresh_token\":\"" +
+                               me.tokens.refresh + "\"}");
+    ASSERT_TRUE(init.token);
+    EXPECT_NE(init.token->access, before.tokens.access);
+    EXPECT_EQ(call(before, kLoadUser).status, S::kNotAuthorized) << "the refresh token is used up";
+    EXPECT_TRUE(call(me, kLoadUser).success);
+
+    // Stale tokens kept by the game are cleared at Init.
+    Answer stale = parse(raw("{\"action\":\"Init\", \"access_token\":\"old\", \"refresh_token\":\"old\"}"));
+    ASSERT_TRUE(stale.token);
+    EXPECT_TRUE(stale.token->empty());
+}
+
+TEST_F(LocalGameServiceTest, LogoutAndUnregister) {
+    Player me = login();
+    ASSERT_TRUE(call(me, updateHeart(0, 5)).success);
+    Answer out = call(me, "{\"action\": \"Logout\"}");
+    ASSERT_TRUE(out.success && out.token);
+    EXPECT_TRUE(out.token->empty());
+    EXPECT_EQ(call(me, kLoadUser).status, S::kNotAuthorized);
+
+    me = login();
+    ASSERT_TRUE(call(me, "{\"action\":\"UpdateResult\", \"leaderboardKey\":\"DEFAULT\", \"score\":5000, \"exp\":40,"
+                         " \"public_data\":\"AD|1|\", \"private_data\":{\"V\":\"1\"}}")
+                    .success);
+    long long oldId = me.id;
+    Answer gone = call(me, "{\"action\": \"Unregister\"}");
+    ASSERT_TRUE(gone.success && gone.token && gone.token->empty());
+    EXPECT_EQ(call(me, kLoadUser).status, S::kNotAuthorized);
+    // The DeleteUser sent right after it, and any repeat, find nothing to delete.
+    Player signedOut{{}, me.device, 0};
+    EXPECT_TRUE(call(signedOut, "{\"action\": \"DeleteUser\"}").success);
+    EXPECT_TRUE(call(signedOut, "{\"action\": \"Unregister\"}").success);
+    EXPECT_EQ(service_->store().queryInteger("SELECT COUNT(*) FROM accounts WHERE user_id = ?", {oldId}), 0);
+
+    Player again = login();
+    EXPECT_NE(again.id, oldId);
+    Answer fresh = call(again, kLoadUser);
+    EXPECT_EQ(fresh.number("exp"), 0);
+    EXPECT_EQ(fresh.textOf("private_data"), "");
+}
+
+TEST_F(LocalGameServiceTest, HeartsAreSpentRegeneratedAndCapped) {
+    Player me = login();
+    ServiceSettings rules;
+    Answer user = call(me, kLoadUser);
+    EXPECT_EQ(user.number("heart"), rules.rechargeableHeart);
+    EXPECT_EQ(user.number("heart_regen_starts_at"), 0);
+
+    for (int i = rules.rechargeableHeart; i > 0; --i) ASSERT_TRUE(call(me, "{\"action\":\"UseHeart\", \"useHeart\":1}").success);
+    EXPECT_EQ(call(me, "{\"action\":\"UseHeart\", \"useHeart\":1}").status, S::kNotEnoughHearts);
+    EXPECT_EQ(call(me, kLoadUser).number("heart_regen_starts_at"), kStart) << "the countdown began with the first heart spent";
+
+    advance(rules.heartRegenInterval - 1);
+    EXPECT_EQ(hearts(me), 0);
+    advance(1);
+    EXPECT_EQ(hearts(me), 1);
+    EXPECT_EQ(call(me, kLoadUser).number("heart_regen_starts_at"), kStart + rules.heartRegenInterval);
+    advance(100LL * rules.heartRegenInterval);
+    EXPECT_EQ(hearts(me), rules.rechargeableHeart) << "regeneration stops at the regenerating cap";
+    EXPECT_EQ(call(me, kLoadUser).number("heart_regen_starts_at"), 0);
+
+    // Additional hearts go past the regenerating cap up to the ceiling; a wrong count is refused.
+    struct Case {
+        int additional, current, status, heartsAfter;
+    } cases[] = {
+        {3, 5, 0, 8},
+        {1, 5, S::kHeartMismatch, 8},
+        {500, 8, 0, rules.maxHeart},
+        {-100, rules.maxHeart, S::kNotEnoughHearts, rules.maxHeart},
+        {-95, rules.maxHeart, 0, 4},
+    };
+    for (const Case& c : cases) {
+        Answer answer = call(me, updateHeart(c.additional, c.current));
+        EXPECT_EQ(answer.status, c.status) << c.additional;
+        EXPECT_EQ(answer.tag, 7);
+        EXPECT_EQ(hearts(me), c.heartsAfter) << c.additional;
+    }
+}
+
+TEST_F(LocalGameServiceTest, TheProfileTextsAreKeptAsUploaded) {
+    Player me = login();
+    const std::string publicText = "AD|1|2|0|17|0|8|3|1|say \\\"hi\\\"|";
+    ASSERT_TRUE(call(me, "{\"action\":\"UpdateUser\", \"additionalHeart\":0, \"currentHeart\":5, \"public_data\":\"" +
+                             publicText + "\", \"private_data\":{\"V\":\"1\",\"gold\":\"2500\"}, \"tag\":1}")
+                    .success);
+    Answer user = call(me, kLoadUser);
+    EXPECT_EQ(user.textOf("public_data"), "AD|1|2|0|17|0|8|3|1|say \"hi\"|");
+    EXPECT_EQ(user.textOf("private_data"), "{\"V\":\"1\",\"gold\":\"2500\"}");
+
+    ASSERT_TRUE(call(me, "{\"action\":\"UpdatePrivateData\", \"additionalHeart\":0, \"currentHeart\":5, "
+                         "\"private_data\":{\"V\":\"1\",\"gold\":\"10\"}, \"tag\":1}")
+                    .success);
+    EXPECT_EQ(call(me, kLoadUser).textOf("private_data"), "{\"V\":\"1\",\"gold\":\"10\"}") << "the last upload wins";
+    EXPECT_EQ(call(me, "{\"action\":\"UpdatePrivateData\", \"additionalHeart\":0, \"currentHeart\":5, "
+                       "\"private_data\":\"not json\", \"tag\":1}")
+                  .status,
+              0)
+        << "a text is kept as it is";
+    EXPECT_EQ(call(me, "{\"action\":\"UpdatePrivateData\", \"additionalHeart\":0, \"currentHeart\":5, "
+                       "\"private_data\":[1], \"tag\":1}")
+                  .status,
+              S::kBadRequest);
+}
+
+TEST_F(LocalGameServiceTest, ResultsKeepBestAndSeasonScoresAndTheWeekMovesThem) {
+    Player me = login();
+    auto result = [&](long long score) {
+        return call(me, "{\"action\":\"UpdateResult\", \"leaderboardKey\":\"DEFAULT\", \"score\":" + std::to_string(score) +
+                            ", \"exp\":97, \"public_data\":\"AD|1|\", \"private_data\":{\"V\":\"1\"}}");
+    };
+    auto score = [&](const char* name) {
+        Answer user = call(me, kLoadUser);
+        const rapidjson::Value* scores = JsonMembers::array(user.result(), "scores");
+        return scores && scores->Size() ? JsonMembers::int64((*scores)[0], name) : -1;
+    };
+    ASSERT_TRUE(result(100000).success);
+    ASSERT_TRUE(result(40000).success);
+    EXPECT_EQ(score("best_score"), 100000);
+    EXPECT_EQ(score("season_score"), 100000);
+    EXPECT_EQ(call(me, kLoadUser).number("exp"), 194);
+    EXPECT_EQ(call(me, "{\"action\":\"UpdateResult\", \"leaderboardKey\":\"OTHER\", \"score\":1, \"exp\":0, "
+                       "\"public_data\":\"\", \"private_data\":{}}")
+                  .status,
+              S::kBadRequest);
+
+    WeeklyReset week(ServiceSettings{}.scoreResetWday, ServiceSettings{}.scoreResetHour);
+    now_ = week.next(kStart);
+    EXPECT_EQ(score("season_score"), 0);
+    EXPECT_EQ(score("last_season_score"), 100000);
+    EXPECT_EQ(score("best_score"), 100000);
+    ASSERT_TRUE(result(7000).success);
+    now_ = week.next(now_) + 2 * WeeklyReset::kWeek;  // weeks without any load
+    EXPECT_EQ(score("last_season_score"), 0) << "the week before the last one had no games";
+}
+
+TEST_F(LocalGameServiceTest, GameInfoHasTheRulesAndAWeekThatMovesForward) {
+    Player me = login();
+    Answer info = call(me, "{\"action\":\"LoadGameInfo\"}");
+    ServiceSettings rules;
+    EXPECT_EQ(info.number("max_heart"), rules.maxHeart);
+    EXPECT_EQ(info.number("rechargeable_heart"), rules.rechargeableHeart);
+    EXPECT_EQ(info.number("heart_regen_interval"), 720);
+    EXPECT_EQ(info.number("game_message_interval"), rules.gameMessageInterval);
+    EXPECT_EQ(info.number("invitation_interval"), rules.invitationInterval);
+    EXPECT_EQ(info.textOf("name"), "Zumblo");
+    EXPECT_FALSE(info.textOf("min_version_for_android").empty());
+    long long next = info.number("next_score_reset_timestamp");
+    EXPECT_GT(next, kStart);
+    EXPECT_EQ(next - info.number("last_score_reset_timestamp"), WeeklyReset::kWeek);
+    EXPECT_EQ(info.textOf("next_score_reset_time"), "2023-11-20 00:00:00");  // the Monday after
+    const rapidjson::Value* boards = JsonMembers::array(info.result(), "leaderboards");
+    ASSERT_TRUE(boards && boards->Size() == 1);
+    EXPECT_EQ(JsonMembers::text((*boards)[0], "key"), "DEFAULT");
+
+    now_ = next;
+    EXPECT_EQ(call(me, "{\"action\":\"LoadGameInfo\"}").number("next_score_reset_timestamp"), next + WeeklyReset::kWeek);
+}
+
+TEST_F(LocalGameServiceTest, HeartsBetweenFriendsFollowTheMessageRules) {
+    Player me = login("device-1");
+    Player other = login("device-2");
+
+    Answer sent = call(me, sendHeart(other.id));
+    ASSERT_TRUE(sent.success) << sent.text;
+    EXPECT_EQ(sent.tag, 3);
+    EXPECT_EQ(JsonMembers::idText(sent.result(), "receiver_id"), std::to_string(other.id));
+    EXPECT_EQ(sent.number("message_sent_at"), kStart);
+    EXPECT_EQ(call(me, sendHeart(other.id)).status, S::kTooEarly);
+    EXPECT_EQ(call(me, sendHeart(kFriendWhoBlocks)).status, S::kReceiverBlocksMessages);
+    EXPECT_EQ(call(me, sendHeart(me.id)).status, S::kBadRequest);
+    advance(ServiceSettings{}.gameMessageInterval + 1);
+    EXPECT_TRUE(call(me, sendHeart(other.id)).success);
+
+    // The receiver finds both hearts (and the welcome heart); accepting one adds it.
+    Answer box = call(other, kLoadMessages);
+    const rapidjson::Value* messages = JsonMembers::array(box.result(), "messages");
+    ASSERT_TRUE(messages);
+    ASSERT_EQ(messages->Size(), 3u);
+    EXPECT_EQ(JsonMembers::idText((*messages)[0], "sender_id"), std::to_string(me.id));
+    EXPECT_EQ(JsonMembers::text((*messages)[0], "sender_nickname"), "tester");
+    std::string id = JsonMembers::text((*messages)[0], "message_id");
+    Answer accepted = call(other, "{\"action\":\"AcceptGameMessage\", \"message_id\":\"" + id + "\", \"tag\":0}");
+    ASSERT_TRUE(accepted.success);
+    EXPECT_EQ(accepted.textOf("message_id"), id);
+    EXPECT_EQ(hearts(other), ServiceSettings{}.rechargeableHeart + 1);
+    EXPECT_EQ(call(other, "{\"action\":\"AcceptGameMessage\", \"message_id\":\"" + id + "\", \"tag\":0}").status,
+              S::kBadRequest);
+    ASSERT_TRUE(call(other, "{\"action\": \"AcceptAllGameMessages\"}").success);
+    EXPECT_EQ(hearts(other), ServiceSettings{}.rechargeableHeart + 3);
+    EXPECT_EQ(call(other, kLoadUser).number("message_count"), 0);
+
+    // The sender's friend list shows when the heart went out.
+    Answer friends = call(me, "{\"action\": \"LoadGameFriends\"}");
+    bool found = false;
+    for (const auto& f : JsonMembers::array(friends.result(), "app_friends")->GetArray()) {
+        if (JsonMembers::idText(f, "user_id") != std::to_string(other.id)) continue;
+        found = true;
+        EXPECT_EQ(JsonMembers::int64OrText(f, "last_message_sent_at"), now_.load());
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(LocalGameServiceTest, InvitationsFollowTheirRules) {
+    ServiceSettings settings;
+    settings.invitationsPerMonth = 2;
+    open(settings);
+    Player me = login();
+    EXPECT_EQ(call(me, invite(kTalkFriendUnsupported)).status, S::kUnsupportedDevice);
+    EXPECT_EQ(call(me, invite(kTalkFriendWhoBlocks)).status, S::kReceiverBlocksInvitations);
+    Answer first = call(me, invite(kTalkFriend));
+    ASSERT_TRUE(first.success);
+    EXPECT_EQ(first.number("message_sent_at"), kStart);
+    EXPECT_EQ(call(me, invite(kTalkFriend)).status, S::kTooEarly);
+    EXPECT_TRUE(call(me, invite(kTalkFriend + 1)).success);
+    EXPECT_EQ(call(me, invite(kTalkFriend + 3)).status, S::kMonthlyLimit);
+    EXPECT_EQ(call(me, invite(SimulatedFriends::kFirstPlayerId)).status, S::kBadRequest) << "players are not invited";
+
+    Answer friends = call(me, "{\"action\": \"LoadGameFriends\"}");
+    const rapidjson::Value* talk = JsonMembers::array(friends.result(), "friends");
+    ASSERT_TRUE(talk);
+    int unsupported = 0;
+    for (const auto& f : talk->GetArray()) {
+        if (JsonMembers::text(f, "supported_device") == "false") ++unsupported;
+        if (JsonMembers::idText(f, "user_id") == std::to_string(kTalkFriend)) {
+            EXPECT_EQ(JsonMembers::text(f, "last_message_sent_at"), std::to_string(kStart));
+        }
+    }
+    EXPECT_GT(unsupported, 0);
+}
+
+TEST_F(LocalGameServiceTest, SimulatedFriendsPlayAndSendHearts) {
+    Player me = login();
+    Answer friends = call(me, "{\"action\": \"LoadGameFriends\"}");
+    const rapidjson::Value* players = JsonMembers::array(friends.result(), "app_friends");
+    ASSERT_TRUE(players);
+    EXPECT_GT(players->Size(), 5u);
+    long long previous = LLONG_MAX;
+    int rank = 0;
+    for (const auto& f : players->GetArray()) {
+        EXPECT_EQ(JsonMembers::int32(f, "rank"), ++rank);
+        EXPECT_LE(JsonMembers::int64(f, "season_score"), previous) << "ranked by season score";
+        previous = JsonMembers::int64(f, "season_score");
+        if (JsonMembers::idText(f, "user_id") == std::to_string(me.id)) continue;
+        EXPECT_EQ(JsonMembers::text(f, "public_data").rfind("AD|1|", 0), 0u);
+        EXPECT_EQ(JsonMembers::text(f, "profile_image_url").rfind("http://test/profile/friend_", 0), 0u);
+    }
+
+    auto seasonTotal = [&] {
+        long long total = 0;
+        for (const StoreRow& row : service_->store().query("SELECT season_score FROM accounts WHERE kind = 1"))
+            total += row.integer(0);
+        return total;
+    };
+    long long before = seasonTotal();
+    advance(48 * 3600);
+    const rapidjson::Value* messages = JsonMembers::array(call(me, kLoadMessages).result(), "messages");
+    ASSERT_TRUE(messages);
+    EXPECT_GT(messages->Size(), 1u) << "hearts from friends besides the welcome heart";
+    EXPECT_GT(seasonTotal(), before) << "friends played";
+}
+
+TEST_F(LocalGameServiceTest, SandboxStoreKeepsOrders) {
+    Player me = login();
+    auto request = [&](int pack) {
+        return call(me, "{\"action\":\"InAppPurchaseRequest\", \"index\":" + std::to_string(pack) + ", \"tag\":" +
+                            std::to_string(pack) + "}");
+    };
+    auto finish = [&](int pack) {
+        return call(me, "{\"action\":\"InAppPurchaseFinish\", \"index\":" + std::to_string(pack) + ", \"tag\":" +
+                            std::to_string(pack) + "}");
+    };
+    const std::string check = "{\"action\":\"InAppPurchaseCheckInventory\", \"tag\":-1}";
+    ASSERT_TRUE(request(2).success);
+    Answer pending = call(me, check);
+    EXPECT_EQ(pending.status, S::kFinishPending);
+    EXPECT_EQ(pending.tag, 2) << "the pending order's pack";
+    ASSERT_TRUE(finish(2).success);
+    EXPECT_TRUE(call(me, check).success);
+    EXPECT_TRUE(finish(2).success) << "finishing again is harmless";
+    EXPECT_EQ(request(9).status, S::kBadRequest);
+
+    open({}, *SandboxStore::Failure::parse("-9"));
+    EXPECT_EQ(request(1).status, -9);
+    EXPECT_TRUE(call(me, check).success) << "a refused request leaves no order";
+
+    open({}, *SandboxStore::Failure::parse("unfinished"));
+    EXPECT_EQ(request(3).status, S::kStoreProblem);
+    Answer undelivered = call(me, check);
+    EXPECT_EQ(undelivered.status, S::kPaidNotDelivered);
+    EXPECT_EQ(undelivered.tag, 3);
+    ASSERT_TRUE(finish(3).success);
+    EXPECT_TRUE(call(me, check).success);
+    Answer orders = call(me, "{\"action\":\"InAppPurchaseGetInventory\", \"tag\":0}");
+    EXPECT_EQ(JsonMembers::array(orders.result(), "orders")->Size(), 0u);
+}
+
+TEST_F(LocalGameServiceTest, FailureSettingTexts) {
+    struct Case {
+        const char* text;
+        bool valid;
+        SandboxStore::Failure::Kind kind;
+    } cases[] = {{"", true, SandboxStore::Failure::Kind::None},        {"none", true, SandboxStore::Failure::Kind::None},
+                 {"-110", true, SandboxStore::Failure::Kind::Status},  {"unfinished", true, SandboxStore::Failure::Kind::Unfinished},
+                 {"7", false, {}},                                     {"-", false, {}},
+                 {"-6x", false, {}},                                   {"Unfinished", false, {}}};
+    for (const Case& c : cases) {
+        auto failure = SandboxStore::Failure::parse(c.text);
+        EXPECT_EQ(failure.has_value(), c.valid) << c.text;
+        if (failure) {
+            EXPECT_EQ(failure->kind, c.kind) << c.text;
+        }
+    }
+}
+
+TEST_F(LocalGameServiceTest, BadRequestsAreAnsweredOrDroppedNeverFatal) {
+    Player me = login();
+    LogCapture log;
+    EXPECT_TRUE(raw("not json").empty());
+    EXPECT_TRUE(raw("{\"tag\":1}").empty());
+    Answer unknown = call(me, "{\"action\":\"Teleport\", \"tag\":5}");
+    EXPECT_EQ(unknown.status, S::kBadRequest);
+    EXPECT_EQ(unknown.tag, 5);
+    EXPECT_EQ(call(me, "{\"action\":\"UseHeart\"}").status, S::kBadRequest);
+    EXPECT_EQ(call(me, "{\"action\":\"UpdateHeart\", \"additionalHeart\":1, \"tag\":1}").status, S::kBadRequest);
+    EXPECT_EQ(call(me, "{\"action\":\"BlockMessage\", \"block\":\"maybe\"}").status, S::kBadRequest);
+    EXPECT_EQ(call(me, "{\"action\":\"UpdatePublicData\", \"additionalHeart\":0, \"currentHeart\":5, \"public_data\":\"" +
+                           std::string(2000, 'x') + "\", \"tag\":1}")
+                  .status,
+              S::kBadRequest);
+
+    // A store that fails mid-request answers -500, changes nothing and the service goes on.
+    service_->store().execute("DROP TABLE messages");
+    EXPECT_EQ(call(me, kLoadMessages).status, S::kStoreFailure);
+    EXPECT_TRUE(log.contains("failed in the store"));
+    EXPECT_TRUE(call(me, "{\"action\":\"UseHeart\", \"useHeart\":1}").success);
+}
+
+TEST_F(LocalGameServiceTest, DataSurvivesARestart) {
+    Player me = login();
+    ASSERT_TRUE(call(me, updateHeart(4, 5)).success);
+    ASSERT_TRUE(call(me, "{\"action\":\"BlockMessage\", \"block\":\"true\"}").success);
+    open();
+    EXPECT_EQ(hearts(me), 9);
+    EXPECT_TRUE(JsonMembers::boolean(call(me, kLoadUser).result(), "message_blocked"));
+    EXPECT_EQ(service_->store().queryInteger("SELECT COUNT(*) FROM accounts WHERE kind = 1", {}), 8)
+        << "the simulated circle is seeded once";
+}
+
+TEST_F(LocalGameServiceTest, ADamagedDatabaseIsSetAsideNotEmptied) {
+    service_.reset();
+    const std::string damaged = "this is not a database, but it was someone's data";
+    {
+        std::ofstream file(databasePath(), std::ios::binary | std::ios::trunc);
+        file << damaged << std::string(5000, '#');
+    }
+    LogCapture log;
+    std::unique_ptr<SqliteStore> store = SqliteStore::open(databasePath());
+    ASSERT_TRUE(store);
+    ASSERT_FALSE(store->setAsidePath().empty());
+    EXPECT_TRUE(log.contains("is damaged"));
+    std::ifstream kept(store->setAsidePath(), std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content.rfind(damaged, 0), 0u);
+    service_ = LocalGameService::create(std::move(store), {}, {}, clock());
+    ASSERT_TRUE(service_);
+    EXPECT_TRUE(login().id != 0) << "a new database works";
+}
+
+TEST_F(LocalGameServiceTest, TwoInstancesOnOneDatabaseDoNotCorruptIt) {
+    Player me = login();
+    // A second process's service: its own connection to the same file.
+    std::unique_ptr<LocalGameService> second = LocalGameService::create(SqliteStore::open(databasePath()), {}, {}, clock());
+    ASSERT_TRUE(second);
+    constexpr int kRounds = 40;
+    auto play = [&](LocalGameService& service) {
+        for (int i = 0; i < kRounds; ++i) {
+            Answer a = parse(service.handle({"{\"action\":\"UpdateResult\", \"leaderboardKey\":\"DEFAULT\", \"score\":" +
+                                                 std::to_string(i) + ", \"exp\":1, \"public_data\":\"\", \"private_data\":{}}",
+                                             me.tokens, me.device, "", ""}));
+            EXPECT_TRUE(a.success) << a.text;
+        }
+    };
+    std::thread other([&] { play(*second); });
+    play(*service_);
+    other.join();
+    EXPECT_EQ(call(me, kLoadUser).number("exp"), 2 * kRounds);
+    EXPECT_EQ(service_->store().query("PRAGMA integrity_check").front().text(0), "ok");
+}
