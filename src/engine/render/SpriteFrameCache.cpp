@@ -241,12 +241,31 @@ void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
     auto sheet = sheets_.find(path.empty() ? plist : path);
     if (sheet == sheets_.end()) return;
     for (const auto& name : sheet->second.frameNames) frames_.erase(name);
+    // The texture goes with the sheet unless sprites still show it (they keep it alive meanwhile).
+    TextureCache& textures = TextureCache::getInstance();
+    if (auto texture = textures.textureForKey(sheet->second.texturePath); texture && texture->referenceCount() <= 2)
+        textures.removeTexture(texture.get());
     sheets_.erase(sheet);
+}
+
+bool SpriteFrameCache::holdSheet(const std::string& plist) {
+    if (!addSpriteFramesWithFile(plist)) return false;
+    ++holds_[plist];
+    return true;
+}
+
+void SpriteFrameCache::releaseSheet(const std::string& plist) {
+    auto held = holds_.find(plist);
+    if (held == holds_.end()) return;
+    if (--held->second > 0) return;
+    holds_.erase(held);
+    removeSpriteFramesFromFile(plist);
 }
 
 void SpriteFrameCache::removeAllSpriteFrames() {
     frames_.clear();
     sheets_.clear();
+    holds_.clear();
     reportedMissing_.clear();
 }
 

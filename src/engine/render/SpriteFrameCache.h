@@ -46,8 +46,13 @@ public:
     void reportMissingFrame(const std::string& name);
 
     void removeSpriteFrameByName(const std::string& name);
-    // Removes the frames that the sheet defines.
+    // Removes the frames that the sheet defines, and its texture from the TextureCache unless
+    // sprites still show it.
     void removeSpriteFramesFromFile(const std::string& plist);
+    // Screens that share sheets count their use: the first hold loads the sheet (false, logged,
+    // when it cannot), the last release removes it. SpriteSheetHold does this for a screen's life.
+    bool holdSheet(const std::string& plist);
+    void releaseSheet(const std::string& plist);
     void removeAllSpriteFrames();
     // Drops frames nobody but the cache holds.
     void removeUnusedSpriteFrames();
@@ -67,5 +72,6 @@ private:
     };
     std::unordered_map<std::string, Sheet> sheets_;  // by full plist path
     std::unordered_set<std::string> reportedMissing_;
+    std::unordered_map<std::string, int> holds_;  // by the name the holders gave
     RefPtr<SpriteFrame> placeholder_;
 };

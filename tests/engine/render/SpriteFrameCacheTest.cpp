@@ -2,6 +2,7 @@
 
 #include "engine/platform/Log.h"
 #include "engine/render/SheetFixture.h"
+#include "engine/render/SpriteSheetHold.h"
 
 using namespace fixtures;
 
@@ -143,6 +144,34 @@ TEST_F(SpriteFrameCacheTest, FramesAreRemovedBySheetByNameOrWhenUnused) {
     frames.removeUnusedSpriteFrames();
     EXPECT_EQ(frames.count(), 1u);
     EXPECT_TRUE(frames.hasSpriteFrame("c.png"));
+}
+
+TEST_F(SpriteFrameCacheTest, SheetsHeldByScreensGoWithTheLastHolderAndTakeTheirTexture) {
+    writeSheet("sheet.plist", "sheet.pvr.ccz", "sheet.pvr.ccz");
+    auto& textures = TextureCache::getInstance();
+    {
+        SpriteSheetHold home({"sheet.plist", "missing.plist"});  // the missing one is logged and left out
+        EXPECT_EQ(home.sheets(), std::vector<std::string>{"sheet.plist"});
+        {
+            SpriteSheetHold shop({"sheet.plist"});
+        }
+        EXPECT_TRUE(frames.hasSpriteFrame("a.png"));  // home still uses it
+        EXPECT_EQ(textures.count(), 1u);
+    }
+    EXPECT_EQ(frames.count(), 0u);
+    EXPECT_EQ(textures.count(), 0u);
+
+    // A sprite still showing a frame keeps the texture in the cache until it lets go.
+    RefPtr<SpriteFrame> shown;
+    {
+        SpriteSheetHold play({"sheet.plist"});
+        shown = frames.spriteFrameByName("a.png");
+    }
+    EXPECT_FALSE(frames.hasSpriteFrame("a.png"));
+    EXPECT_EQ(textures.count(), 1u);
+    shown = nullptr;
+    textures.removeUnusedTextures();
+    EXPECT_EQ(textures.count(), 0u);
 }
 
 } // namespace

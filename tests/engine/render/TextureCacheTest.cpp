@@ -47,6 +47,25 @@ TEST_F(TextureCacheTest, RemovesAllOrOnlyUnusedTextures) {
     EXPECT_EQ(held->pixelsWide(), 2);  // a holder keeps its texture
 }
 
+TEST_F(TextureCacheTest, PicturesFromFilesMayLetGoOfTheirPixelsAndReadThemAgain) {
+    write("b.pvr.ccz", ccz(pvr(2, 2, patternPixels(2, 2))));
+    auto& cache = TextureCache::getInstance();
+    bool before = cache.releasesPixelsOnLoad();
+    cache.setReleasePixelsOnLoad(true);
+    auto texture = cache.addImage("b.pvr.ccz");
+    cache.setReleasePixelsOnLoad(before);
+    ASSERT_TRUE(texture);
+    EXPECT_FALSE(texture->pixelsInMemory());
+    EXPECT_EQ(cache.bytesInMemory(), 0u);
+    EXPECT_EQ(texture->pixels(), patternPixels(2, 2));  // read again from the file
+    EXPECT_EQ(cache.bytesInMemory(), 16u);
+    EXPECT_TRUE(texture->releasePixels());
+    // Pictures made in memory have nowhere to read them from, so they keep theirs.
+    auto made = Texture2D::createWithPixels(1, 1, {1, 2, 3, 4}, true);
+    EXPECT_FALSE(made->releasePixels());
+    EXPECT_TRUE(made->pixelsInMemory());
+}
+
 TEST_F(TextureCacheTest, MissingOrBrokenFilesGiveNullAndALogLine) {
     write("broken.png", cut(png(4, 4, patternPixels(4, 4)), 40));
     auto& cache = TextureCache::getInstance();
