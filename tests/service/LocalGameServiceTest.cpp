@@ -5,6 +5,9 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "engine/platform/Log.h"
 #include "service/ServiceStatus.h"
 #include "service/SimulatedFriends.h"
@@ -436,21 +439,36 @@ TEST_F(LocalGameServiceTest, ADamagedDatabaseIsSetAsideNotEmptied) {
 
 TEST_F(LocalGameServiceTest, TwoInstancesOnOneDatabaseDoNotCorruptIt) {
     Player me = login();
-    // A second process's service: its own connection to the same file.
-    std::unique_ptr<LocalGameService> second = LocalGameService::create(SqliteStore::open(databasePath()), {}, {}, clock());
-    ASSERT_TRUE(second);
     constexpr int kRounds = 40;
+    // Every round adds one experience point; a lost or torn write shows in the sum.
     auto play = [&](LocalGameService& service) {
+        int answered = 0;
         for (int i = 0; i < kRounds; ++i) {
             Answer a = parse(service.handle({"{\"action\":\"UpdateResult\", \"leaderboardKey\":\"DEFAULT\", \"score\":" +
                                                  std::to_string(i) + ", \"exp\":1, \"public_data\":\"\", \"private_data\":{}}",
                                              me.tokens, me.device, "", ""}));
-            EXPECT_TRUE(a.success) << a.text;
+            answered += a.success;
         }
+        return answered;
     };
-    std::thread other([&] { play(*second); });
-    play(*service_);
+    // A second game instance: another process with its own connection to the same file.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto second = LocalGameService::create(SqliteStore::open(databasePath()), {}, {}, clock());
+        _exit(second && play(*second) == kRounds ? 0 : 1);
+    }
+    // And a third instance inside this process, on a thread.
+    auto third = LocalGameService::create(SqliteStore::open(databasePath()), {}, {}, clock());
+    ASSERT_TRUE(third);
+    int thirdAnswered = 0;
+    std::thread other([&] { thirdAnswered = play(*third); });
+    EXPECT_EQ(play(*service_), kRounds);
     other.join();
-    EXPECT_EQ(call(me, kLoadUser).number("exp"), 2 * kRounds);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every request of the other process was answered";
+    EXPECT_EQ(thirdAnswered, kRounds);
+    EXPECT_EQ(call(me, kLoadUser).number("exp"), 3 * kRounds);
     EXPECT_EQ(service_->store().query("PRAGMA integrity_check").front().text(0), "ok");
 }
