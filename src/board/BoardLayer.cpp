@@ -6,8 +6,10 @@
 #include <cstdlib>
 
 #include "app/GameApplication.h"
+#include "board/BoardAnimation.h"
 #include "board/BoardLayerDelegate.h"
 #include "board/Lightning.h"
+#include "board/MoveBeam.h"
 #include "bridge/GameUserInfo.h"
 #include "engine/action/Actions.h"
 #include "engine/input/Touch.h"
@@ -15,6 +17,7 @@
 #include "engine/render/Animation.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Sprite.h"
+#include "profile/ContentTables.h"
 #include "profile/JxCommonUtil.h"
 #include "ui/Common.h"
 
@@ -53,6 +56,7 @@ bool BoardLayer::init(BoardLayerDelegate* delegate) {
     delegate_ = delegate;
     colorNames = Array::createWithCapacity(kColorCount);
     for (int kind = 0; kind < kColorCount; ++kind) colorNames->addString(colorName(kind));
+    readBattleValues();
     return true;
 }
 
@@ -84,6 +88,7 @@ void BoardLayer::layoutZelu() {
             if (king) kingPiece = piece.get();
         }
     }
+    decorateKing();
 }
 
 ZeluLayer* BoardLayer::pieceAt(int column, int row) const {
@@ -136,13 +141,14 @@ void BoardLayer::onPlay() {
     schedule([this](float dt) { boardTimer(dt); }, "boardTimer", 0);
     schedule([this](float dt) { bonusTimer(dt); }, "bonusTimer", 0.2f);
     schedule([this](float dt) { bombTimer(dt); }, "bombTimer", 0);
+    schedule([this](float dt) { doctorTimer(dt); }, "doctorTimer", 0.5f);
     if (!app().isTutorialPlay) armItemTimers();
 }
 
 void BoardLayer::onClose() {
     setTouchEnabled(false);
     playing_ = false;
-    for (const char* timer : {"boardTimer", "bonusTimer", "bombTimer"}) unschedule(timer);
+    for (const char* timer : {"boardTimer", "bonusTimer", "bombTimer", "doctorTimer"}) unschedule(timer);
 }
 
 void BoardLayer::onExit() {
@@ -361,7 +367,9 @@ void BoardLayer::makeBombGauge() {
     animation->setScale(2);
     animation->setPosition(Common::ccnp(20, 393));
     addChild(animation, 0, kBombGaugeAnimationTag);
-    // The ring (BombGauge) joins here, at design (-36, 336), reading bombGaugeValue().
+    bombGauge = BombGauge::create();
+    bombGauge->setPosition(Common::ccnp(-36, 336));
+    addChild(bombGauge, 1);
     auto cap = Sprite::createWithSpriteFrameName("bomb_item_guage_cap.png");
     cap->setPosition(Common::ccnp(20, 393));
     addChild(cap, 1);
@@ -428,6 +436,9 @@ void BoardLayer::checkMission() {
 void BoardLayer::boardTimer(float dt) {
     if (app().playState != GameApplication::Playing) return;
     sinceLastMatch += dt;
+    if (app().isTutorialPlay || doctorEnergy < 1 || !doctor) return;
+    doctorBobTime += dt;
+    doctor->bob(doctorBobTime);
 }
 
 void BoardLayer::showCombo() {
@@ -506,12 +517,322 @@ void BoardLayer::showBonusFrames(bool shown) {
     for (const auto& frame : *bonusFrames) static_cast<Node*>(frame.get())->setVisible(shown);
 }
 
-// ------------------------------------------------------------------ the king
+// ------------------------------------------------------------------ the battle: values and looks
 
-void BoardLayer::updateKingEnergy(int kind) { Log::debug("board: joint of kind %d", kind); }
+void BoardLayer::readBattleValues() {
+    const bool mini = app().isMiniPlay;
+    kingIndex = mini ? 0 : JxCommonUtil::getKingIndex();
+    kingColorIndex = mini || app().isTutorialPlay ? 3 : JxCommonUtil::getKingColorIndex();
+    if (kingColorIndex < 0 || kingColorIndex >= kColorCount) {
+        Log::warning("board: king colour %d is no colour; the king plays yellow", kingColorIndex);
+        kingColorIndex = 3;
+    }
+    const Dictionary* weapon = nullptr;
+    if (mini) {
+        weapon = ContentTables::weapons()->dictionaryAtIndex(0);
+        const Dictionary* king = ContentTables::kings()->dictionaryAtIndex(static_cast<std::size_t>(kingIndex));
+        kingAttackPower = king ? king->intForKey("attackPower") : 0;
+        kingDefencePower = king ? king->intForKey("defencePower") : 0;
+    } else {
+        weapon = JxCommonUtil::getWeaponDic();
+        kingAttackPower = JxCommonUtil::getCurrentAttackPower();
+        kingDefencePower = JxCommonUtil::getCurrentDefencePower(true);
+    }
+    weaponDic = Dictionary::create();
+    weaponDic->setText("type", weapon ? weapon->textForKey("type") : std::string());
+    weaponDic->setText("imageName", weapon ? weapon->textForKey("imageName") : std::string());
+    kingEnergy = 0;
+    kingEnergyMax = 32;
 
-void BoardLayer::makeAbsorbParticle(Point point) {
-    Log::debug("board: absorb at (%.0f, %.0f)", point.x, point.y);
+    const Dictionary* enemy = ContentTables::doctor();
+    doctorEnergy = doctorMaxEnergy = enemy->intForKey("energy");
+    doctorPower = enemy->intForKey("power");
+    doctorPoint = enemy->intForKey("point");
+}
+
+void BoardLayer::decorateKing() {
+    if (!kingPiece) return;
+    const Point centre = Common::ccnp(28, 26);
+    if (!app().isMiniPlay) {
+        const char* slots[] = {"WW", "WT", "WG", "WH"};
+        for (int n = 0; n < 4; ++n) {
+            auto accessory = JxCommonUtil::makeAccessoryForPlay(slots[n]);
+            accessory->setAnchorPoint({0.5f, 0.5f});
+            accessory->setPosition(centre);
+            kingPiece->addChild(accessory, 3, kKingAccessoryTag + n);
+        }
+    }
+    // The gauge lies between two pictures of its frame.
+    auto frame = [this] {
+        auto picture = Sprite::createWithSpriteFrameName("attack_gauge_background.png");
+        picture->setAnchorPoint({0, 0});
+        picture->setPosition(Common::ccnp(11, -0.5f));
+        kingPiece->addChild(picture, 9999);
+    };
+    frame();
+    kingPiece->addChild(Gauge::create(Common::ccnr(13, 3, 30, 3), 0, {250, 246, 153, 255}), 9999, kKingGaugeTag);
+    frame();
+}
+
+Gauge* BoardLayer::kingGauge() const {
+    return kingPiece ? dynamic_cast<Gauge*>(kingPiece->getChildByTag(kKingGaugeTag)) : nullptr;
+}
+
+void BoardLayer::makeDoctor() {
+    doctor = DoctorLayer::create();
+    addChild(doctor, 2002, DoctorLayer::kTag);
+}
+
+void BoardLayer::updateKingGuage() {
+    if (Gauge* gauge = kingGauge()) gauge->setRate(static_cast<float>(kingEnergy) / static_cast<float>(kingEnergyMax));
+}
+
+void BoardLayer::doctorGuageUpdate() {
+    if (doctor && doctorMaxEnergy > 0)
+        doctor->gauge()->setRate(static_cast<float>(doctorEnergy) / static_cast<float>(doctorMaxEnergy));
+}
+
+Point BoardLayer::getKingPosition() const {
+    return kingPiece ? kingPiece->getPosition() + Point(56, 52) : Point();
+}
+
+// ------------------------------------------------------------------ the battle: the king
+
+void BoardLayer::updateKingEnergy(int kind) {
+    if (kind != kingColorIndex) return;
+    kingEnergy += 4;
+    if (kingEnergy >= kingEnergyMax) {
+        kingEnergy -= kingEnergyMax;
+        if (app().isTutorialPlay || app().playState != GameApplication::Playing) return;
+        if (doctorEnergy > 0) kingAttack();
+        else kingParty();
+    }
+    updateKingGuage();
+}
+
+void BoardLayer::kingAttack() {
+    // A waiting attack gives up when the game stops, and turns into the party once the doctor
+    // is beaten: it never polls for ever.
+    if (!playing_ || app().playState != GameApplication::Playing) return;
+    if (doctorEnergy <= 0) {
+        kingParty();
+        return;
+    }
+    if (doctorMoving || kingAttacking || !doctor) {
+        later(0.1f, [this] { kingAttack(); });
+        return;
+    }
+    kingAttacking = true;
+    const Point from = getKingPosition();
+    const Point to = doctor->getPosition() + Common::ccnp(0, 30);
+    const float distance = (to - from).length() / 2;  // design points
+    std::string type = weaponDic ? weaponDic->textForKey("type") : std::string();
+    if (type != "spin" && type != "move" && type != "beam" && type != "none") {
+        Log::warning("board: weapon type \"%s\" is unknown; the king attacks without a weapon", type.c_str());
+        type = "none";
+    }
+    launchWeapon(type, from, to, distance / 300);
+}
+
+void BoardLayer::launchWeapon(const std::string& type, Point from, Point to, float e) {
+    if (type == "none") {
+        later(e, [this] { kingAttackDone(nullptr); });
+        return;
+    }
+    if (type == "beam") {
+        RefPtr<MoveBeam> beam = MoveBeam::create(from, to, e, 10);
+        addChild(beam, 2002);
+        later(e, [this, beam] { kingAttackDone(beam.get()); });
+        return;
+    }
+    auto weapon = Sprite::createWithSpriteFrameName("weapon_" + weaponDic->textForKey("imageName") + ".png");
+    weapon->setPosition(from);
+    addChild(weapon, 2002);
+    if (type == "spin") {
+        weapon->runAction(Repeat::create(RotateBy::create(0.3f, 360), static_cast<unsigned>(e / 0.3f + 1)));
+        if (int skews = static_cast<int>(e / 0.4f); skews > 0)
+            weapon->runAction(Repeat::create(Sequence::create(SkewBy::create(0.2f, 0, 30), SkewBy::create(0.2f, 0, -30)),
+                                             static_cast<unsigned>(skews)));
+        weapon->runAction(Sequence::create(ScaleBy::create(e / 2, 2), ScaleBy::create(e / 2, 0.5f)));
+    } else {
+        const Point d = from - to;
+        weapon->setRotation(-90.0f - static_cast<float>(std::atan2(d.y, d.x) * 180.0 / M_PI));
+    }
+    Sprite* flying = weapon.get();
+    weapon->runAction(Sequence::create(MoveTo::create(e, to), CallFunc::create([this, flying] { kingAttackDone(flying); })));
+}
+
+void BoardLayer::kingAttackDone(Node* weapon) {
+    if (weapon) weapon->removeFromParent();
+    if (app().playState != GameApplication::Playing || !doctor) {
+        // Landing after play: the attack is over and counts nothing.
+        kingAttacking = false;
+        return;
+    }
+    doctor->shake([this] { kingAttackDelayDone(); });
+    auto hit = createFuncAniWithName("doctor_attacked_ani", 13, doctor->getPosition() + Common::ccnp(0, 30), {0.5f, 0.5f},
+                                     0.01f);
+    hit->setScale(2 * Common::sharedUtil().screenScale());
+    hit->setZOrder(2002);
+    app().playEffect("sound/enemy_attacked.mp3");
+}
+
+void BoardLayer::kingAttackDelayDone() {
+    if (doctorEnergy <= 0) return;  // beaten already: its points are paid once
+    doctorAttackStep = 0;
+    doctorEnergy -= kingAttackPower;
+    doctorAttackTimer = 0;
+    if (doctorEnergy > 0) {
+        kingAttacking = false;
+        doctorGuageUpdate();
+        return;
+    }
+    if (app().playState == GameApplication::Playing && doctor) doctor->flyOff();
+    app().playScore += doctorPoint;
+    if (scoreLabel) scoreLabel->setString(Common::formatedString(app().playScore));
+}
+
+void BoardLayer::kingParty() {
+    std::vector<Cell> chosen = partyCells([] { return lrand48(); },
+                                          [this](Cell c) { return !pieceAt(c.column, c.row)->isSpecial(); });
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        RefPtr<ZeluLayer> piece(pieceAt(chosen[k].column, chosen[k].row));
+        later(static_cast<float>(k) * 0.15f, [this, piece] { kingPartySub(piece.get()); });
+    }
+}
+
+void BoardLayer::kingPartySub(ZeluLayer* piece) {
+    if (piece->isSpecial() || app().playState != GameApplication::Playing) return;
+    RefPtr<MoveBeam> beam = MoveBeam::create(getKingPosition(), centreOf(piece), 0.15f, 10 * Common::sharedUtil().screenScale());
+    addChild(beam, 2002);
+    app().playEffect("sound/user_energy_full_up_weapon.mp3");
+    RefPtr<ZeluLayer> kept(piece);
+    later(0.15f, [this, beam, kept] { kingPartyEnd(beam.get(), kept.get()); });
+}
+
+void BoardLayer::kingPartyEnd(Node* beam, ZeluLayer* piece) {
+    beam->removeFromParent();
+    if (piece->isSpecial() || app().playState != GameApplication::Playing) return;
+    createFuncAniWithName("candy_match_particle_ani", 17, piece->getPosition(), {0.3f, 0.3f}, 0.02f);
+    changeRowColumn(piece);
+}
+
+void BoardLayer::makeAbsorbParticle(Point) {
+    // The particles themselves fly in the particle layer of the board's effects.
+    later(0.7f, [this] { absorbAnimation(); });
+}
+
+void BoardLayer::absorbAnimation() {
+    const Dictionary* king = ContentTables::kings()->dictionaryAtIndex(static_cast<std::size_t>(kingIndex));
+    const std::string name = (king ? king->textForKey("imageName") : std::string()) + "_absorb_particles";
+    createFuncAniWithName(name, 5, getKingPosition(), {0.5f, 0.5f}, 0.01f);
+}
+
+// ------------------------------------------------------------------ the battle: the doctor
+
+void BoardLayer::doctorMoveUp() {
+    if (doctor) doctor->moveUp();
+}
+
+void BoardLayer::doctorTimer(float dt) {
+    if (app().isTutorialPlay || app().playState != GameApplication::Playing || doctorEnergy < 1 || !doctor) return;
+    doctorAttackTimer += dt;
+    doctorMoveTimer += dt;
+    if (doctorAttackTimer < 5) {
+        if (doctorMoving || doctorShooting || kingAttacking || doctorMoveTimer <= 3) return;
+        doctorMoving = true;
+        doctorMoveTimer = 0;
+        const int posXindex = static_cast<int>(lrand48() % 5) - 2;
+        doctor->drift(2 * (142 + static_cast<float>(posXindex) * 56 * 0.3f), [this] { doctorMoveDone(); });
+        return;
+    }
+    doctorShooting = true;
+    doctorAttackTimer -= 5;
+    doctor->windUp([this] { doctorAttack(); });
+}
+
+void BoardLayer::doctorMoveDone() { doctorMoving = false; }
+
+void BoardLayer::doctorAttack() {
+    if (app().isTutorialPlay || app().playState != GameApplication::Playing || doctorEnergy <= 0) {
+        doctorShooting = false;  // no shot: the doctor may drift again
+        return;
+    }
+    const DoctorTarget target = doctorTarget(doctorAttackStep);
+    doctorAttackStep = (doctorAttackStep + 1) % kDoctorPatternLength;
+    app().playEffect("sound/enemy_weapon.mp3");
+    ZeluLayer* piece = target == DoctorTarget::King   ? doctorAttackToKing()
+                       : target == DoctorTarget::Item ? doctorAttackToItem()
+                                                      : doctorAttackToZelu();
+    doctorAttackShoot(piece);
+}
+
+ZeluLayer* BoardLayer::doctorTargetDrawn(const std::function<bool(const ZeluLayer*)>& wanted) {
+    ZeluLayer* piece = nullptr;
+    for (int draw = 0; draw < 50; ++draw) {
+        const int column = static_cast<int>(lrand48() % kColumns);
+        const int row = static_cast<int>(lrand48() % kRows);
+        piece = pieceAt(column, row);
+        if (wanted(piece)) break;
+    }
+    return piece;
+}
+
+ZeluLayer* BoardLayer::doctorAttackToZelu() {
+    return doctorTargetDrawn([](const ZeluLayer* p) { return !p->isKing && p->itemMode == 0; });
+}
+
+ZeluLayer* BoardLayer::doctorAttackToItem() {
+    return doctorTargetDrawn([](const ZeluLayer* p) { return !p->isKing && p->itemMode != 0; });
+}
+
+ZeluLayer* BoardLayer::doctorAttackToOldItem() { return doctorAttackToItem(); }
+
+ZeluLayer* BoardLayer::doctorAttackToKing() { return kingPiece; }
+
+void BoardLayer::doctorAttackShoot(ZeluLayer* piece) {
+    if (!piece || !doctor) {
+        doctorShooting = false;
+        return;
+    }
+    const Point f = doctor->getPosition() + Common::ccnp(-15, 30);
+    const Point c = centreOf(piece);
+    const Point b = piece->getPosition() + Common::ccnp(28, 0);
+    auto shot = Sprite::createWithSpriteFrameName(Common::frameName("doctor_weapon_ani", 1));
+    shot->setPosition((f + b) / 2);
+    shot->setRotation(90.0f - static_cast<float>(std::atan2(f.y - c.y, f.x - c.x) * 180.0 / M_PI));
+    shot->setScaleX(2);
+    shot->setScaleY((f - b).length() * 2 * 1.1f / 1095);
+    addChild(shot, 2002);
+    RefPtr<ZeluLayer> target(piece);
+    Sprite* flying = shot.get();
+    later(0.25f, [this, target] { doctorShootMiddleAction(target.get()); });
+    shot->runAction(Sequence::create(BoardAnimation::playFrames("doctor_weapon_ani", 14, 0.025f),
+                                     CallFunc::create([this, flying, target] { doctorShootEndAction(flying, target.get()); })));
+}
+
+void BoardLayer::doctorShootMiddleAction(ZeluLayer* piece) {
+    createFuncAniWithName("character_attacked", 18, piece->getPosition() + Common::ccnp(28, 12), {0.5f, 0.5f}, 0.05f);
+}
+
+void BoardLayer::doctorShootEndAction(Node* shot, ZeluLayer* piece) {
+    doctorShooting = false;
+    shot->removeFromParent();
+    if (piece->isKing) {
+        kingEnergy = std::max(0, kingEnergy - kingDamage(doctorPower, kingDefencePower));
+        updateKingGuage();
+    } else if (piece->itemMode != 0) {
+        // The item is shot away; a piece on its way is tested where it lands instead.
+        piece->functionWithMode(0);
+        if (piece->moveDir == 0 && piece != heldPiece) checkNeighbor(piece);
+        doctorEnergy = std::min(doctorEnergy + 2, doctorMaxEnergy);
+        doctorGuageUpdate();
+    } else {
+        ZeluLayer* left = pieceAt(piece->iIndex - 1, piece->jIndex);
+        ZeluLayer* right = pieceAt(piece->iIndex + 1, piece->jIndex);
+        piece->changeBothIndex(left ? left->rightKind : -1, right ? right->leftKind : -1);
+        rearmHintNear(piece);
+    }
 }
 
 // ------------------------------------------------------------------ items: placing them
@@ -1000,6 +1321,8 @@ void BoardLayer::stopHintCount() {
 void BoardLayer::hideHint() {}
 
 bool BoardLayer::isHintTarget(const ZeluLayer*) const { return false; }
+
+void BoardLayer::rearmHintNear(const ZeluLayer*) {}
 
 // ------------------------------------------------------------------ helpers
 

@@ -5,12 +5,15 @@
 #include <string>
 
 #include "board/BoardRules.h"
+#include "board/DoctorLayer.h"
 #include "board/ZeluLayer.h"
 #include "engine/core/Array.h"
 #include "engine/core/Dictionary.h"
 #include "engine/platform/Clock.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
+#include "ui/BombGauge.h"
+#include "ui/Gauge.h"
 
 class BoardLayerDelegate;
 class Touch;
@@ -51,6 +54,7 @@ public:
     int missionReward = 0;  // the honey the game pays
 
     // ---- items ----
+    RefPtr<BombGauge> bombGauge;
     float bombGaugeTarget = 0;
     // Set while bombs are left at the end of the game.
     bool bombsRemaining = false;
@@ -61,6 +65,25 @@ public:
     int kingIndex = 0;
     int kingColorIndex = 3;
     std::string kingImageName;
+    int kingEnergy = 0;
+    int kingEnergyMax = 32;
+    int kingAttackPower = 0;
+    int kingDefencePower = 0;
+    RefPtr<Dictionary> weaponDic;  // "type" and "imageName" of the king's weapon
+    bool kingAttacking = false;    // stays set once the doctor is beaten
+
+    // ---- the doctor ----
+    RefPtr<DoctorLayer> doctor;
+    int doctorEnergy = 0;  // may go below 0
+    int doctorMaxEnergy = 0;
+    int doctorPower = 0;
+    int doctorPoint = 0;
+    bool doctorMoving = false;
+    bool doctorShooting = false;
+    float doctorBobTime = 0;
+    float doctorMoveTimer = 0;
+    float doctorAttackTimer = 0;
+    int doctorAttackStep = 0;
 
     // ---- hint timer ----
     float hintTimer = 0;
@@ -115,9 +138,39 @@ public:
     // Every frame of play: the combo window's clock.
     void boardTimer(float dt);
 
-    // ---- king ----
+    // ---- the king ----
+    // A matched joint of the kind: the king's colour fills its gauge, a full gauge attacks.
     virtual void updateKingEnergy(int kind);
+    void kingAttack();
+    void kingAttackDone(Node* weapon);
+    void kingAttackDelayDone();
+    // Once the doctor is beaten: beams destroy up to ten random pieces.
+    void kingParty();
+    void kingPartySub(ZeluLayer* piece);
+    void kingPartyEnd(Node* beam, ZeluLayer* piece);
+    void updateKingGuage();
+    // The king's energy gauge (tag 51 on the king piece).
+    Gauge* kingGauge() const;
     virtual void makeAbsorbParticle(Point point);
+    void absorbAnimation();
+    // The king's centre, node units.
+    Point getKingPosition() const;
+
+    // ---- the doctor ----
+    void makeDoctor();
+    // Every 0.5 s of play: drift and the attack clock.
+    void doctorTimer(float dt);
+    void doctorMoveUp();
+    void doctorMoveDone();
+    void doctorAttack();
+    ZeluLayer* doctorAttackToZelu();
+    ZeluLayer* doctorAttackToKing();
+    ZeluLayer* doctorAttackToItem();
+    ZeluLayer* doctorAttackToOldItem();
+    void doctorAttackShoot(ZeluLayer* piece);
+    void doctorShootMiddleAction(ZeluLayer* piece);
+    void doctorShootEndAction(Node* shot, ZeluLayer* piece);
+    void doctorGuageUpdate();
 
     // ---- items ----
     // Uses the item of a touched piece, of a chained fire piece or of a bomb at the end.
@@ -132,7 +185,7 @@ public:
     // Item level for this game: the chosen item's own level, else the player's stored one (0..2).
     int getItemLevel(int index) const;
     // The bomb gauge's shown value, 0..360.
-    float bombGaugeValue() const { return bombGaugeShown_; }
+    float bombGaugeValue() const { return bombGauge ? bombGauge->shownValue : 0; }
     // Time is up: no more hints, the gauge stops.
     void gameOverAction1();
     // After play: the remaining bombs explode, or the game ends once the board has settled.
@@ -158,6 +211,8 @@ public:
     virtual void hideHint();
     // True when a hint marker points at the piece (the item timer passes such pieces over).
     virtual bool isHintTarget(const ZeluLayer* piece) const;
+    // A recoloured piece in the row of the armed hint makes the hint be found again.
+    virtual void rearmHintNear(const ZeluLayer* piece);
 
     // ---- helpers ----
     static int getZeluColor(int kind);
@@ -199,6 +254,13 @@ private:
     void showPoints(Point point, int itemIndex, int points);
     void checkMission();
     void showBonusFrames(bool shown);
+    // The battle.
+    void readBattleValues();
+    void decorateKing();
+    // Up to 50 random cells (lrand48, column then row) until one passes; the last one drawn
+    // otherwise.
+    ZeluLayer* doctorTargetDrawn(const std::function<bool(const ZeluLayer*)>& wanted);
+    void launchWeapon(const std::string& type, Point from, Point to, float seconds);
     // Items.
     void armItemTimers();
     // Destroys the piece (delayed fall when asked) unless it is special; true when it did.
@@ -223,17 +285,20 @@ private:
     bool anyBomb() const;
     // A piece that an effect acts on later must still carry the mode and be at rest.
     bool stillCarries(const ZeluLayer* piece, int mode) const;
-    void setBombGaugeValue(float value) { bombGaugeShown_ = value; }
+    void setBombGaugeValue(float value) {
+        if (bombGauge) bombGauge->shownValue = value;
+    }
     // Runs fn after delay seconds of the board's time (stopped with the board).
     void later(float delay, std::function<void()> fn);
     Point centreOf(const ZeluLayer* piece) const;
 
     static constexpr int kBombGaugeAnimationTag = 1;
     static constexpr int kComboLabelTag = 2;
+    static constexpr int kKingGaugeTag = 51;
+    static constexpr int kKingAccessoryTag = 100;  // 100..103: "WW", "WT", "WG", "WH"
 
     BoardLayerDelegate* delegate_ = nullptr;
     bool gameStarted_ = false;
     bool playing_ = false;  // between onPlay and onClose
-    float bombGaugeShown_ = 0;
     unsigned laterCount_ = 0;
 };

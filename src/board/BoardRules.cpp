@@ -267,4 +267,15 @@ DoctorTarget doctorTarget(int step) {
 
 int kingDamage(int doctorPower, int kingDefence) { return std::max(1, doctorPower - kingDefence); }
 
+std::vector<Cell> partyCells(const std::function<long()>& draw, const std::function<bool(Cell)>& usable) {
+    std::vector<Cell> chosen;
+    for (int n = 0; n < 100 && static_cast<int>(chosen.size()) < kPartySize; ++n) {
+        const int column = static_cast<int>(draw() % kColumns);
+        const Cell cell{column, static_cast<int>(draw() % kRows)};
+        // Each beam of the party takes a piece of its own.
+        if (usable(cell) && std::find(chosen.begin(), chosen.end(), cell) == chosen.end()) chosen.push_back(cell);
+    }
+    return chosen;
+}
+
 }  // namespace BoardRules

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -163,5 +164,9 @@ constexpr int kDoctorPatternLength = 7;
 DoctorTarget doctorTarget(int step);
 // Energy a doctor's hit takes from the king: never below 1.
 int kingDamage(int doctorPower, int kingDefence);
+// The king's party: up to 100 draws (column, then row) of cells, keeping the usable ones, each
+// once, until ten are chosen.
+constexpr int kPartySize = 10;
+std::vector<Cell> partyCells(const std::function<long()>& draw, const std::function<bool(Cell)>& usable);
 
 }  // namespace BoardRules

@@ -54,8 +54,8 @@ public:
     void banusTimeStartAction() override { ++bonusShows; }
 };
 
-// A board on a 640 x 960 window with content for every item, its score label, bonus frames and
-// bomb gauge; play starts when the test says so.
+// A board on a 640 x 960 window with content for every item, one king and the doctor, its score
+// label, bonus frames, bomb gauge and doctor; play starts when the test says so.
 class BoardFixture : public ::testing::Test {
 protected:
     static constexpr int R = 0, G = 1, B = 2, Y = 3;
@@ -129,6 +129,7 @@ protected:
         board_->makeScoreLabel();
         board_->makeBonusFrames();
         board_->makeBombGauge();
+        board_->makeDoctor();
         auto scene = Scene::create();
         scene->addChild(board_);
         harness_->runScene(scene);

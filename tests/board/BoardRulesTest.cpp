@@ -238,6 +238,24 @@ TEST(BoardRulesBattle, PatternAndDamage) {
     EXPECT_EQ(kingDamage(2, 30), 1);
 }
 
+TEST(BoardRulesBattle, APartyChoosesTenUsableCellsEachOnce) {
+    long next = 0;
+    auto counting = [&next] { return next++; };  // columns 0, 2, 4, 1, 3 ... rows 1, 3, 5, 1 ...
+    auto all = [](Cell) { return true; };
+    std::vector<Cell> ten = partyCells(counting, all);
+    ASSERT_EQ(ten.size(), 10u);
+    for (std::size_t a = 0; a < ten.size(); ++a)
+        for (std::size_t b = a + 1; b < ten.size(); ++b) EXPECT_FALSE(ten[a] == ten[b]);
+
+    auto same = [] { return 7L; };  // every draw the same cell: it is taken once
+    EXPECT_EQ(partyCells(same, all).size(), 1u);
+    next = 0;
+    std::vector<Cell> topRow = partyCells(counting, [](Cell c) { return c.row == 0; });  // special elsewhere
+    EXPECT_LE(topRow.size(), 5u);
+    for (Cell c : topRow) EXPECT_EQ(c.row, 0);
+    EXPECT_TRUE(partyCells(counting, [](Cell) { return false; }).empty());
+}
+
 }  // namespace
 
 namespace {
