@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/platform/CommandLineArgument.h"
 #include "service/SandboxStore.h"
 
 namespace {
@@ -70,13 +71,7 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
         return result;
     };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string name = arguments[i], value;
-        bool inlineValue = false;
-        if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name = name.substr(0, eq);
-            inlineValue = true;
-        }
+        auto [name, value, inlineValue] = CommandLineArgument::split(arguments[i]);
         auto takesValue = name == "--window" || name == "--data-dir" || name == "--quit-after" || name == "--screenshot" ||
                           name == "--server" || name == "--store-failure";
         if (takesValue && !inlineValue) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/platform/CommandLineArgument.h"
 #include "service/SandboxStore.h"
 
 std::string ServerOptions::helpText() {
@@ -36,13 +37,7 @@ std::string ServerOptions::defaultDataDir() {
 ServerOptions::Result ServerOptions::parse(const std::vector<std::string>& arguments) {
     auto fail = [](std::string message) { return Result{Outcome::Error, std::move(message)}; };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string name = arguments[i], value;
-        bool inlineValue = false;
-        if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name = name.substr(0, eq);
-            inlineValue = true;
-        }
+        auto [name, value, inlineValue] = CommandLineArgument::split(arguments[i]);
         if (name == "--help" || name == "-h") return {Outcome::Help, {}};
         bool takesValue = name == "--port" || name == "--host" || name == "--data-dir" || name == "--store-failure" ||
                           name == "--root";
