@@ -46,6 +46,8 @@ std::weak_ptr<HttpRequest> PictureCache::fetch(const std::string& url, const std
     request->setTag(tag);
     request->setMaxBodySize(kMaxPictureBytes);
     request->setTimeout(30);
+    // Picture addresses come from the service's answers: never a file of this device.
+    request->setAllowsFileAddresses(false);
     request->setResponseCallback(std::move(callback));
     HttpClient::getInstance().send(request);
     return request;

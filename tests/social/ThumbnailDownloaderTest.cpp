@@ -95,6 +95,17 @@ TEST_F(ThumbnailDownloaderTest, FailedOrUnreadableAnswersAreNeitherReportedNorCa
         EXPECT_FALSE(ThumbnailDownloader::getSpriteFrameWithUrl(server.url(c.path)));
     }
     EXPECT_TRUE(cachedFiles().empty());
+
+    // A picture address naming a file of this device is refused.
+    FileUtils::writeData(writable("local.png"), picture);
+    auto local = ThumbnailDownloader::create();
+    local->setDelegate(&delegate);
+    local->setUserIdAndUrlStr("7", "file://" + writable("local.png"), 2);
+    local->startDownload();
+    stepUntil(engine, [] { return HttpClient::getInstance().pendingCount() == 0; });
+    engine.step();
+    EXPECT_TRUE(delegate.reports.empty());
+    EXPECT_TRUE(cachedFiles().empty());
 }
 
 TEST_F(ThumbnailDownloaderTest, AnEmptyOrUnreadableCacheFileIsDroppedAndFetchedAgain) {

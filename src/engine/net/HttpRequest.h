@@ -65,6 +65,11 @@ public:
     double timeout() const { return timeout_; }
     double stallTimeout() const { return stallTimeout_; }
 
+    // File addresses are allowed by default; addresses that come from outside (a server's
+    // answer) should be limited to http(s).
+    void setAllowsFileAddresses(bool allowed) { allowsFiles_ = allowed; }
+    bool allowsFileAddresses() const { return allowsFiles_; }
+
     // Thread-safe. A transfer in progress is stopped; its answer is never delivered.
     void cancel() { cancelled_ = true; }
     bool isCancelled() const { return cancelled_; }
@@ -87,5 +92,6 @@ private:
     double connectTimeout_ = 10;
     double timeout_ = 60;
     double stallTimeout_ = 20;
+    bool allowsFiles_ = true;
     std::atomic<bool> cancelled_{false};
 };
