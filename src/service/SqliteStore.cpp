@@ -78,20 +78,32 @@ sqlite3* SqliteStore::openConnection(const std::string& path) {
     return db;
 }
 
-bool SqliteStore::isSound(sqlite3* db) {
+SqliteStore::Health SqliteStore::check(sqlite3* db) {
     Statement check;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check.handle, nullptr) != SQLITE_OK) return false;
-    int rc = sqlite3_step(check.handle);
-    if (rc != SQLITE_ROW) return false;
-    const unsigned char* verdict = sqlite3_column_text(check.handle, 0);
-    return verdict && std::string(reinterpret_cast<const char*>(verdict)) == "ok";
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check.handle, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(check.handle);
+    if (rc == SQLITE_ROW) {
+        const unsigned char* verdict = sqlite3_column_text(check.handle, 0);
+        return verdict && std::string(reinterpret_cast<const char*>(verdict)) == "ok" ? Health::Sound : Health::Damaged;
+    }
+    // Only a file that is not a database, or a corrupt one, is damaged; a busy or unreadable
+    // file is left where it is.
+    int primary = rc & 0xff;
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) return Health::Damaged;
+    Log::error("game service: cannot check the database: %s", sqlite3_errmsg(db));
+    return Health::Unusable;
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
     sqlite3* db = openConnection(path);
     if (!db) return nullptr;
     std::string setAside;
-    if (!isSound(db)) {
+    Health health = check(db);
+    if (health == Health::Unusable) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    if (health == Health::Damaged) {
         sqlite3_close(db);
         try {
             setAside = setAsideName(path);

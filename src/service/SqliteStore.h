@@ -29,7 +29,8 @@ public:
 private:
     SqliteStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
     static sqlite3* openConnection(const std::string& path);
-    static bool isSound(sqlite3* db);
+    enum class Health { Sound, Damaged, Unusable };
+    static Health check(sqlite3* db);
     void configure();
 
     sqlite3* db_;

@@ -418,23 +418,41 @@ TEST_F(LocalGameServiceTest, DataSurvivesARestart) {
 }
 
 TEST_F(LocalGameServiceTest, ADamagedDatabaseIsSetAsideNotEmptied) {
+    login();
     service_.reset();
-    const std::string damaged = "this is not a database, but it was someone's data";
+    std::string sound;
     {
-        std::ofstream file(databasePath(), std::ios::binary | std::ios::trunc);
-        file << damaged << std::string(5000, '#');
+        std::ifstream file(databasePath(), std::ios::binary);
+        sound.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
-    LogCapture log;
-    std::unique_ptr<SqliteStore> store = SqliteStore::open(databasePath());
-    ASSERT_TRUE(store);
-    ASSERT_FALSE(store->setAsidePath().empty());
-    EXPECT_TRUE(log.contains("is damaged"));
-    std::ifstream kept(store->setAsidePath(), std::ios::binary);
-    std::string content((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(content.rfind(damaged, 0), 0u);
-    service_ = LocalGameService::create(std::move(store), {}, {}, clock());
-    ASSERT_TRUE(service_);
-    EXPECT_TRUE(login().id != 0) << "a new database works";
+    ASSERT_GT(sound.size(), 8192u);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"not a database", "this is not a database, but it was someone's data" + std::string(5000, '#')},
+        {"pages overwritten", sound.substr(0, 4096) + std::string(sound.size() - 4096, 'U')},
+    };
+    for (const Case& c : cases) {
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(databasePath() + suffix);
+        {
+            std::ofstream file(databasePath(), std::ios::binary | std::ios::trunc);
+            file << c.bytes;
+        }
+        LogCapture log;
+        std::unique_ptr<SqliteStore> store = SqliteStore::open(databasePath());
+        ASSERT_TRUE(store) << c.what;
+        ASSERT_FALSE(store->setAsidePath().empty()) << c.what;
+        EXPECT_TRUE(log.contains("is damaged")) << c.what;
+        std::ifstream kept(store->setAsidePath(), std::ios::binary);
+        std::string content((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(content, c.bytes) << c.what << ": kept as it was";
+        service_ = LocalGameService::create(std::move(store), {}, {}, clock());
+        ASSERT_TRUE(service_) << c.what;
+        EXPECT_NE(login().id, 0) << c.what << ": a new database works";
+        service_.reset();
+    }
+    open();
 }
 
 TEST_F(LocalGameServiceTest, TwoInstancesOnOneDatabaseDoNotCorruptIt) {
