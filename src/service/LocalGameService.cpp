@@ -32,6 +32,9 @@ constexpr const char* kFriendColumns =
 
 LocalGameService::Refusal badRequest(const std::string& message) { return {ServiceStatus::kBadRequest, message}; }
 
+// A stored picture path as the address the client reached the service at; none stays none.
+std::string pictureUrl(const std::string& baseUrl, const std::string& path) { return path.empty() ? path : baseUrl + path; }
+
 // A user id given as a number or a decimal text; 0 when it is neither.
 long long idMember(const Value& request, const char* name) {
     std::string text = J::idText(request, name);
@@ -248,7 +251,7 @@ ServiceReply LocalGameService::handle(const ServiceRequest& request) {
             else outcome = (this->*action->run)(call);
             call.result.endObject();
         });
-    } catch (const StoreError& error) {
+    } catch (const std::exception& error) {  // the store's errors, and anything else gone wrong
         Log::error("game service: %s failed in the store: %s", action->name, error.what());
         outcome = Refusal{ServiceStatus::kStoreFailure, "the game service could not keep its data"};
         call.tokenAnswer.reset();
@@ -350,7 +353,7 @@ LocalGameService::Outcome LocalGameService::localUser(Call& call) {
         store_->query("SELECT nickname, picture, message_blocked FROM accounts WHERE user_id = ?", {call.user});
     if (rows.empty()) return badRequest("no such account");
     call.result.member("user_id", call.user).member("nickname", rows[0].text(0));
-    call.result.member("profile_image_url", rows[0].text(1).empty() ? "" : call.from.baseUrl + rows[0].text(1));
+    call.result.member("profile_image_url", pictureUrl(call.from.baseUrl, rows[0].text(1)));
     call.result.member("hashed_talk_user_id", AccountTokens::digest(std::to_string(call.user)).substr(0, 16));
     call.result.member("country_iso", "KR").member("message_blocked", rows[0].integer(2) != 0);
     call.result.member("verified", true);
@@ -367,7 +370,7 @@ LocalGameService::Outcome LocalGameService::friends(Call& call) {
             call.result.beginObject().member("user_id", row.integer(0));
             call.result.member("hashed_talk_user_id", AccountTokens::digest(row.text(0)).substr(0, 16));
             call.result.member("nickname", row.text(1)).member("friend_nickname", row.text(1));
-            call.result.member("profile_image_url", row.text(2).empty() ? "" : call.from.baseUrl + row.text(2));
+            call.result.member("profile_image_url", pictureUrl(call.from.baseUrl, row.text(2)));
             call.result.member("message_blocked", row.integer(3) != 0).member("supported_device", row.integer(4) != 0);
             call.result.endObject();
         }
@@ -437,7 +440,7 @@ LocalGameService::Outcome LocalGameService::loadGameUserInfo(Call& call) {
     storeHearts(call.user, stock);
     JsonOut& r = call.result;
     r.member("user_id", call.user).member("nickname", a.text(0));
-    r.member("profile_image_url", a.text(1).empty() ? "" : call.from.baseUrl + a.text(1));
+    r.member("profile_image_url", pictureUrl(call.from.baseUrl, a.text(1)));
     r.member("message_blocked", a.integer(2) != 0).member("exp", a.integer(3));
     writeHearts(r, stock);
     r.member("message_count", store_->queryInteger("SELECT COUNT(*) FROM messages WHERE receiver_id = ?", {call.user}));
@@ -551,7 +554,7 @@ LocalGameService::Outcome LocalGameService::loadLeaderboard(Call& call) {
 
 void LocalGameService::writeFriend(JsonOut& out, const StoreRow& row, const std::string& baseUrl) {
     out.member("user_id", row.integer(0)).member("nickname", row.text(1)).member("friend_nickname", row.text(1));
-    out.member("profile_image_url", row.text(2).empty() ? "" : baseUrl + row.text(2));
+    out.member("profile_image_url", pictureUrl(baseUrl, row.text(2)));
     out.member("message_blocked", row.integer(4) != 0);
 }
 
@@ -589,6 +592,14 @@ LocalGameService::Outcome LocalGameService::loadGameFriends(Call& call) {
     return {};
 }
 
+// The last send to a receiver, which the friend lists show and the interval rules read.
+LocalGameService::Outcome LocalGameService::recordSend(Call& call, long long receiver, long long kind) {
+    store_->execute("INSERT OR REPLACE INTO sends (sender_id, receiver_id, kind, sent_at) VALUES (?, ?, ?, ?)",
+                    {call.user, receiver, kind, call.now});
+    call.result.member("receiver_id", receiver).member("message_sent_at", call.now);
+    return {};
+}
+
 LocalGameService::Outcome LocalGameService::sendGameMessage(Call& call) {
     long long receiver = idMember(call.request, "receiver_id");
     std::vector<StoreRow> rows = store_->query(
@@ -605,10 +616,7 @@ LocalGameService::Outcome LocalGameService::sendGameMessage(Call& call) {
     store_->execute("INSERT INTO messages (receiver_id, sender_id, heart, message, data, sent_at) VALUES (?, ?, ?, ?, ?, ?)",
                     {receiver, call.user, heart, J::text(call.request, "gameMessage"), J::text(call.request, "data"),
                      call.now});
-    store_->execute("INSERT OR REPLACE INTO sends (sender_id, receiver_id, kind, sent_at) VALUES (?, ?, ?, ?)",
-                    {call.user, receiver, kHeartSend, call.now});
-    call.result.member("receiver_id", receiver).member("message_sent_at", call.now);
-    return {};
+    return recordSend(call, receiver, kHeartSend);
 }
 
 LocalGameService::Outcome LocalGameService::sendInviteGameMessage(Call& call) {
@@ -628,10 +636,7 @@ LocalGameService::Outcome LocalGameService::sendInviteGameMessage(Call& call) {
         return Refusal{ServiceStatus::kMonthlyLimit, "no more invitations this month"};
     store_->execute("INSERT INTO invitations (sender_id, receiver_id, sent_at) VALUES (?, ?, ?)",
                     {call.user, receiver, call.now});
-    store_->execute("INSERT OR REPLACE INTO sends (sender_id, receiver_id, kind, sent_at) VALUES (?, ?, ?, ?)",
-                    {call.user, receiver, kInvitationSend, call.now});
-    call.result.member("receiver_id", receiver).member("message_sent_at", call.now);
-    return {};
+    return recordSend(call, receiver, kInvitationSend);
 }
 
 LocalGameService::Outcome LocalGameService::loadGameMessages(Call& call) {
@@ -650,7 +655,7 @@ LocalGameService::Outcome LocalGameService::loadGameMessages(Call& call) {
              {call.user})) {
         call.result.beginObject().member("message_id", row.text(0)).member("sender_id", row.integer(1));
         call.result.member("sender_nickname", row.text(2));
-        call.result.member("sender_profile_image_url", row.text(3).empty() ? "" : call.from.baseUrl + row.text(3));
+        call.result.member("sender_profile_image_url", pictureUrl(call.from.baseUrl, row.text(3)));
         call.result.member("data", row.text(4)).member("message", row.text(5)).member("sent_at", row.integer(6));
         call.result.endObject();
     }

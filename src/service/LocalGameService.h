@@ -91,6 +91,7 @@ private:
     // The heart-carrying updates: the count must match, then hearts and texts are stored.
     Outcome updateWithHearts(Call& call, bool takesHeart, bool takesPublic, bool takesPrivate);
     Outcome recordScores(Call& call, long long score, long long exp);
+    Outcome recordSend(Call& call, long long receiver, long long kind);
     HeartStock heartsOf(long long userId, long long now);
     void storeHearts(long long userId, HeartStock stock);
     void writeHearts(JsonOut& out, HeartStock stock);
