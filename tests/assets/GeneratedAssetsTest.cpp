@@ -13,6 +13,16 @@ using namespace asset_tree;
 
 namespace {
 
+// Whether the outermost ring of a frame's rectangle in the sheet is fully transparent.
+bool transparentBorder(const std::uint8_t* rgba, int sheetWidth, const PixelRect& r) {
+    auto alpha = [&](int x, int y) { return rgba[(static_cast<std::size_t>(y) * sheetWidth + x) * 4 + 3]; };
+    for (int x = r.x; x < r.x + r.w; ++x)
+        if (alpha(x, r.y) || alpha(x, r.y + r.h - 1)) return false;
+    for (int y = r.y; y < r.y + r.h; ++y)
+        if (alpha(r.x, y) || alpha(r.x + r.w - 1, y)) return false;
+    return true;
+}
+
 uint32_t le32(const std::string& s, size_t at) {
     uint32_t v = 0;
     for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
@@ -105,6 +115,7 @@ TEST(GeneratedAssets, EverySheetFrameLiesInsideItsTexture) {
         EXPECT_EQ(static_cast<int>(le32(pvr, 28)), width) << stem;
         EXPECT_EQ(pvr.size(), 52u + le32(pvr, 48) + size_t(width) * height * 4) << stem;
 
+        const auto* pixels = reinterpret_cast<const std::uint8_t*>(pvr.data()) + 52 + le32(pvr, 48);
         Dictionary* frames = sheet->dictionaryForKey("frames");
         ASSERT_TRUE(frames && !frames->empty()) << stem;
         for (const auto& name : frames->allKeys()) {
@@ -116,9 +127,12 @@ TEST(GeneratedAssets, EverySheetFrameLiesInsideItsTexture) {
             ASSERT_TRUE(parsePair(f->textForKey("sourceSize"), sw, sh)) << name;
             EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0 && r.x + r.w <= width && r.y + r.h <= height)
                 << name << " in " << stem;
-            EXPECT_TRUE(source.w == r.w && source.h == r.h && source.x >= 0 && source.y >= 0 &&
-                        source.x + source.w <= sw && source.y + source.h <= sh)
+            // The rectangle keeps one transparent pixel around the picture, which may reach that far
+            // beyond its source.
+            EXPECT_TRUE(source.w == r.w && source.h == r.h && source.x >= -1 && source.y >= -1 &&
+                        source.x + source.w <= sw + 1 && source.y + source.h <= sh + 1)
                 << name << " trimmed rectangle outside its source";
+            EXPECT_TRUE(transparentBorder(pixels, width, r)) << name << " has no transparent border";
             EXPECT_EQ(f->intForKey("rotated"), 0) << name;
         }
     }
@@ -198,11 +212,12 @@ TEST(GeneratedAssets, TheEngineLoadsEverySheetWithItsFramesInPlace) {
         EXPECT_EQ(frame->originalSizeInPixels().width, pic.width) << name;
         EXPECT_EQ(frame->originalSizeInPixels().height, pic.height) << name;
         const Rect inside = frame->trimmedRectInOriginal();
-        EXPECT_TRUE(inside.origin.x >= 0 && inside.origin.y >= 0 && inside.origin.x + inside.size.width <= pic.width + 0.5f &&
-                    inside.origin.y + inside.size.height <= pic.height + 0.5f)
+        EXPECT_TRUE(inside.origin.x >= -1 && inside.origin.y >= -1 &&
+                    inside.origin.x + inside.size.width <= pic.width + 1.5f &&
+                    inside.origin.y + inside.size.height <= pic.height + 1.5f)
             << name;
         if (pic.param("trim") != "1") {
-            EXPECT_EQ(frame->rectInPixels().size.width, pic.width) << name;
+            EXPECT_EQ(frame->rectInPixels().size.width, pic.width + 2) << name;  // with its transparent border
         }
     }
     cache.removeAllSpriteFrames();

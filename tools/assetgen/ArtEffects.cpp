@@ -417,12 +417,47 @@ void itemAnim(Canvas& c, const PictureSpec& s) {
     cairo_fill(c.cr());
 }
 
+// A stroke of lightning along the current path: a wide coloured glow, a narrower one, a white core.
+void lightningStroke(Canvas& c, Rgb glow, double width, double alpha) {
+    cairo_t* cr = c.cr();
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_width(cr, width * 3.2);
+    c.setColor(glow, 0.22 * alpha);
+    cairo_stroke_preserve(cr);
+    cairo_set_line_width(cr, width * 1.6);
+    c.setColor(lighter(glow, 0.4), 0.55 * alpha);
+    cairo_stroke_preserve(cr);
+    c.strokePath({1, 1, 1}, width * 0.55, alpha);
+}
+
+// The screen lit by a thunderbolt: the first frame the strike itself (a forked bolt from the top,
+// the sky bright around it), the second its afterglow with a fainter bolt.
 void flash(Canvas& c, const PictureSpec& s) {
     Frame f(c, s);
-    cairo_rectangle(c.cr(), 0, 0, f.w, f.h);
-    c.setColor(s.frame % 2 ? rgb(255, 255, 255) : rgb(255, 250, 180), s.frame % 2 ? 0.85 : 0.5);
-    cairo_fill(c.cr());
-    if (s.frame % 2) bolt(c, s);
+    cairo_t* cr = c.cr();
+    const bool strike = s.frame % 2;
+    const double strength = strike ? 1 : 0.55;
+    Random rnd(s.name);
+    const double top = f.w * rnd.range(0.35, 0.65);
+    cairo_rectangle(cr, 0, 0, f.w, f.h);
+    c.fillRadial(strike ? rgb(255, 255, 255) : rgb(200, 220, 255), strike ? rgb(110, 150, 255) : rgb(40, 50, 130), top,
+                 f.h * 0.1, f.h * 1.05, strike ? 0.8 : 0.5, strike ? 0.18 : 0.12);
+    cairo_new_path(cr);
+    // The main bolt down most of the screen, and forks leaving it.
+    const double bottom = f.w * rnd.range(0.3, 0.7), end = f.h * rnd.range(0.78, 0.92);
+    cairo_move_to(cr, top, -4);
+    boltPath(cr, rnd, top, -4, bottom, end, f.w * 0.3, 5);
+    lightningStroke(c, rgb(150, 200, 255), std::max(2.0, f.w * 0.022), strength);
+    for (int k = 0; k < 3; ++k) {
+        const double t = rnd.range(0.2, 0.65);
+        const double x0 = top + (bottom - top) * t + rnd.range(-f.w * 0.06, f.w * 0.06), y0 = end * t;
+        const double x1 = x0 + rnd.range(0.18, 0.32) * f.w * (k % 2 ? 1 : -1), y1 = y0 + f.h * rnd.range(0.12, 0.22);
+        cairo_move_to(cr, x0, y0);
+        boltPath(cr, rnd, x0, y0, x1, y1, f.w * 0.12, 3);
+        lightningStroke(c, rgb(150, 200, 255), std::max(1.2, f.w * 0.011), strength * 0.8);
+    }
+    drawGlow(c, bottom, end, f.r * 0.45, rgb(200, 230, 255), 0.6 * strength);
 }
 
 void bounceIcon(Canvas& c, const PictureSpec& s) {

@@ -1,4 +1,5 @@
 // Board pieces, the kings and what they wear, weapons, item looks and the doctor.
+#include <array>
 #include <cmath>
 
 #include "Art.h"
@@ -263,14 +264,6 @@ void drawAccessory(Canvas& c, const std::string& a, double x, double y, double s
         cairo_move_to(cr, 50, 54);
         cairo_curve_to(cr, 53, 50, 59, 50, 62, 54);
         c.strokePath(rgb(60, 40, 40), 2.6);
-    } else if (a == "monocle") {
-        pathEllipse(cr, 75, 56, 13, 13);
-        c.setColor(rgb(220, 245, 255), 0.35);
-        cairo_fill_preserve(cr);
-        c.strokePath(rgb(200, 150, 30), 3.2);
-        cairo_move_to(cr, 86, 64);
-        cairo_curve_to(cr, 92, 80, 86, 90, 92, 100);
-        c.strokePath(rgb(200, 150, 30), 1.6);
     } else if (a == "bowtie") {
         bow(98, 20, 10, rgb(230, 40, 60), 5, rgb(250, 90, 100));
     } else if (a == "scarf") {
@@ -300,48 +293,129 @@ void drawAccessory(Canvas& c, const std::string& a, double x, double y, double s
         c.setColor(rgb(255, 250, 200));
         cairo_fill(cr);
     } else if (a == "angelwing" || a == "batwing" || a == "butterfly") {
+        // A pair spread either side of the head, the near edge tucked behind it.
         for (int side = -1; side <= 1; side += 2) {
             cairo_save(cr);
-            cairo_translate(cr, 56 + side * 46, 58);
-            cairo_scale(cr, side * 0.62, 0.62);
-            if (a == "butterfly") {
-                pathEllipse(cr, 14, -10, 16, 14);
-                fill(rgb(255, 160, 60), -24, 4);
-                pathEllipse(cr, 12, 12, 11, 10);
-                fill(rgb(255, 110, 150), 2, 22);
-            } else {
-                cairo_move_to(cr, 0, -6);
-                cairo_curve_to(cr, 20, -34, 36, -26, 40, -20);
-                if (a == "batwing") {
-                    cairo_line_to(cr, 32, -8);
-                    cairo_line_to(cr, 34, 2);
-                    cairo_line_to(cr, 22, 0);
-                    cairo_line_to(cr, 18, 12);
-                } else {
-                    cairo_curve_to(cr, 36, -4, 30, 4, 26, 6);
-                    cairo_curve_to(cr, 24, 14, 14, 16, 8, 14);
+            cairo_translate(cr, 56 + side * 40, 56);
+            cairo_scale(cr, side, 1);
+            if (a == "angelwing") {
+                // One sweep up and out from the root, its lower edge scalloped into long feathers.
+                cairo_move_to(cr, 0, -4);
+                cairo_curve_to(cr, 6, -30, 30, -42, 46, -34);
+                const double feathers[][2] = {{44, -16}, {38, 0}, {28, 12}, {16, 20}};
+                double px = 46, py = -34;
+                for (const auto& tip : feathers) {
+                    cairo_curve_to(cr, px + 6, py + 8, tip[0] + 6, tip[1] - 4, tip[0], tip[1]);
+                    cairo_curve_to(cr, tip[0] - 2, tip[1] - 6, tip[0] - 6, tip[1] - 8, tip[0] - 8, tip[1] - 6);
+                    px = tip[0] - 8;
+                    py = tip[1] - 6;
                 }
+                cairo_curve_to(cr, 8, 18, 2, 10, 0, -4);
                 cairo_close_path(cr);
-                fill(a == "batwing" ? rgb(90, 60, 110) : rgb(250, 250, 255), -34, 16);
+                c.fillVertical(rgb(255, 255, 255), rgb(200, 215, 245), -40, 22);
+                c.strokePath(rgb(120, 140, 190), 2.4);
+                for (const auto& tip : feathers) {
+                    cairo_move_to(cr, 6, -6);
+                    cairo_curve_to(cr, 16, -14, tip[0] - 12, tip[1] - 14, tip[0] - 8, tip[1] - 6);
+                    c.strokePath(rgb(160, 175, 215), 1.4, 0.8);
+                }
+            } else if (a == "batwing") {
+                // A membrane between three finger bones, scalloped between their tips.
+                const double tips[][2] = {{38, -30}, {44, -6}, {34, 16}};
+                cairo_move_to(cr, 0, -12);
+                cairo_curve_to(cr, 12, -30, 26, -36, tips[0][0], tips[0][1]);
+                cairo_curve_to(cr, 36, -16, 40, -12, tips[1][0], tips[1][1]);
+                cairo_curve_to(cr, 34, 0, 36, 8, tips[2][0], tips[2][1]);
+                cairo_curve_to(cr, 24, 8, 14, 12, 4, 14);
+                cairo_close_path(cr);
+                c.fillVertical(rgb(120, 80, 150), rgb(60, 36, 84), -36, 16);
+                c.strokePath(rgb(34, 20, 48), 2.4);
+                for (const auto& tip : tips) {
+                    cairo_move_to(cr, 2, -10);
+                    cairo_line_to(cr, tip[0] - 3, tip[1] + 1);
+                    c.strokePath(rgb(40, 24, 56), 2);
+                }
+                pathStar(cr, 2, -12, 4, 2, 3, -M_PI / 2);
+                c.setColor(rgb(40, 24, 56));
+                cairo_fill(cr);
+            } else {
+                // Butterfly: a big upper and a small lower wing with spots, on a thin body.
+                pathEllipse(cr, 20, -12, 22, 18);
+                c.fillRadial(rgb(255, 230, 120), rgb(255, 120, 40), 16, -12, 24);
+                c.strokePath(rgb(120, 50, 20), 2.4);
+                pathEllipse(cr, 16, 16, 15, 12);
+                c.fillRadial(rgb(255, 190, 220), rgb(230, 70, 140), 14, 16, 16);
+                c.strokePath(rgb(120, 30, 70), 2.2);
+                for (const auto& spot : {std::array<double, 3>{26, -16, 5}, {14, -4, 3.5}, {18, 18, 4}}) {
+                    pathEllipse(cr, spot[0], spot[1], spot[2], spot[2]);
+                    c.setColor(rgb(255, 255, 255), 0.85);
+                    cairo_fill(cr);
+                }
             }
             cairo_restore(cr);
         }
     } else if (a == "cape") {
-        cairo_move_to(cr, 22, 84);
-        cairo_curve_to(cr, 10, 100, 6, 112, 2, 118);
-        cairo_line_to(cr, 110, 118);
-        cairo_curve_to(cr, 106, 112, 102, 100, 90, 84);
+        // Falls from a collar with a gold clasp, in folds.
+        cairo_move_to(cr, 24, 82);
+        cairo_curve_to(cr, 12, 96, 4, 110, -2, 122);
+        cairo_curve_to(cr, 18, 116, 30, 126, 44, 118);
+        cairo_curve_to(cr, 56, 126, 68, 126, 78, 118);
+        cairo_curve_to(cr, 90, 126, 102, 118, 114, 122);
+        cairo_curve_to(cr, 108, 110, 100, 96, 88, 82);
         cairo_close_path(cr);
-        fill(rgb(220, 40, 60), 84, 118);
+        c.fillVertical(rgb(240, 70, 80), rgb(150, 20, 40), 82, 126);
+        c.strokePath(rgb(100, 10, 30), 2.4);
+        for (double fx : {30.0, 56.0, 82.0}) {
+            cairo_move_to(cr, fx + (fx - 56) * 0.1, 92);
+            cairo_curve_to(cr, fx + (fx - 56) * 0.25, 104, fx + (fx - 56) * 0.3, 112, fx + (fx - 56) * 0.4, 118);
+            c.strokePath(rgb(130, 20, 40), 1.8, 0.8);
+        }
+        pathRoundRect(cr, 22, 76, 68, 10, 5);
+        shade(c, rgb(250, 220, 90), 76, 86, 2);
+        pathEllipse(cr, 56, 82, 7, 7);
+        shade(c, rgb(255, 200, 40), 75, 89, 2);
+    } else if (a == "monocle") {
+        // A gold rim with a glint over the right eye, its chain hanging to the side.
+        pathEllipse(cr, 75, 56, 15, 15);
+        c.setColor(rgb(220, 245, 255), 0.4);
+        cairo_fill_preserve(cr);
+        c.strokePath(rgb(140, 100, 20), 6);
+        pathEllipse(cr, 75, 56, 15, 15);
+        c.strokePath(rgb(250, 210, 70), 3.4);
+        cairo_move_to(cr, 66, 50);
+        cairo_curve_to(cr, 68, 45, 72, 43, 76, 43);
+        c.strokePath(rgb(255, 255, 255), 2.4, 0.9);
+        for (int i = 0; i < 8; ++i) {
+            const double t = i / 7.0;
+            pathEllipse(cr, 88 + std::sin(t * 2.6) * 8, 68 + t * 40, 2.4, 2.4);
+            shade(c, rgb(250, 210, 70), 66 + t * 40, 70 + t * 40, 1);
+        }
     } else if (a == "jetpack") {
+        // Two rocket tanks on the back, a strap between them, flames below.
         for (int side = -1; side <= 1; side += 2) {
-            pathRoundRect(cr, 56 + side * 50 - 7, 56, 14, 34, 6);
-            fill(rgb(180, 190, 210), 56, 90);
-            cairo_move_to(cr, 56 + side * 50 - 5, 92);
-            cairo_line_to(cr, 56 + side * 50, 108);
-            cairo_line_to(cr, 56 + side * 50 + 5, 92);
+            const double tx = 56 + side * 52;
+            pathRoundRect(cr, tx - 11, 40, 22, 52, 10);
+            c.fillVertical(rgb(230, 235, 245), rgb(140, 150, 170), 40, 92);
+            c.strokePath(rgb(70, 80, 100), 2.4);
+            cairo_move_to(cr, tx - 11, 30);
+            cairo_curve_to(cr, tx - 11, 40, tx + 11, 40, tx + 11, 30);
+            cairo_line_to(cr, tx, 18);
             cairo_close_path(cr);
-            fill(rgb(255, 150, 30), 92, 108);
+            shade(c, rgb(230, 60, 60), 18, 40, 2);
+            cairo_rectangle(cr, tx - 11, 62, 22, 6);
+            c.setColor(rgb(230, 60, 60));
+            cairo_fill(cr);
+            cairo_move_to(cr, tx - 9, 94);
+            cairo_curve_to(cr, tx - 12, 108, tx - 2, 116, tx, 128);
+            cairo_curve_to(cr, tx + 2, 116, tx + 12, 108, tx + 9, 94);
+            cairo_close_path(cr);
+            c.fillVertical(rgb(255, 240, 120), rgb(255, 100, 20), 94, 128);
+            cairo_move_to(cr, tx - 4, 94);
+            cairo_curve_to(cr, tx - 5, 102, tx, 108, tx, 114);
+            cairo_curve_to(cr, tx, 108, tx + 5, 102, tx + 4, 94);
+            cairo_close_path(cr);
+            c.setColor(rgb(255, 255, 230));
+            cairo_fill(cr);
         }
     }
     cairo_restore(cr);
@@ -534,9 +608,10 @@ void registerPieceStyles(StyleMap& m) {
         cairo_restore(c.cr());
     };
     // An accessory worn on the board's king: the piece's 112 x 104 box centred in the canvas.
+    // The canvas has room around the box for what reaches beyond the head (hats, wings); the
+    // sheet keeps only the drawn part.
     m["playacc"] = [](Canvas& c, const PictureSpec& s) {
-        const double scale = std::min(c.width() / 132.0, c.height() / 124.0);
-        drawAccessory(c, s.param("acc"), (c.width() - 112 * scale) / 2, (c.height() - 104 * scale) / 2, scale);
+        drawAccessory(c, s.param("acc"), (c.width() - 112) / 2.0, (c.height() - 104) / 2.0, 1);
     };
     m["wear"] = wearStyle;
     m["character"] = [](Canvas& c, const PictureSpec& s) {
@@ -568,13 +643,29 @@ void registerPieceStyles(StyleMap& m) {
         } else if (!s.param("color").empty()) {
             drawKingFull(c, "pandy", namedColor(s.param("color")), w * 0.1, h * 0.14, w * 0.8 / 112);
         } else {
-            // accessories sit at different heights of the king: centre the part that is drawn
+            // Accessories differ in size and sit at different heights of the king: what is drawn
+            // is measured first, then fitted to most of the tile.
             const std::string a = s.param("acc");
-            const bool head = a == "ribbon" || a == "tophat" || a == "cap" || a == "flowercrown" || a == "wizardhat";
-            const bool neck = a == "bowtie" || a == "scarf" || a == "necklace" || a == "bell" || a == "medal" || a == "cape";
-            const double scale = std::min(w, h) / (head || neck ? 112.0 : 170.0);
-            const double centreY = head ? 10 : neck ? 88 : 56;
-            drawAccessory(c, a, w / 2 - 56 * scale, h / 2 - centreY * scale, scale);
+            // What is worn at both sides is shown on a king, so the pair reads as one thing.
+            const bool onKing = a == "angelwing" || a == "batwing" || a == "butterfly" || a == "jetpack";
+            auto draw = [&](Canvas& canvas, double x, double y, double scale) {
+                drawAccessory(canvas, a, x, y, scale);
+                if (onKing) drawKingFull(canvas, "pandy", namedColor("yellow"), x, y, scale);
+            };
+            Canvas probe(400, 400);
+            draw(probe, 144, 148, 1);
+            int x0 = 400, y0 = 400, x1 = -1, y1 = -1;
+            const std::vector<uint8_t> px = probe.rgba();
+            for (int y = 0; y < 400; ++y)
+                for (int x = 0; x < 400; ++x)
+                    if (px[(static_cast<size_t>(y) * 400 + x) * 4 + 3] > 8) {
+                        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                    }
+            if (x1 < 0) return;
+            const double drawnW = x1 - x0 + 1, drawnH = y1 - y0 + 1;
+            const double scale = std::min(std::min(w, h) * 0.82 / std::max(drawnW, drawnH), 2.4);
+            const double cx = (x0 + x1 + 1) / 2.0 - 144, cy = (y0 + y1 + 1) / 2.0 - 148;
+            draw(c, w / 2 - cx * scale, h / 2 - cy * scale, scale);
         }
     };
     // The king's page laid over the character board: the king on the left, its words on the right.

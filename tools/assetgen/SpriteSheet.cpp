@@ -10,6 +10,9 @@
 namespace {
 
 constexpr int kPadding = 2;
+// Each frame's rectangle takes one transparent pixel of the padding on every side, so a scaled or
+// rotated sprite's edge is smoothed by the texture filter instead of cut by the quad.
+constexpr int kMargin = 1;
 constexpr int kMaxWidth = 4096;
 constexpr int kZlibLevel = 6;
 constexpr uint32_t kPvrVersion = 0x03525650;
@@ -117,12 +120,13 @@ SpriteSheet packSheet(const std::string& stem, std::vector<SheetFrame> frames) {
     sheet.width = width;
     sheet.height = (shelfPack(frames, width, true) + 3) / 4 * 4;
     sheet.rgba.assign(static_cast<size_t>(sheet.width) * sheet.height * 4, 0);
-    for (const auto& f : frames)
+    for (auto& f : frames) {
         for (int y = 0; y < f.height; ++y)
             std::memcpy(&sheet.rgba[(static_cast<size_t>(f.y + y) * sheet.width + f.x) * 4],
                         &f.rgba[static_cast<size_t>(y) * f.width * 4], static_cast<size_t>(f.width) * 4);
+        std::vector<uint8_t>().swap(f.rgba);  // copied: let it go before the next one
+    }
     std::sort(frames.begin(), frames.end(), [](const SheetFrame& a, const SheetFrame& b) { return a.name < b.name; });
-    for (auto& f : frames) f.rgba.clear();
     sheet.frames = std::move(frames);
     return sheet;
 }
@@ -135,10 +139,11 @@ std::string sheetPlistXml(const SpriteSheet& sheet) {
         // Centre of the kept rectangle relative to the centre of the original, y up.
         const double cx = f.trimX + f.width / 2.0 - f.sourceWidth / 2.0;
         const double cy = f.sourceHeight / 2.0 - (f.trimY + f.height / 2.0);
-        d->set("frame", rectText(f.x, f.y, f.width, f.height));
+        const int w = f.width + 2 * kMargin, h = f.height + 2 * kMargin;
+        d->set("frame", rectText(f.x - kMargin, f.y - kMargin, w, h));
         d->set("offset", pairText(static_cast<long>(cx), static_cast<long>(cy)));
         d->set("rotated", PlistNode::boolean(false));
-        d->set("sourceColorRect", rectText(f.trimX, f.trimY, f.width, f.height));
+        d->set("sourceColorRect", rectText(f.trimX - kMargin, f.trimY - kMargin, w, h));
         d->set("sourceSize", pairText(f.sourceWidth, f.sourceHeight));
         frames->set(f.name, d);
     }
@@ -153,7 +158,7 @@ std::string sheetPlistXml(const SpriteSheet& sheet) {
 }
 
 std::string pvrCczBytes(int width, int height, const std::vector<uint8_t>& rgba) {
-    std::string pvr;
+    std::string pvr;  // the header; the pixels are compressed from where they are
     put32le(pvr, kPvrVersion);
     put32le(pvr, 0x02);  // premultiplied alpha
     put32le(pvr, static_cast<uint32_t>(kPvrRgba8888 & 0xffffffffu));
@@ -167,19 +172,31 @@ std::string pvrCczBytes(int width, int height, const std::vector<uint8_t>& rgba)
     put32le(pvr, 1);  // faces
     put32le(pvr, 1);  // mipmaps
     put32le(pvr, 0);  // metadata size
-    pvr.append(reinterpret_cast<const char*>(rgba.data()), rgba.size());
 
-    uLongf packedSize = compressBound(pvr.size());
-    std::string packed(packedSize, '\0');
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(pvr.data()),
-              pvr.size(), kZlibLevel);
-    packed.resize(packedSize);
     std::string out = "CCZ!";
     put16be(out, 0);  // zlib
     put16be(out, 2);  // version
     put32be(out, 0);  // reserved
-    put32be(out, static_cast<uint32_t>(pvr.size()));
-    return out + packed;
+    put32be(out, static_cast<uint32_t>(pvr.size() + rgba.size()));
+    z_stream zs{};
+    deflateInit(&zs, kZlibLevel);
+    std::vector<Bytef> chunk(1 << 18);
+    // Compresses what is given, appending the output a chunk at a time.
+    auto feed = [&](const void* data, size_t size, int flush) {
+        zs.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+        zs.avail_in = static_cast<uInt>(size);
+        int rc = Z_OK;
+        do {
+            zs.next_out = chunk.data();
+            zs.avail_out = static_cast<uInt>(chunk.size());
+            rc = deflate(&zs, flush);
+            out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - zs.avail_out);
+        } while (zs.avail_out == 0 || (flush == Z_FINISH && rc == Z_OK));
+    };
+    feed(pvr.data(), pvr.size(), Z_NO_FLUSH);
+    feed(rgba.data(), rgba.size(), Z_FINISH);
+    deflateEnd(&zs);
+    return out;
 }
 
 bool readPvrTexture(const std::string& bytes, int& width, int& height, std::vector<uint8_t>& rgba,

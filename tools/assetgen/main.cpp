@@ -112,80 +112,87 @@ int generate(const fs::path& assets, const fs::path& out) {
     const auto specs = loadManifest((assets / "manifest.txt").string(), errors);
     const fs::path serverDir = out / "assets" / kServerDir, resDir = out / "res";
 
-    // Pictures are drawn on all cores; everything after runs in manifest order, so the output
-    // does not depend on the threads.
+    // Pictures are drawn on all cores, one sheet (or the plain files) at a time, so only one sheet's
+    // pictures are in memory at once; everything after drawing runs in manifest order, so the
+    // output does not depend on the threads.
+    std::vector<bool> skip(specs.size(), false), reported(specs.size(), false);
+    std::set<std::string> seen;
+    for (size_t i = 0; i < specs.size(); ++i)
+        if (!seen.insert(specs[i].name).second) {
+            skip[i] = true;
+            errors.push_back("manifest line " + std::to_string(specs[i].line) + ": " + specs[i].name + " appears twice");
+        }
+    auto isFile = [](const std::string& place) { return place == "event" || place == "res" || place == "profile"; };
+    std::map<std::string, std::vector<size_t>> sheetPictures;  // stem -> spec indices, in manifest order
+    std::vector<size_t> filePictures;
+    for (size_t i = 0; i < specs.size(); ++i) {
+        if (skip[i]) continue;
+        bool file = false;
+        for (const auto& place : specs[i].places) {
+            if (isFile(place)) file = true;
+            else sheetPictures[place].push_back(i);
+        }
+        if (file) filePictures.push_back(i);
+    }
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     struct Drawn {
-        bool skip = false;
         std::string error;
         SheetFrame frame;
         std::string png;
     };
-    std::vector<Drawn> drawn(specs.size());
-    std::set<std::string> seen;
-    for (size_t i = 0; i < specs.size(); ++i)
-        if (!seen.insert(specs[i].name).second) {
-            drawn[i].skip = true;
-            errors.push_back("manifest line " + std::to_string(specs[i].line) + ": " + specs[i].name + " appears twice");
-        }
-    std::atomic<size_t> nextSpec{0};
-    auto drawSome = [&] {
-        for (size_t i; (i = nextSpec++) < specs.size();) {
-            const PictureSpec& pic = specs[i];
-            Drawn& result = drawn[i];
-            if (result.skip) continue;
-            Canvas canvas(pic.width, pic.height);
-            if (!drawPicture(canvas, pic, result.error)) continue;
-            for (const auto& place : pic.places) {
-                if (place == "event" || place == "res" || place == "profile") {
-                    if (result.png.empty()) result.png = canvas.pngBytes();
-                } else if (result.frame.name.empty()) {
-                    result.frame = frameFromCanvas(pic, canvas);
-                }
+    // Draws the pictures (as sheet frames, or as PNG files) and reports each failure once.
+    auto drawAll = [&](const std::vector<size_t>& indices, bool asFiles) {
+        std::vector<Drawn> drawn(indices.size());
+        std::atomic<size_t> next{0};
+        auto drawSome = [&] {
+            for (size_t k; (k = next++) < indices.size();) {
+                const PictureSpec& pic = specs[indices[k]];
+                Canvas canvas(pic.width, pic.height);
+                if (!drawPicture(canvas, pic, drawn[k].error)) continue;
+                if (asFiles) drawn[k].png = canvas.pngBytes();
+                else drawn[k].frame = frameFromCanvas(pic, canvas);
             }
+        };
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < std::min<size_t>(threads, std::max<size_t>(1, indices.size())); ++t)
+            workers.emplace_back(drawSome);
+        for (auto& worker : workers) worker.join();
+        for (size_t k = 0; k < indices.size(); ++k) {
+            if (drawn[k].error.empty() || reported[indices[k]]) continue;
+            reported[indices[k]] = true;
+            errors.push_back("manifest line " + std::to_string(specs[indices[k]].line) + ": " + drawn[k].error);
         }
+        return drawn;
     };
-    std::vector<std::thread> workers;
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(drawSome);
-    for (auto& worker : workers) worker.join();
 
-    std::map<std::string, std::vector<SheetFrame>> sheets;
-    for (size_t i = 0; i < specs.size(); ++i) {
-        const PictureSpec& pic = specs[i];
-        if (drawn[i].skip) continue;
-        if (!drawn[i].error.empty()) {
-            errors.push_back("manifest line " + std::to_string(pic.line) + ": " + drawn[i].error);
-            continue;
-        }
-        for (const auto& place : pic.places) {
-            if (place == "event") writeFile(out / "assets" / kEventDir / pic.name, drawn[i].png);
-            else if (place == "res") writeFile(resDir / pic.name, drawn[i].png);
-            else if (place == "profile") writeFile(out / "assets" / kProfileDir / pic.name, drawn[i].png);
-            else sheets[place].push_back(drawn[i].frame);
+    {
+        std::vector<Drawn> files = drawAll(filePictures, true);
+        for (size_t k = 0; k < filePictures.size(); ++k) {
+            if (!files[k].error.empty()) continue;
+            const PictureSpec& pic = specs[filePictures[k]];
+            for (const auto& place : pic.places) {
+                if (place == "event") writeFile(out / "assets" / kEventDir / pic.name, files[k].png);
+                else if (place == "res") writeFile(resDir / pic.name, files[k].png);
+                else if (place == "profile") writeFile(out / "assets" / kProfileDir / pic.name, files[k].png);
+            }
         }
     }
 
-    // Each sheet is packed and compressed on its own thread; files are written in name order.
     struct PackedSheet {
         std::string stem, plist, pvr;
         int width = 0, height = 0;
         size_t frames = 0;
     };
-    std::vector<PackedSheet> packed(sheets.size());
-    {
-        std::vector<std::thread> packers;
-        size_t k = 0;
-        for (auto& [stem, frames] : sheets) {
-            PackedSheet* target = &packed[k++];
-            std::vector<SheetFrame>* source = &frames;
-            const std::string name = stem;
-            packers.emplace_back([target, source, name] {
-                const SpriteSheet sheet = packSheet(name, std::move(*source));
-                *target = {name, sheetPlistXml(sheet), pvrCczBytes(sheet.width, sheet.height, sheet.rgba), sheet.width,
-                           sheet.height, sheet.frames.size()};
-            });
-        }
-        for (auto& packer : packers) packer.join();
+    std::vector<PackedSheet> packed;
+    for (const auto& [stem, indices] : sheetPictures) {
+        std::vector<Drawn> drawn = drawAll(indices, false);
+        std::vector<SheetFrame> frames;
+        for (auto& d : drawn)
+            if (d.error.empty()) frames.push_back(std::move(d.frame));
+        drawn.clear();
+        const SpriteSheet sheet = packSheet(stem, std::move(frames));
+        packed.push_back({stem, sheetPlistXml(sheet), pvrCczBytes(sheet.width, sheet.height, sheet.rgba), sheet.width,
+                          sheet.height, sheet.frames.size()});
     }
     std::vector<SheetDigest> digests;
     std::vector<std::string> zipNames;
@@ -227,7 +234,7 @@ int generate(const fs::path& assets, const fs::path& out) {
     for (const auto& e : errors) std::fprintf(stderr, "assetgen: %s\n", e.c_str());
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("assetgen: %zu pictures, %zu sheets, %zu sounds in %.1f s\n", specs.size(), sheets.size(),
+    std::printf("assetgen: %zu pictures, %zu sheets, %zu sounds in %.1f s\n", specs.size(), packed.size(),
                 sounds.size(), seconds);
     return errors.empty() ? 0 : 1;
 }
@@ -237,6 +244,7 @@ int generate(const fs::path& assets, const fs::path& out) {
 struct ViewFrame {
     std::string name;
     int x = 0, y = 0, w = 0, h = 0;
+    int sourceX = 0, sourceY = 0, sourceW = 0, sourceH = 0;  // where the rectangle lies in its picture
 };
 
 bool readSheetFrames(const std::string& xml, std::vector<ViewFrame>& frames, std::string& texture) {
@@ -259,13 +267,20 @@ bool readSheetFrames(const std::string& xml, std::vector<ViewFrame>& frames, std
         plist_t value = nullptr;
         plist_dict_next_item(dict, it, &key, &value);
         if (!key) break;
-        plist_t rect = plist_dict_get_item(value, "frame");
-        char* text = nullptr;
-        if (rect && plist_get_node_type(rect) == PLIST_STRING) plist_get_string_val(rect, &text);
+        auto textOf = [&](const char* name) {
+            plist_t item = plist_dict_get_item(value, name);
+            char* text = nullptr;
+            if (item && plist_get_node_type(item) == PLIST_STRING) plist_get_string_val(item, &text);
+            std::string out = text ? text : "";
+            free(text);
+            return out;
+        };
         ViewFrame f;
         f.name = key;
-        if (text && std::sscanf(text, "{{%d,%d},{%d,%d}}", &f.x, &f.y, &f.w, &f.h) == 4) frames.push_back(f);
-        free(text);
+        int ignored = 0;
+        std::sscanf(textOf("sourceColorRect").c_str(), "{{%d,%d},{%d,%d}}", &f.sourceX, &f.sourceY, &ignored, &ignored);
+        std::sscanf(textOf("sourceSize").c_str(), "{%d,%d}", &f.sourceW, &f.sourceH);
+        if (std::sscanf(textOf("frame").c_str(), "{{%d,%d},{%d,%d}}", &f.x, &f.y, &f.w, &f.h) == 4) frames.push_back(f);
         free(key);
     }
     free(it);
@@ -325,7 +340,9 @@ void paintFrame(cairo_t* cr, const ViewSheet& sheet, const std::string& name, do
     cairo_save(cr);
     cairo_translate(cr, x, y);
     cairo_scale(cr, mirrored ? -scale : scale, scale);
-    if (mirrored) cairo_translate(cr, -f->w, 0);
+    // (x, y) is the picture's top-left corner; the kept rectangle lies inside (or just around) it.
+    if (mirrored) cairo_translate(cr, -f->sourceW, 0);
+    cairo_translate(cr, f->sourceX, f->sourceY);
     cairo_rectangle(cr, 0, 0, f->w, f->h);
     cairo_clip(cr);
     cairo_set_source_surface(cr, sheet.texture, -f->x, -f->y);
@@ -356,7 +373,10 @@ int boardPreview(const fs::path& dir, const fs::path& outPath) {
             if (row == 3 && col == 2) {
                 paintFrame(cr, play, "play_pandy_yellow.png", x, y);
                 paintFrame(cr, play, "play_pandy_yellow.png", x + 56, y, 1, true);
-                paintFrame(cr, play, "play_tophat_pandy.png", x - 10, y - 10);
+                // Accessories are centred on the king's cell.
+                for (const char* worn : {"play_angelwing_pandy.png", "play_tophat_pandy.png"})
+                    if (const ViewFrame* acc = play.find(worn))
+                        paintFrame(cr, play, worn, x + 56 - acc->sourceW / 2.0, y + 52 - acc->sourceH / 2.0);
                 previous = 3;
                 continue;
             }
