@@ -618,7 +618,11 @@ void BoardLayer::kingAttack() {
         kingParty();
         return;
     }
-    if (doctorMoving || kingAttacking || !doctor) {
+    if (!doctor) {
+        Log::warning("board: no doctor to attack");
+        return;
+    }
+    if (doctorMoving || kingAttacking) {
         later(0.1f, [this] { kingAttack(); });
         return;
     }

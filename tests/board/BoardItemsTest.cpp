@@ -17,6 +17,14 @@ protected:
         play();
         paintQuiet();
     }
+    // A new game whose only chosen item is the mode at the level, painted quiet.
+    void replayWith(int mode, int level) {
+        harness_->director().reset();
+        app().selectedItemArray = Array::create();
+        choose(mode, std::to_string(level));
+        play();
+        paintQuiet();
+    }
     // Uses the item of the piece at a cell as a touch would.
     void use(int column, int row, int mode) {
         at(column, row)->functionWithMode(mode);
@@ -87,11 +95,7 @@ TEST_F(BoardItemsTest, ThunderBandsByLevel) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        harness_->director().reset();
-        app().selectedItemArray = Array::create();
-        choose(kThunder, std::to_string(c.level));
-        play();
-        paintQuiet();
+        replayWith(kThunder, c.level);
         if (c.columnTwoWithoutRed)
             for (int row = 1; row < kRows; ++row) at(2, row)->setBothIndex(B, G);
         use(0, 5, kThunder);
@@ -120,11 +124,7 @@ TEST_F(BoardItemsTest, ACornerBombTakesItsTwoByTwoBlockAndDefusesItems) {
 TEST_F(BoardItemsTest, FreezeMakesLevelPlusFourIcePieces) {
     for (int level = 0; level <= 2; ++level) {
         SCOPED_TRACE(level);
-        harness_->director().reset();
-        app().selectedItemArray = Array::create();
-        choose(kFreeze, std::to_string(level));
-        play();
-        paintQuiet();
+        replayWith(kFreeze, level);
         use(1, 2, kFreeze);
         EXPECT_EQ(piecesWithMode(kIce), level + 4);
         EXPECT_EQ(at(1, 2)->itemMode, 0);  // the freeze piece itself is not frozen
@@ -174,11 +174,7 @@ TEST_F(BoardItemsTest, BlackHoleTakesItsNeighboursByLevel) {
     } cases[] = {{0, 0, 3, 1}, {0, 2, 3, 2}, {1, 2, 3, 4}, {2, 2, 3, 8}, {2, 3, 1, 7}};  // (2, 0) is the king
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.level << " at " << c.column << "," << c.row);
-        harness_->director().reset();
-        app().selectedItemArray = Array::create();
-        choose(kBlackHole, std::to_string(c.level));
-        play();
-        paintQuiet();
+        replayWith(kBlackHole, c.level);
         ZeluLayer* hole = at(c.column, c.row);
         use(c.column, c.row, kBlackHole);
         ASSERT_EQ(eventsOf(kBlackHole).size(), 1u);
@@ -191,11 +187,7 @@ TEST_F(BoardItemsTest, CrossFireReachByLevel) {
     const std::pair<int, int> cases[] = {{0, 7}, {1, 8}, {2, 9}};  // at (2, 5); reach 5 meets the king
     for (auto [level, count] : cases) {
         SCOPED_TRACE(level);
-        harness_->director().reset();
-        app().selectedItemArray = Array::create();
-        choose(kCrossFire, std::to_string(level));
-        play();
-        paintQuiet();
+        replayWith(kCrossFire, level);
         use(2, 5, kCrossFire);
         ASSERT_EQ(eventsOf(kCrossFire).size(), 1u);
         EXPECT_EQ(eventsOf(kCrossFire)[0].count, count);
