@@ -4,6 +4,7 @@
 
 #include "main/CommandLine.h"
 #include "main/Program.h"
+#include "main/StartupChecks.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zumblo: %s\n", parsed.error.c_str());
         return 2;
     case CommandLine::Outcome::Run: break;
+    }
+    if (std::string problem = StartupChecks::problemWith(parsed.options); !problem.empty()) {
+        std::fprintf(stderr, "zumblo: %s\n", problem.c_str());
+        return 2;
     }
     return Program(parsed.options).run();
 }

@@ -140,11 +140,15 @@ TEST_F(ProgramTest, NoDisplayIsOneClearLineAndExitCodeTwo) {
     RunResult run = runProgram(common({"--quit-after", "1"}),
                                {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, dir_);
     EXPECT_EQ(run.exitCode, 2);
-    // Our one line ends the output (the system's display libraries may have complained before it).
-    const std::string line = "zumblo: no display available; run with --headless to play without a window\n";
-    ASSERT_GE(run.errors.size(), line.size()) << run.errors;
-    EXPECT_EQ(run.errors.substr(run.errors.size() - line.size()), line);
-    EXPECT_EQ(run.errors.find("zumblo:"), run.errors.size() - line.size()) << run.errors;
+    // Our one line is all the output: the window systems are not even asked.
+    EXPECT_EQ(run.errors, "zumblo: no display available; run with --headless to play without a window\n");
+}
+
+TEST_F(ProgramTest, AnUnusableDataDirectoryIsRefusedBeforeAnythingStarts) {
+    std::ofstream(dir_.file("a-file")) << "x";
+    RunResult run = runProgram({"--headless", "--data-dir", dir_.file("a-file")}, {}, dir_);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.errors, "zumblo: --data-dir " + dir_.file("a-file") + ": is a file, not a directory\n");
 }
 
 TEST_F(ProgramTest, BadOptionsExitTwoWithTheReason) {

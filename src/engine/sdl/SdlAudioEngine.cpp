@@ -1,5 +1,7 @@
 #include "engine/sdl/SdlAudioEngine.h"
 
+#include "engine/sdl/AlsaQuiet.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -13,6 +15,7 @@ void SdlAudioEngine::ChunkDeleter::operator()(Mix_Chunk* chunk) const {
 }
 
 SdlAudioEngine::SdlAudioEngine() {
+    AlsaQuiet::install();
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             Log::error("audio: no audio device (%s); sound is off", SDL_GetError());

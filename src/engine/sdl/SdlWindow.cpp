@@ -17,6 +17,15 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const Options& options, std::string
     // the click that focuses the window is a touch too.
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+#ifndef __ANDROID__
+    // Without a display to talk to, SDL's probing only prints the window systems' own complaints
+    // (Wayland's "XDG_RUNTIME_DIR is invalid ..."): say so at once instead.
+    if (!asked && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+        if (error) *error = "no display available";
+        return nullptr;
+    }
+#endif
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display available");
         w->ownsVideo_ = true;
@@ -24,7 +33,6 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const Options& options, std::string
     // With no display SDL quietly falls back to its off-screen driver: a window nobody sees. Accept
     // that only when it was asked for by name (tests and automated checks do).
     const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     bool invisibleDriver = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
     if (invisibleDriver && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
         if (error) *error = "no display available";
