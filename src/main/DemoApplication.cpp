@@ -32,14 +32,15 @@ constexpr int kPulseTag = 7;
 constexpr const char* kSheet = "play.plist";
 constexpr const char* kPieces[] = {"red.png", "yellow.png", "green.png", "blue.png", "purple.png"};
 
-// A rounded rectangle of one colour with soft (straight-alpha) edges.
+// A rounded rectangle of one colour with soft (straight-alpha) edges, inside a transparent pixel
+// all round, so a turned or scaled box is smoothed by the texture filter at its sides too.
 RefPtr<Texture2D> roundedTexture(Size size, Color3B color) {
     int w = std::max(1, static_cast<int>(size.width)), h = std::max(1, static_cast<int>(size.height));
     float radius = std::min(w, h) * 0.2f;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            float cx = std::clamp(x + 0.5f, radius, w - radius), cy = std::clamp(y + 0.5f, radius, h - radius);
+            float cx = std::clamp(x + 0.5f, 1 + radius, w - 1 - radius), cy = std::clamp(y + 0.5f, 1 + radius, h - 1 - radius);
             float outside = std::hypot(x + 0.5f - cx, y + 0.5f - cy) - radius;
             float alpha = std::clamp(0.5f - outside, 0.0f, 1.0f);
             std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * w + x) * 4];
