@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/BridgeFixture.h"
@@ -90,6 +92,18 @@ TEST_F(DesktopHost, VersionAndDeviceText) {
     EXPECT_FLOAT_EQ(HostOperations::versionFloat("garbage"), 0);
     EXPECT_FLOAT_EQ(host_.getAppVersionFloat(), HostOperations::versionFloat(ZUMBLO_VERSION));
     EXPECT_FALSE(host_.getDeviceVersionStr().empty());
+}
+
+TEST(DesktopHostLauncher, StartsTheProgramWithItsArgumentsAsTheyAre) {
+    TempDirectory dir;
+    // A shell would split this at the ';' and the spaces; the program gets it whole.
+    const std::string literal = dir.file("page; echo 'forged' $(id)");
+    ASSERT_TRUE(DesktopHostOperations::spawnDetached({"touch", literal}));
+    for (int i = 0; i < 500 && !FileUtils::isFileExist(literal); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(FileUtils::isFileExist(literal));
+    EXPECT_FALSE(DesktopHostOperations::spawnDetached({"zumblo-no-such-program"}));
+    EXPECT_FALSE(DesktopHostOperations::spawnDetached({}));
 }
 
 TEST(HostOperations, WithoutAHostEverythingIsRefused) {
