@@ -7,7 +7,9 @@
 
 #include "app/GameApplication.h"
 #include "board/BoardAnimation.h"
+#include "board/AbsorbParticleLayer.h"
 #include "board/BoardLayerDelegate.h"
+#include "board/BoardWindowLayer.h"
 #include "board/Lightning.h"
 #include "board/MoveBeam.h"
 #include "bridge/GameUserInfo.h"
@@ -63,7 +65,7 @@ bool BoardLayer::init(BoardLayerDelegate* delegate) {
 // ------------------------------------------------------------------ dealing
 
 void BoardLayer::layoutZelu() {
-    boardWindow = Layer::create();
+    boardWindow = BoardWindowLayer::create();
     addChild(boardWindow);
     if (app().isTutorialPlay) Common::srand(static_cast<std::uint32_t>(app().boardSeed));
 
@@ -340,6 +342,52 @@ void BoardLayer::changeRowColumn(ZeluLayer* piece, bool delayed) {
 }
 
 // ------------------------------------------------------------------ screen parts
+
+void BoardLayer::makeScreen() {
+    for (const char* picture :
+         {"gameplay_background.png", "gameplay_background_leftstring.png", "gameplay_background_rightstring.png"}) {
+        auto sprite = Sprite::createWithSpriteFrameName(picture);
+        sprite->setAnchorPoint({0, 0});
+        sprite->setPosition(Common::ccnp(-20, -23));
+        addChild(sprite);
+    }
+    layoutZelu();
+    makeScoreLabel();
+    makeBonusFrames();
+    makeBombGauge();
+    makeDoctor();
+    addChild(AbsorbParticleLayer::createWithBoardLayer(this), 0, AbsorbParticleLayer::kTag);
+    warmUpEffects();
+    preloadSounds();
+}
+
+void BoardLayer::warmUpEffects() {
+    // Played once far off the screen, so their pictures are loaded before play.
+    static const std::pair<const char*, int> kAnimations[] = {
+        {"candy_match_particle_ani", 17}, {"bomb_effect_ani", 14},          {"item_touch_ani", 10},
+        {"ice_effect_ani", 14},           {"touch_iced_character_ani", 8},  {"drop_paint_effect_ani", 19},
+        {"blackhole_effect_ani", 30},     {"small_explosion", 10},          {"thunder_adjusted_character_ani", 17},
+        {"combo_ani", 20},                {"created_goldbear_ani", 19},     {"bomb_gauge_full_ani", 19}};
+    for (const auto& [name, frames] : kAnimations)
+        createFuncAniWithName(name, frames, Common::ccnp(-1000, -1000), {0.3f, 0.3f}, 0.02f);
+}
+
+void BoardLayer::preloadSounds() {
+    static const char* const kEffects[] = {
+        "sound/enemy_weapon.mp3", "sound/fireworks_crowd.mp3", "sound/fireworks.mp3", "sound/firebomb.mp3",
+        "sound/bomb.mp3", "sound/freeze_ice.mp3", "sound/crash_ice.mp3", "sound/watercolor.mp3",
+        "sound/blackhole.mp3", "sound/thunder.mp3", "sound/match.mp3", "sound/user_energy_full_up_weapon.mp3",
+        "sound/enemy_attacked.mp3", "sound/move.mp3", "sound/1sec_beep.mp3", "sound/enemy_weapon.mp3",
+        "sound/1sec_beep_2.mp3", "sound/tutorial_reward_gold.mp3", "sound/click.mp3", "sound/timesup.mp3",
+        "sound/bonustimeMant.mp3", "sound/board_down.mp3", "sound/score_count.mp3", "sound/use_lock_item.mp3",
+        "sound/ready_go.mp3"};
+    for (const char* effect : kEffects) app().preloadEffect(effect);
+    for (int n = 1; n <= 8; ++n) app().preloadEffect("sound/combo/combo_0" + std::to_string(n) + ".mp3");
+    app().preloadBackgroundMusic("sound/game_bgm.mp3");
+    app().pauseBackgroundMusic();
+    app().preloadBackgroundMusic2("sound/bonustime.mp3");
+    app().pauseBackgroundMusic2();
+}
 
 void BoardLayer::makeScoreLabel() {
     scoreLabel = Label::create("0", "Zalderdash.ttf", 30);
@@ -721,8 +769,9 @@ void BoardLayer::kingPartyEnd(Node* beam, ZeluLayer* piece) {
     changeRowColumn(piece);
 }
 
-void BoardLayer::makeAbsorbParticle(Point) {
-    // The particles themselves fly in the particle layer of the board's effects.
+void BoardLayer::makeAbsorbParticle(Point point) {
+    if (auto* particles = dynamic_cast<AbsorbParticleLayer*>(getChildByTag(AbsorbParticleLayer::kTag)))
+        particles->makeParticleAt(point, kingColorIndex);
     later(0.7f, [this] { absorbAnimation(); });
 }
 

@@ -122,6 +122,12 @@ public:
     void applyPenalty();
 
     // ---- screen parts of the board (in the order the screen assembly adds them) ----
+    // The whole screen of the board, once when it is built: background, pieces, score, bonus
+    // frames, bomb gauge, doctor, particle layer, then the effects' pictures and the sounds
+    // loaded in advance.
+    void makeScreen();
+    void warmUpEffects();
+    void preloadSounds();
     void makeScoreLabel();
     void makeBonusFrames();
     void makeBombGauge();

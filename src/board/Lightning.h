@@ -2,7 +2,9 @@
 
 #include "board/BeamEffect.h"
 
-// The flickering bolt of the fire items, from one end of a row or column to the other.
+// The flickering bolt of the fire items, from one end of a row or column to the other: split
+// at randomly displaced midpoints down to segments shorter than the detail, a new shape every
+// frame.
 class Lightning : public BeamEffect {
 public:
     static RefPtr<Lightning> create(Point start, Point end, float width, Color4B color, const std::string& texture);
@@ -10,6 +12,11 @@ public:
     float lightningDetail = 20.0f;
     float lightningDisplacement = 200.0f;
 
+    void draw(DrawList& list, const AffineTransform& transform) override;
+
 protected:
     Lightning() = default;
+
+private:
+    void drawLightning(DrawList& list, const AffineTransform& transform, Point a, Point b, float displacement) const;
 };

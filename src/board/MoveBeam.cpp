@@ -29,3 +29,7 @@ void MoveBeam::moveBeamTimer(float dt) {
         drawStart = beamStart + v * (std::min(2 * t - d, d) / d);
     }
 }
+
+void MoveBeam::draw(DrawList& list, const AffineTransform& transform) {
+    drawLine(list, transform, drawStart, drawEnd, beamWidth);
+}

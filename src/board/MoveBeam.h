@@ -14,6 +14,8 @@ public:
     Point drawEnd;
 
     void moveBeamTimer(float dt);
+    // Only the part of the line between drawStart and drawEnd.
+    void draw(DrawList& list, const AffineTransform& transform) override;
 
 protected:
     MoveBeam() = default;

@@ -25,6 +25,16 @@ bool parseWindow(const std::string& text, int& width, int& height) {
     return parseInt(text.substr(0, x), width) && parseInt(text.substr(x + 1), height);
 }
 
+bool parseSeed(const std::string& text, std::uint32_t& out) {
+    if (text.empty() || text[0] == '+' || text[0] == '-') return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value > 0xffffffffULL) return false;
+    out = static_cast<std::uint32_t>(value);
+    return true;
+}
+
 bool parseSeconds(const std::string& text, double& out) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -50,6 +60,10 @@ std::string CommandLine::helpText() {
            "  --quit-after SECONDS  quit after this much game time\n"
            "  --screenshot FILE.png on exit, save the last frame as a PNG (window only)\n"
            "  --demo                show the engine demo instead of the game\n"
+           "  --mini-play           go straight into a guest game (also the default for now)\n"
+           "  --autoplay            a bot plays the game through the touch path\n"
+           "  --seed N              start the game's random draws from N (0..4294967295): with\n"
+           "                        --fast the same game on every run\n"
            "  --server URL          use the game service of a zumblo-server (http://HOST:PORT/)\n"
            "                        instead of the one inside the program; players sharing a\n"
            "                        server are friends\n"
@@ -73,7 +87,7 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         auto [name, value, inlineValue] = CommandLineArgument::split(arguments[i]);
         auto takesValue = name == "--window" || name == "--data-dir" || name == "--quit-after" || name == "--screenshot" ||
-                          name == "--server" || name == "--store-failure";
+                          name == "--server" || name == "--store-failure" || name == "--seed";
         if (takesValue && !inlineValue) {
             if (i + 1 >= arguments.size()) return fail(name + " needs a value");
             value = arguments[++i];
@@ -93,6 +107,14 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
             o.fast = true;
         } else if (name == "--demo") {
             o.demo = true;
+        } else if (name == "--mini-play") {
+            o.miniPlay = true;
+        } else if (name == "--autoplay") {
+            o.autoplay = true;
+        } else if (name == "--seed") {
+            std::uint32_t seed = 0;
+            if (!parseSeed(value, seed)) return fail("--seed expects a whole number from 0 to 4294967295, not \"" + value + "\"");
+            o.seed = seed;
         } else if (name == "--server") {
             if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0)
                 return fail("--server expects an http:// address, like http://192.168.0.10:8765/, not \"" + value + "\"");
@@ -123,6 +145,7 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
             return fail("unknown option " + name + " (try --help)");
         }
     }
+    if (o.demo && (o.miniPlay || o.autoplay)) return fail("--mini-play and --autoplay play the game; they cannot be used with --demo");
     if (o.headless && !o.screenshot.empty()) return fail("--screenshot needs the window; it cannot be used with --headless");
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ struct ProgramOptions {
     bool demo = false;            // the engine demo instead of the game
     std::string serverUrl;        // a zumblo-server to use; empty = the game service in this process
     std::string storeFailure;     // the sandbox store's failure setting (see --help)
+    bool miniPlay = false;        // straight into a guest game
+    bool autoplay = false;        // the bot plays (through the touch path)
+    std::optional<std::uint32_t> seed;  // the game's random draws start here: a replayable game
 };
 
 // Parses and explains the command line. Parsing never exits the process; the caller acts on

@@ -15,6 +15,7 @@
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
 #include "engine/null/NullBackend.h"
+#include "engine/platform/Clock.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/sdl/SdlAudioEngine.h"
@@ -22,8 +23,11 @@
 #include "engine/sdl/SdlBackend.h"
 #include "host/desktop/DesktopHostOperations.h"
 #include "host/desktop/DesktopServiceTransport.h"
+#include "main/AutoPlayer.h"
 #include "main/DemoApplication.h"
 #include "main/FrameClock.h"
+#include "main/MiniPlayLauncher.h"
+#include "ui/Common.h"
 
 namespace {
 
@@ -97,16 +101,21 @@ Application& Program::createApplication() {
     HostOperations::install(std::make_shared<DesktopHostOperations>());
     GameApplication& game = GameApplication::getInstance();
     game.setHostTransport(createHostTransport());
-    // Until the game's first screen exists, the root scene is the engine demo's.
-    game.setRootSceneFactory([] {
-        GameApplication::getInstance().playBackgroundMusic(DemoApplication::kMusic);
-        return DemoApplication::createScene(Director::getInstance().getWinSize());
+    // Until the splash screen exists, the root scene goes straight into a guest game.
+    game.setRootSceneFactory([this] {
+        Common::resetShared(Director::getInstance().getWinSize());
+        launcher_ = MiniPlayLauncher::create({options_.seed, options_.quitAfter.has_value()});
+        return launcher_->scene();
     });
+    if (options_.autoplay) autoPlayer_ = std::make_unique<AutoPlayer>(options_.seed.value_or(0));
     return game;
 }
 
 void Program::runFrames(const std::function<Poll()>& poll, const std::function<void(float)>& frame) {
     FrameClock clock(options_.fast, options_.quitAfter, Director::getInstance().getAnimationInterval());
+    // Virtual time: the game's clock readings follow the frames, so touch timings (taps, mashing)
+    // and everything timed by the clock repeat from run to run.
+    if (options_.fast) Clock::setFixed(Clock::now());
     auto started = std::chrono::steady_clock::now();
     auto previous = started;
     while (true) {
@@ -117,7 +126,10 @@ void Program::runFrames(const std::function<Poll()>& poll, const std::function<v
             previous = std::chrono::steady_clock::now();
             continue;
         }
-        frame(static_cast<float>(clock.step(secondsSince(previous, frameStart))));
+        const auto dt = static_cast<float>(clock.step(secondsSince(previous, frameStart)));
+        if (options_.fast) Clock::advance(dt);
+        if (autoPlayer_) autoPlayer_->beforeFrame(dt);
+        frame(dt);
         previous = frameStart;
         if (clock.finished()) break;
         waitSeconds(clock.waitBeforeNextFrame(secondsSince(started, frameStart), secondsSince(started)));
@@ -125,6 +137,15 @@ void Program::runFrames(const std::function<Poll()>& poll, const std::function<v
     double wall = secondsSince(started);
     Log::info("ran %ld frames, %.2f s of game time in %.2f s (%.1f frames per second)", clock.frames(),
               clock.gameTime(), wall, wall > 0 ? clock.frames() / wall : 0.0);
+    if (options_.fast) Clock::useSystemClock();
+    printResult(clock.frames());
+}
+
+void Program::printResult(long frames) const {
+    if (!launcher_ || launcher_->gamesStarted() == 0) return;
+    const GameApplication& game = GameApplication::getInstance();
+    std::printf("result score=%d maxCombo=%d state=%d frames=%ld\n", game.playScore, game.maxCombo, game.playState, frames);
+    std::fflush(stdout);
 }
 
 int Program::runHeadless() {

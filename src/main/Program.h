@@ -7,7 +7,9 @@
 
 #include "engine/director/Application.h"
 #include "main/CommandLine.h"
+#include "main/AutoPlayer.h"
 #include "main/GameServiceConnection.h"
+#include "main/MiniPlayLauncher.h"
 
 class HostTransport;
 
@@ -42,8 +44,12 @@ private:
     int runHeadless();
     int runWindowed();
     void setUpFiles();
+    // After a game: "result score=.. maxCombo=.. state=.. frames=..".
+    void printResult(long frames) const;
 
     ProgramOptions options_;
     std::unique_ptr<Application> demo_;
     std::unique_ptr<GameServiceConnection> service_;
+    RefPtr<MiniPlayLauncher> launcher_;    // the root scene of the game (until the splash exists)
+    std::unique_ptr<AutoPlayer> autoPlayer_;  // --autoplay
 };

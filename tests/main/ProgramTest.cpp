@@ -89,7 +89,8 @@ protected:
 
 TEST_F(ProgramTest, ScreenshotShowsTheDemoSceneWhereItIsLaidOut) {
     std::string shot = dir_.file("shot.png");
-    RunResult run = runProgram(common({"--quit-after", "1", "--screenshot", shot}), {{"SDL_VIDEODRIVER", "offscreen"}}, dir_);
+    RunResult run =
+        runProgram(common({"--demo", "--quit-after", "1", "--screenshot", shot}), {{"SDL_VIDEODRIVER", "offscreen"}}, dir_);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     auto image = Image::decodeFile(shot);
     ASSERT_TRUE(image);

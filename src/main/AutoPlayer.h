@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "engine/core/Geometry.h"
+
+class BoardLayer;
+class PlayLayer;
+
+// A bot that plays the running game as a player would: it reads the board as it is shown (the
+// pieces' kinds, their items, the king), waits until nothing moves, picks the tap or drag that
+// makes the most matches (or touches an item), and moves one finger through the real touch path
+// with a person's timing, so it never triggers the board's mashing rules. Its own choices come
+// from its seed; with frames of fixed length the whole game repeats.
+class AutoPlayer {
+public:
+    static constexpr int kFinger = 1;  // touch id (0 is the mouse)
+
+    // One possible move: a tap (to == from) spins the piece, touches an item; a drag slides the
+    // piece along its row or column to `to`.
+    struct Move {
+        int column = 0, row = 0;
+        int toColumn = 0, toRow = 0;
+        int gain = 0;  // matching joints the move makes (items count high)
+        bool isTap() const { return column == toColumn && row == toRow; }
+        bool operator==(const Move&) const = default;
+    };
+    // The board as the bot sees it, [row][column].
+    struct Piece {
+        int left = -1, right = -1;
+        int item = 0;
+        bool king = false;
+    };
+    using Grid = std::vector<std::vector<Piece>>;
+
+    explicit AutoPlayer(std::uint32_t seed);
+
+    // Before each frame of dt seconds: looks at the running game and moves the finger.
+    void beforeFrame(float dt);
+    int movesMade() const { return movesMade_; }
+
+    // The best moves on a grid, best first (ties in the order they were found).
+    static std::vector<Move> rankMoves(const Grid& grid);
+    // The grid after a move (a tap spins the piece; a drag shifts the pieces it passes).
+    static Grid afterMove(const Grid& grid, const Move& move);
+    // Matching joints in the grid that touch a cell the move changed.
+    static int jointsMade(const Grid& grid, const Move& move);
+    static Grid readBoard(const BoardLayer& board);
+
+private:
+    struct Step {
+        float at = 0;  // seconds of the bot's time
+        enum class Phase { Began, Moved, Ended } phase = Phase::Began;
+        Vec2 point;
+    };
+
+    static PlayLayer* runningGame();
+    // The board is ready for a move: playing, not paused, nothing moving, spinning or held.
+    static bool boardAtRest(const BoardLayer& board);
+    std::optional<Move> chooseMove(const BoardLayer& board);
+    void plan(const Move& move, const BoardLayer& board);
+    void runDueSteps();
+    static Vec2 cellPoint(const BoardLayer& board, int column, int row);
+    float randomBetween(float low, float high);
+
+    std::mt19937 random_;
+    std::deque<Step> steps_;
+    float time_ = 0;
+    float quietSince_ = -1;  // when the board was first seen at rest, -1 while it is not
+    float thinkFor_ = 0;     // this move's reaction time
+    bool lastMissed_ = false;
+    int movesMade_ = 0;
+};

@@ -1,0 +1,71 @@
+#include "main/MiniPlayLauncher.h"
+
+#include "app/GameApplication.h"
+#include "engine/director/Director.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/Log.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/Sprite.h"
+#include "play/PlayLayer.h"
+#include "profile/ContentTables.h"
+#include "ui/Common.h"
+
+RefPtr<MiniPlayLauncher> MiniPlayLauncher::create(Options options) {
+    auto launcher = makeRef<MiniPlayLauncher>();
+    launcher->options_ = options;
+    launcher->makeScreen();
+    return launcher;
+}
+
+RefPtr<Scene> MiniPlayLauncher::scene() {
+    auto scene = Scene::create();
+    scene->addChild(RefPtr<Node>(this));
+    return scene;
+}
+
+void MiniPlayLauncher::makeScreen() {
+    Common::loadImage("login.plist");
+    Common& common = Common::sharedUtil();
+    auto background = Sprite::createWithSpriteFrameName("login_main_page.png");
+    background->setPosition(common.ccsp(160, 240));
+    background->setScale(common.screenScale());
+    addChild(background);
+    auto guest = Common::createSingleItemMenu("guest_login_button", this, menu_selector(&MiniPlayLauncher::miniPlayAction),
+                                              common.ccsp(160, 60), 1, common.screenScale());
+    addChild(guest, 1);
+}
+
+void MiniPlayLauncher::miniPlayAction(Ref*) { miniPlay(); }
+
+void MiniPlayLauncher::loadContent() {
+    // A copy kept by an asset update comes first, as for the sprite sheets.
+    std::string kept = FileUtils::getInstance().getWritablePath() + "assets/config.plist";
+    std::string path = FileUtils::isFileExist(kept) ? kept : FileUtils::getInstance().fullPathForFilename("config.plist");
+    if (RefPtr<Dictionary> config = path.empty() ? nullptr : ContentTables::loadFile(path)) {
+        ContentTables::setConfig(config);
+        return;
+    }
+    Log::warning("mini play: no readable config.plist; the game runs with the built-in defaults");
+}
+
+void MiniPlayLauncher::miniPlay() {
+    if (ContentTables::config() == nullptr || ContentTables::config()->count() == 0) loadContent();
+    Common::loadImage("common.plist");
+    GameApplication& app = GameApplication::getInstance();
+    app.isMiniPlay = true;
+    app.isTutorialPlay = false;
+    ++gamesStarted_;
+    Director::getInstance().pushScene(PlayLayer::scene(options_.seed));
+}
+
+void MiniPlayLauncher::onEnter() {
+    Layer::onEnter();
+    if (gamesStarted_ == 0) {
+        miniPlay();
+        return;
+    }
+    if (options_.quitAfterGame) {
+        Log::info("mini play: the game is over; quitting");
+        Director::getInstance().end();
+    }
+}

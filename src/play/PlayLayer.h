@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "board/BoardLayer.h"
+#include "board/BoardLayerDelegate.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+
+class Action;
+
+// The screen of one game: the loading page, the board's descent, the ready-go start, the
+// 60-second clock with its warnings, pause and quit, the background notice, time up and the
+// end of the game, and the effects the board asks for around it. The game's state lives in the
+// application object (playState, playScore, isPaused), which the board reads too.
+class PlayLayer : public Layer, public BoardLayerDelegate {
+public:
+    // Tags of the layer's children that other screens and tests rely on.
+    static constexpr int kTag = 1;  // the layer in its scene
+    static constexpr int kTimerStringTag = 2;
+    static constexpr int kClockCharacterTag = 3;
+    static constexpr int kLoadingPageTag = 5;
+    static constexpr int kEdgeWarningTag = 6;
+    static constexpr int kNewItemOfferTag = 21;
+    static constexpr int kTimeUpTag = 28;
+    static constexpr int kTimeExtensionOfferTag = 29;
+    static constexpr int kPauseMenuTag = 109;  // on the board
+    static constexpr float kGameSeconds = 60;
+
+    // A scene holding a new layer (tag 1). The game's random draws start from the seed, or from
+    // the clock without one.
+    static RefPtr<Scene> scene(std::optional<std::uint32_t> seed = {});
+    static RefPtr<PlayLayer> create(std::optional<std::uint32_t> seed = {});
+
+    BoardLayer* board() const { return board_.get(); }
+    bool isScreenReady() const { return screenReady_; }
+    float elapsedSeconds() const { return elapsed_; }
+    float shownSecondValue() const { return shownSecond_; }
+    bool isTimeExtended() const { return timeExtended_; }
+    Label* timeLabel() const { return timeLabel_.get(); }
+    Sprite* dimSprite() const { return dimSprite_.get(); }
+    Sprite* pauseBoard() const { return pauseBoard_.get(); }
+    Menu* resumeMenu() const { return resumeMenu_.get(); }
+    Menu* mainMenuMenu() const { return mainMenuMenu_.get(); }
+    bool isShaking() const { return shaking_; }
+
+    // ---- what the board asks of its screen
+    void gameOverAction() override;
+    void banusTimeStartAction() override;
+    void makeStarForBonusTime() override;
+    void makeThunder() override;
+    void shakeOn() override;
+    void shakeOff() override;
+
+    // ---- pause and quit (buttons, back key, background notice)
+    void pauseAction(Ref* sender = nullptr);
+    void resumeAction(Ref* sender = nullptr);
+    // Quits the game: two scene pops back past the item selection, one in a mini play or the
+    // tutorial. With a sender (the pause board's button) the game's timers stop first.
+    void menuAction(Ref* sender = nullptr);
+    void onClose();
+    void keyBackClicked() override;
+
+    void onEnter() override;
+    void onExit() override;
+
+    // ---- the flow, step by step (each checks the state it expects)
+    void endLoading();
+    void menuDown();
+    void startFuncStep0();
+    void startFuncStep1();
+    void startFuncStep2();
+    void startFuncStep3();
+    void onPlay();
+    void playTimer(float dt);
+    void afterPlayAction1();
+    void afterPlayAction2();
+
+protected:
+    PlayLayer() = default;
+    bool init(std::optional<std::uint32_t> seed);
+
+    // The pre-game new-item offer for the entry of "playPurchaseArray" at the index; true when it
+    // is shown (it resumes the start when answered). No offer exists yet: the start goes on.
+    virtual bool offerNewItem(int purchaseIndex);
+    // The time-extension offer at time up; true when it is shown. None exists yet.
+    virtual bool offerTimeExtension();
+    // The results after the board settled; until they exist the board rises and the game quits.
+    virtual void showResults();
+
+private:
+    void makeLoadingPage();
+    void realInit();
+    void makeScreen();
+    void makePauseBoard();
+    void makeTimer();
+    void setPauseMenusEnabled(bool enabled);
+    void showEdgeWarning();
+    void createAlertSprite();
+    void createStarSprite(Point at, Vec2 direction);
+    // Pauses or resumes the music channel in use (the bonus channel while bonus time runs).
+    void pauseMusic();
+    void resumeMusic();
+    void setDimmed(bool dimmed);
+    Sprite* stretchedToScreen(const std::string& picture, int z);
+    // Runs fn after `delay` seconds of the layer's time (actions: frozen while paused).
+    void after(float delay, std::function<void()> fn);
+    bool isTutorialClockless() const;
+
+    RefPtr<BoardLayer> board_;
+    bool screenReady_ = false;
+    bool entered_ = false;
+    float elapsed_ = -0.3f;
+    float shownSecond_ = 0;
+    bool beepLock_ = false;
+    bool shaking_ = false;
+    float shakeAmplitude_ = 2.0f;
+    bool timeExtended_ = false;
+    bool newRecord_ = false;
+    RefPtr<Sprite> readySprite_;
+    RefPtr<Label> timeLabel_;
+    RefPtr<Sprite> dimSprite_;
+    RefPtr<Sprite> pauseBoard_;
+    RefPtr<Menu> resumeMenu_;
+    RefPtr<Menu> mainMenuMenu_;
+    RefPtr<Action> clockAnimation_;
+};
