@@ -19,8 +19,9 @@ class BoardLayerDelegate;
 class Touch;
 
 // The match board: 6 rows by 5 columns of pieces, the player's touches on them, the match test
-// and the refill from the top. Scoring, king energy and items are reported through the board's
-// own hooks; the owning screen hears of game over and effects through its delegate.
+// and the refill from the top, the combo and score, the items, and the battle of the king piece
+// against the doctor above the board. The owning screen hears of game over and effects through
+// its delegate.
 class BoardLayer : public Layer {
 public:
     static RefPtr<BoardLayer> create(BoardLayerDelegate* delegate = nullptr);
@@ -92,9 +93,10 @@ public:
     void setDelegate(BoardLayerDelegate* delegate) { delegate_ = delegate; }
     BoardLayerDelegate* delegate() const { return delegate_; }
 
-    // Builds the window and deals the 30 pieces.
+    // Builds the window, deals the 30 pieces and dresses the king.
     void layoutZelu();
-    // Takes touches from here on (start of play) / no more (end of the game's timers).
+    // Start of play (in state 2): touches, the board's timers and the chosen items' timers. /
+    // The end of the game's timers.
     void onPlay();
     void onClose();
 

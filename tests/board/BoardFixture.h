@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,7 @@ protected:
         Common::resetShared({640, 960});
         previousAudio_ = AudioEngine::install(audio_);
         GameApplication::reset();
+        srand48(5);  // the doctor's and the party's draws, the same in every run
         app().setConfigDic(content());
         app().playState = GameApplication::Playing;
     }
