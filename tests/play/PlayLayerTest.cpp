@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/ZeluLayer.h"
+#include "play/PlayFixture.h"
+
+namespace {
+
+using State = GameApplication::PlayState;
+
+}  // namespace
+
+TEST_F(PlayFixture, TheGameStartsAfterTheLoadingPageTheDescentAndReadyGo) {
+    PlayLayer& play = start();
+    EXPECT_NE(play.getChildByTag(PlayLayer::kLoadingPageTag), nullptr);
+    EXPECT_EQ(app().playState, State::Entered);
+    harness_->run(2.6);
+    EXPECT_EQ(play.getChildByTag(PlayLayer::kLoadingPageTag), nullptr);
+    EXPECT_EQ(app().playState, State::BoardDescending);
+    harness_->run(3.3);
+    EXPECT_EQ(app().playState, State::Playing);
+    EXPECT_EQ(audio_->currentMusic(1), "sound/game_bgm.mp3");
+    EXPECT_NEAR(play.board()->getPosition().y, Common::sharedUtil().ccsp(20, 60).y, 0.01);
+}
+
+TEST_F(PlayFixture, TheClockWarnsEachOfTheLastTenSecondsWithTheSecondSoundFrom56) {
+    PlayLayer& play = startPlaying();
+    audio_->clear();
+    std::vector<std::string> firstBeeps, secondBeeps;
+    int first = 0, second = 0;
+    while (app().playState == State::Playing && play.elapsedSeconds() < 70) {
+        harness_->step();
+        if (int n = audio_->count("playEffect", "sound/1sec_beep.mp3"); n != first) {
+            first = n;
+            firstBeeps.push_back(play.timeLabel()->getString());
+        }
+        if (int n = audio_->count("playEffect", "sound/1sec_beep_2.mp3"); n != second) {
+            second = n;
+            secondBeeps.push_back(play.timeLabel()->getString());
+        }
+    }
+    EXPECT_EQ(firstBeeps, (std::vector<std::string>{"10", "9", "8", "7", "6", "5"}));
+    EXPECT_EQ(secondBeeps, (std::vector<std::string>{"4", "3", "2", "1"}));
+    EXPECT_EQ(app().playState, State::TimeUp);
+    EXPECT_EQ(play.timeLabel()->getString(), "0");
+    EXPECT_NEAR(play.elapsedSeconds(), 60, 0.05);
+    EXPECT_EQ(audio_->count("playEffect", "sound/timesup.mp3"), 1);
+}
+
+TEST_F(PlayFixture, PauseFreezesTheClockTheBoardAndItsPiecesUntilResumed) {
+    PlayLayer& play = startPlaying();
+    harness_->run(3);
+    BoardLayer& board = *play.board();
+    ZeluLayer* piece = board.grid[5][0].get();
+    board.zeluMove(piece, 1.0f, 0, 5, false, false, 0);
+    piece->setPosition({0, 300});  // on its way down
+    harness_->step();
+    play.pauseAction();
+    const float elapsed = play.elapsedSeconds();
+    const float sinceMatch = board.sinceLastMatch;
+    const Vec2 position = piece->getPosition();
+    harness_->run(5);
+    EXPECT_TRUE(app().isPaused);
+    EXPECT_TRUE(harness_->director().isPaused());
+    EXPECT_TRUE(play.pauseBoard()->isVisible());
+    EXPECT_EQ(play.elapsedSeconds(), elapsed);
+    EXPECT_EQ(board.sinceLastMatch, sinceMatch);
+    EXPECT_EQ(piece->getPosition(), position);
+    EXPECT_EQ(play.dimSprite()->getOpacity(), 255);
+
+    play.resumeAction();
+    harness_->run(1.5);
+    EXPECT_FALSE(app().isPaused);
+    EXPECT_FALSE(play.pauseBoard()->isVisible());
+    EXPECT_NEAR(play.elapsedSeconds(), elapsed + 1.5f, 0.05);
+    EXPECT_EQ(piece->getPosition(), Vec2(0, 0));
+}
+
+TEST_F(PlayFixture, BackKeyAndBackgroundNoticePauseOnlyWhilePlaying) {
+    start();
+    struct Case {
+        State state;
+        bool pauses;
+    };
+    for (Case c : {Case{State::BoardDescending, false}, Case{State::Playing, true}, Case{State::TimeUp, false},
+                   Case{State::Results, false}}) {
+        SCOPED_TRACE(c.state);
+        ASSERT_TRUE(runUntilState(c.state));
+        for (int way = 0; way < 2; ++way) {
+            if (way == 0) harness_->backKey();
+            else NotificationCenter::getInstance().postNotification("EnterBackground");
+            EXPECT_EQ(app().isPaused, c.pauses);
+            EXPECT_EQ(harness_->director().isPaused(), c.pauses);
+            if (app().isPaused) play_->resumeAction();
+        }
+    }
+}
+
+TEST_F(PlayFixture, InTheTutorialTheBackKeyLeavesAtOnceAndTheBackgroundNoticeDoesNothing) {
+    app().isMiniPlay = false;
+    app().isTutorialPlay = true;
+    start();
+    ASSERT_TRUE(runUntilState(State::Playing, 10));
+    harness_->run(3);
+    EXPECT_EQ(play_->elapsedSeconds(), -0.3f);  // the tutorial has no clock
+    NotificationCenter::getInstance().postNotification("EnterBackground");
+    EXPECT_FALSE(app().isPaused);
+    harness_->backKey();
+    harness_->step();
+    EXPECT_EQ(harness_->director().getRunningScene(), root_.get());
+}
+
+TEST_F(PlayFixture, AMiniPlayEndsAtTheBoardsGameOverAndPopsOneScene) {
+    startPlaying();
+    ASSERT_TRUE(runUntilState(State::Results, 70));
+    harness_->run(2);
+    EXPECT_EQ(harness_->director().getRunningScene(), root_.get());
+    EXPECT_EQ(harness_->director().sceneCount(), 1u);
+    EXPECT_FALSE(audio_->isBackgroundMusicPlaying(1));
+}
+
+TEST_F(PlayFixture, TheMainMenuButtonQuitsAPausedGameAndResumesTheEngine) {
+    PlayLayer& play = startPlaying();
+    play.pauseAction();
+    play.menuAction(play.mainMenuMenu());
+    harness_->step();
+    EXPECT_FALSE(harness_->director().isPaused());
+    EXPECT_FALSE(app().isPaused);
+    EXPECT_EQ(harness_->director().getRunningScene(), root_.get());
+}
+
+TEST_F(PlayFixture, AContentWithOnePurchaseEntryMakesNoPreGameOffer) {
+    // The offer draws modulo (entries - 1): with one entry there is nothing to offer.
+    app().isMiniPlay = false;
+    auto config = content();
+    auto purchases = Array::create();
+    purchases->addObject(Dictionary::create());
+    config->setObject(purchases, "playPurchaseArray");
+    app().setConfigDic(config);
+    for (std::uint32_t seed = 0; seed < 6; ++seed) {
+        SCOPED_TRACE(seed);
+        app().selectedItemArray = Array::create();
+        app().selectedItemArray->addObject(Dictionary::create());
+        app().selectedItemArray->addObject(Dictionary::create());
+        harness_->director().pushScene(Scene::create());  // the item selection a game comes from
+        start(seed);
+        EXPECT_TRUE(runUntilState(State::Playing, 10));
+        play_->menuAction(play_->mainMenuMenu());
+        harness_->step();
+        EXPECT_EQ(harness_->director().getRunningScene(), root_.get());
+    }
+}
