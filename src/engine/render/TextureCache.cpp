@@ -35,6 +35,7 @@ RefPtr<Texture2D> TextureCache::addImage(const std::string& pathOrName) {
     auto texture = Texture2D::createWithImage(std::move(*image), full);
     if (texture) {
         texture->setSourceFile(full);
+        if (uploader_) uploader_(*texture);
         if (releaseOnLoad_) texture->releasePixels();
         textures_[full] = texture;
         stamps_[full] = stamp;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +44,11 @@ public:
     // Bytes of pixels the cached textures hold in memory.
     std::size_t bytesInMemory() const;
 
+    // Called with each texture loaded from a file, as soon as it is made: a window backend
+    // uploads it there and then, so only one picture's pixels are in memory at a time while a
+    // screen loads its sheets. Empty: none. The backend clears it when it goes.
+    void setUploader(std::function<void(Texture2D&)> uploader) { uploader_ = std::move(uploader); }
+
 private:
     TextureCache() = default;
     std::string keyFor(const std::string& pathOrName) const;
@@ -50,4 +56,5 @@ private:
     std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
     std::unordered_map<std::string, FileStamp> stamps_;  // of the textures loaded from files
     bool releaseOnLoad_ = false;
+    std::function<void(Texture2D&)> uploader_;
 };

@@ -17,7 +17,11 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlWindow::Options& options
 }
 
 SdlBackend::SdlBackend(std::unique_ptr<SdlWindow> window)
-    : window_(std::move(window)), renderer_(window_->renderer(), window_->pointsHigh()), events_(*window_, *this) {}
+    : window_(std::move(window)), renderer_(window_->renderer(), window_->pointsHigh()), events_(*window_, *this) {
+    TextureCache::getInstance().setUploader([this](Texture2D& texture) { renderer_.upload(texture); });
+}
+
+SdlBackend::~SdlBackend() { TextureCache::getInstance().setUploader({}); }
 
 bool SdlBackend::launch(Application& application) {
     return application.applicationDidFinishLaunching();

@@ -18,6 +18,9 @@ public:
     // Null with `error` set when there is no display or no renderer. Sets the director's window
     // size to the window's size in points.
     static std::unique_ptr<SdlBackend> create(const SdlWindow::Options& options, std::string* error);
+    ~SdlBackend();
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
 
     // Calls applicationDidFinishLaunching; false when it refused.
     bool launch(Application& application);

@@ -43,6 +43,8 @@ public:
     void setViewport(const SdlViewport& viewport) { viewport_ = viewport; }
     const SdlViewport& viewport() const { return viewport_; }
     void execute(const DrawList& list);
+    // Uploads the texture now (it is kept until the engine lets go of it, as if drawn).
+    void upload(Texture2D& texture) { textureFor(&texture); }
     // SDL_RenderGeometry calls of the last execute.
     std::size_t drawCalls() const { return drawCalls_; }
     // Drops uploads of textures nobody else holds any more. Call once a frame.
