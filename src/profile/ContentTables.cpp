@@ -1,5 +1,7 @@
 #include "profile/ContentTables.h"
 
+#include <climits>
+
 #include "engine/core/PropertyList.h"
 #include "engine/core/String.h"
 #include "engine/platform/FileUtils.h"
@@ -105,7 +107,8 @@ bool ContentTables::isPlayOfferAvailable(const Dictionary* offer, int currentLev
 int ContentTables::playOfferResultLevel(const Dictionary* offer, int currentLevel) {
     if (!hasText(offer, "itemLevel")) return currentLevel;
     int level = offer->intForKey("itemLevel");
-    return level >= 0 ? level : currentLevel + 1;
+    // The level comes from the profile the service sent: the next one never wraps around.
+    return level >= 0 ? level : currentLevel + (currentLevel < INT_MAX ? 1 : 0);
 }
 
 const Array* ContentTables::moneyShopButtonNames(const Dictionary* page) {
