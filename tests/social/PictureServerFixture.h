@@ -77,11 +77,13 @@ protected:
     EngineHarness engine;
     LoopbackHttpServer server;
 
-private:
+    // Counts a hit of a route a test adds.
     void count(const std::string& path) {
         std::lock_guard<std::mutex> lock(mutex_);
         ++hits_[path];
     }
+
+private:
     std::string savedWritablePath_;
     std::mutex mutex_;
     std::map<std::string, int> hits_;
