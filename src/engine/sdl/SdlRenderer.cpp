@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/platform/Log.h"
+#include "engine/render/SpriteFrameCache.h"
 
 namespace {
 
@@ -142,6 +143,8 @@ void SdlRenderer::drawTriangles(const DrawBatch& batch) {
     SDL_Texture* texture = nullptr;
     if (command.texture) {
         texture = textureFor(command.texture.get());
+        // A picture the renderer cannot take (logged once) shows the missing-picture checker.
+        if (!texture) texture = textureFor(SpriteFrameCache::getInstance().placeholderFrame()->texture().get());
         if (!texture) return;
     }
     modeFor(command.blend, texture);

@@ -214,6 +214,18 @@ TEST_F(SdlRendererTest, TexturesAreUploadedOnceAndDroppedWhenTheEngineLetsGo) {
     EXPECT_EQ(renderer_->cachedTextures(), 0u);
 }
 
+TEST_F(SdlRendererTest, APictureTheRendererRefusesShowsTheMissingPictureChecker) {
+    // Wider than any renderer here takes.
+    auto huge = solidTexture(40000, 1, {0, 255, 0, 255}, true);
+    DrawList list;
+    quad(list, huge, BlendFunc::alphaPremultiplied(), {0, 0, 100, 100});
+    render(list);
+    Rgb seen = at(12, 12);  // inside the checker's first magenta square
+    EXPECT_TRUE((seen.r > 200 && seen.g < 60 && seen.b > 200) || (seen.r < 60 && seen.g < 60 && seen.b < 60))
+        << seen.r << " " << seen.g << " " << seen.b;
+    EXPECT_LT(at(50, 50).g, 60);  // never the refused green
+}
+
 TEST(SdlRendererBlend, NearestBuiltInModes) {
     using F = BlendFunc;
     struct Case {
