@@ -420,6 +420,7 @@ void PlayLayer::showResults() {
 }
 
 void PlayLayer::banusTimeStartAction() {
+    Log::info("play: bombs are left at the end: the bonus banner, then they explode");
     setDimmed(true);
     auto sunlight = Sprite::createWithSpriteFrameName("bonustime_back_sunlight.png");
     sunlight->setPosition(common().centerPoint());
