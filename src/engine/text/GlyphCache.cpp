@@ -35,15 +35,6 @@ std::vector<char32_t> codePoints(const std::string& text) {
     return out;
 }
 
-std::vector<std::vector<char32_t>> linesOf(const std::vector<char32_t>& text) {
-    std::vector<std::vector<char32_t>> lines(1);
-    for (char32_t c : text) {
-        if (c == '\n') lines.emplace_back();
-        else lines.back().push_back(c);
-    }
-    return lines;
-}
-
 TextMask glyphMask(TTF_Font* font, char32_t c) {
     SDL_Surface* surface = TTF_RenderGlyph32_Blended(font, static_cast<Uint32>(c), SDL_Color{255, 255, 255, 255});
     if (!surface) return {};
@@ -52,31 +43,9 @@ TextMask glyphMask(TTF_Font* font, char32_t c) {
     return mask;
 }
 
-std::string utf8Of(const std::vector<char32_t>& line) {
-    std::string out;
-    for (char32_t c : line) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xc0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3f));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xe0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-            out += static_cast<char>(0x80 | (c & 0x3f));
-        } else {
-            out += static_cast<char>(0xf0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-            out += static_cast<char>(0x80 | (c & 0x3f));
-        }
-    }
-    return out;
-}
-
-int lineWidth(TTF_Font* font, const std::vector<char32_t>& line) {
+int lineWidth(TTF_Font* font, const std::string& line) {
     int w = 0, h = 0;
-    if (line.empty() || TTF_SizeUTF8(font, utf8Of(line).c_str(), &w, &h) != 0) return 0;
+    if (line.empty() || TTF_SizeUTF8(font, line.c_str(), &w, &h) != 0) return 0;
     return w;
 }
 
@@ -161,7 +130,7 @@ GlyphLayout GlyphCache::layOut(const std::string& utf8, const TextStyle& style, 
     // Points per pixel of this size (the font size is whole pixels).
     float unit = style.fontSize / static_cast<float>(pixelSize);
 
-    std::vector<std::vector<char32_t>> lines = linesOf(codePoints(utf8));
+    std::vector<std::string> lines = TextRenderer::split(utf8, '\n');
     std::vector<int> widths;
     int lineSkip = 0, height = 0;
     {
@@ -193,7 +162,7 @@ GlyphLayout GlyphCache::layOut(const std::string& utf8, const TextStyle& style, 
                                                               : box - widths[i];
         int pen = left + outline, top = static_cast<int>(i) * lineSkip + outline;
         char32_t previous = 0;
-        for (char32_t c : lines[i]) {
+        for (char32_t c : codePoints(lines[i])) {
             if (previous) pen += TTF_GetFontKerningSizeGlyphs32(font, previous, c);
             const Glyph& g = glyph(f, c);
             if (style.shadow) emit(g.shadow, pen, top, GlyphQuad::Shadow, shadowShift);

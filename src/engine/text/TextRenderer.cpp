@@ -14,17 +14,6 @@
 
 namespace {
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) return lines;
-        start = end + 1;
-    }
-}
-
 struct Layout {
     std::vector<std::string> lines;
     std::vector<int> widths;
@@ -33,7 +22,7 @@ struct Layout {
 
 Layout layOut(TTF_Font* font, const std::string& text) {
     Layout layout;
-    layout.lines = splitLines(text);
+    layout.lines = TextRenderer::split(text, '\n');
     layout.lineSkip = TTF_FontLineSkip(font);
     for (const auto& line : layout.lines) {
         int w = 0, h = 0;
@@ -85,6 +74,17 @@ struct Canvas {
 };
 
 } // namespace
+
+std::vector<std::string> TextRenderer::split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
 
 int TextRenderer::outlinePixels(const TextStyle& style, float scale) {
     return style.outline ? std::max(0, static_cast<int>(std::lround(style.outline->width * scale))) : 0;
@@ -182,17 +182,6 @@ std::vector<std::string> characters(const std::string& text) {
     return out;
 }
 
-std::vector<std::string> words(const std::string& line) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t space = line.find(' ', start);
-        out.push_back(line.substr(start, space == std::string::npos ? std::string::npos : space - start));
-        if (space == std::string::npos) return out;
-        start = space + 1;
-    }
-}
-
 } // namespace
 
 std::string TextRenderer::wrap(const std::string& utf8, const std::string& fontName, float fontSize, float width) {
@@ -204,9 +193,9 @@ std::string TextRenderer::wrap(const std::string& utf8, const std::string& fontN
         return s.empty() || (TTF_SizeUTF8(font, s.c_str(), &w, &h) == 0 && w <= width);
     };
     std::vector<std::string> lines;
-    for (const std::string& paragraph : splitLines(utf8)) {
+    for (const std::string& paragraph : split(utf8, '\n')) {
         std::string line;
-        for (const std::string& word : words(paragraph)) {
+        for (const std::string& word : split(paragraph, ' ')) {
             std::string joined = line.empty() ? word : line + " " + word;
             if (fits(joined)) {
                 line = joined;

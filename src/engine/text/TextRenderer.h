@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Geometry.h"
 #include "engine/core/Ref.h"
@@ -55,6 +56,9 @@ public:
     // word (Korean has no other break) only when the word alone is too wide. Existing line breaks
     // stay. A width of 0 or less leaves the text as it is.
     static std::string wrap(const std::string& utf8, const std::string& fontName, float fontSize, float width);
+
+    // The parts between separators (an empty text is one empty part).
+    static std::vector<std::string> split(const std::string& text, char separator);
 
     // The outline's width and the shadow's blur radius (each of two box passes) in pixels, for text
     // drawn at `scale` pixels per point.
