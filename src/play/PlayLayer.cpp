@@ -402,6 +402,36 @@ void PlayLayer::afterPlayAction2() {
     board_->gameOverAction2();
 }
 
+void PlayLayer::timeExtensionAccepted() {
+    if (app().playState != GameApplication::AfterPlay || timeExtended_) return;
+    removeChildByTag(kTimeExtensionOfferTag);
+    auto count = Sprite::createWithSpriteFrameName("3.png");
+    count->setPosition(common().ccsp(160, 240));
+    addChild(count, 3, kCountdownTag);
+    showCountStep(count.get(), 0);
+}
+
+void PlayLayer::showCountStep(Sprite* count, int step) {
+    static const char* const kPictures[] = {"3.png", "2.png", "1.png", "go.png"};
+    if (step == 4) {
+        count->removeFromParent();
+        incrementStart();
+        return;
+    }
+    count->setDisplayFrameWithName(kPictures[step]);
+    count->setScale(0.1f * S());
+    count->runAction(Sequence::create(EaseElasticOut::create(ScaleTo::create(0.5f, S()), 0.5f), DelayTime::create(0.5f),
+                                      CallFunc::create([this, count, step] { showCountStep(count, step + 1); })));
+}
+
+void PlayLayer::incrementStart() {
+    app().playState = GameApplication::Playing;
+    elapsed_ = 50.1f;
+    shownSecond_ = 49;
+    timeExtended_ = true;
+    board_->bonusTimeAction();
+}
+
 bool PlayLayer::offerTimeExtension() {
     Log::info("play: time-extension offer skipped (no offer screen yet)");
     return false;

@@ -6,13 +6,12 @@
 
 #include "board/BoardLayer.h"
 #include "board/BoardLayerDelegate.h"
+#include "engine/action/Action.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-
-class Action;
 
 // The screen of one game: the loading page, the board's descent, the ready-go start, the
 // 60-second clock with its warnings, pause and quit, the background notice, time up and the
@@ -29,6 +28,7 @@ public:
     static constexpr int kNewItemOfferTag = 21;
     static constexpr int kTimeUpTag = 28;
     static constexpr int kTimeExtensionOfferTag = 29;
+    static constexpr int kCountdownTag = 38;
     static constexpr int kPauseMenuTag = 109;  // on the board
     static constexpr float kGameSeconds = 60;
 
@@ -80,6 +80,10 @@ public:
     void playTimer(float dt);
     void afterPlayAction1();
     void afterPlayAction2();
+    // The time extension was bought (the offer calls this): a 3-2-1-go count, then about ten
+    // more seconds played as bonus time, without beeps.
+    void timeExtensionAccepted();
+    void incrementStart();
 
 protected:
     PlayLayer() = default;
@@ -100,6 +104,8 @@ private:
     void makePauseBoard();
     void makeTimer();
     void setPauseMenusEnabled(bool enabled);
+    // Shows the count's picture growing in, then the next one a second later.
+    void showCountStep(Sprite* count, int step);
     void showEdgeWarning();
     void createAlertSprite();
     void createStarSprite(Point at, Vec2 direction);

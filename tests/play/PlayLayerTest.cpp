@@ -152,3 +152,47 @@ TEST_F(PlayFixture, AContentWithOnePurchaseEntryMakesNoPreGameOffer) {
         EXPECT_EQ(harness_->director().getRunningScene(), root_.get());
     }
 }
+
+namespace {
+
+// A game whose time-extension offer is always shown, counting the offers.
+class OfferingPlay : public PlayLayer {
+public:
+    static RefPtr<OfferingPlay> create(std::uint32_t seed) {
+        RefPtr<OfferingPlay> layer(new OfferingPlay());
+        layer->init(seed);
+        return layer;
+    }
+    int offers = 0;
+
+protected:
+    bool offerTimeExtension() override {
+        ++offers;
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST_F(PlayFixture, AnExtendedGamePlaysTenMoreSecondsWithoutBeepsAndIsOfferedOnce) {
+    app().isMiniPlay = false;
+    harness_->director().pushScene(Scene::create());  // the item selection a game comes from
+    auto scene = Scene::create();
+    auto play = OfferingPlay::create(7);
+    scene->addChild(play, 0, PlayLayer::kTag);
+    harness_->director().pushScene(scene);
+    ASSERT_TRUE(runUntilState(State::Playing, 10));
+    app().playScore = 100;  // above 70 % of a season best of 0
+    ASSERT_TRUE(runUntilState(State::AfterPlay, 70));
+    EXPECT_EQ(play->offers, 1);
+
+    play->timeExtensionAccepted();
+    ASSERT_TRUE(runUntilState(State::Playing, 5));
+    EXPECT_TRUE(play->isTimeExtended());
+    EXPECT_NEAR(play->elapsedSeconds(), 50.1f, 0.05f);
+    EXPECT_TRUE(play->board()->bonusActive);
+    audio_->clear();
+    ASSERT_TRUE(runUntilState(State::Results, 15));
+    EXPECT_EQ(audio_->count("playEffect", "sound/1sec_beep.mp3") + audio_->count("playEffect", "sound/1sec_beep_2.mp3"), 0);
+    EXPECT_EQ(play->offers, 1);
+}
