@@ -41,6 +41,9 @@ public:
     const std::shared_ptr<HostTransport>& hostTransport() const { return hostTransport_; }
     // Builds the root scene at launch; without one an empty scene runs.
     void setRootSceneFactory(SceneFactory factory) { rootSceneFactory_ = std::move(factory); }
+    // The asset server's root address ("http://host:port/"), a setting: the asset update
+    // fetches the content below it ("assets/ver1.5/").
+    std::string assetServerRoot;
 
     // ---- engine calls
     bool applicationDidFinishLaunching() override;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/GameApplication.h"
+#include "app/LogoLayer.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/NullAudioEngine.h"
 #include "engine/director/Application.h"
@@ -101,9 +102,13 @@ Application& Program::createApplication() {
     HostOperations::install(std::make_shared<DesktopHostOperations>());
     GameApplication& game = GameApplication::getInstance();
     game.setHostTransport(createHostTransport());
-    // Until the splash screen exists, the root scene goes straight into a guest game.
-    game.setRootSceneFactory([this] {
+    // The content comes from the asset tree of --server's zumblo-server, or of the server inside
+    // this program.
+    game.assetServerRoot = options_.serverUrl.empty() ? service_->baseUrl() : options_.serverUrl;
+    // The game starts at the splash screen; --mini-play (and the bot) go straight into a guest game.
+    game.setRootSceneFactory([this]() -> RefPtr<Scene> {
         Common::resetShared(Director::getInstance().getWinSize());
+        if (!options_.miniPlay && !options_.autoplay) return LogoLayer::scene();
         launcher_ = MiniPlayLauncher::create({options_.seed, options_.quitAfter.has_value()});
         return launcher_->scene();
     });
