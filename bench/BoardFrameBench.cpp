@@ -36,7 +36,7 @@ void loadSheets() {
     std::string tree = std::string(ZUMBLO_BINARY_DIR) + "/assets/assets/ver1.5";
     FileUtils::getInstance().addSearchPath(tree);
     if (auto config = ContentTables::loadFile(tree + "/config.plist")) ContentTables::setConfig(config);
-    for (const char* sheet : {"play.plist", "playAnimation.plist"})
+    for (const char* sheet : {"common.plist", "play.plist", "playAnimation.plist"})
         SpriteFrameCache::getInstance().addSpriteFramesWithFile(sheet);
 }
 

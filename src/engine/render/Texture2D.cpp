@@ -47,6 +47,7 @@ bool Texture2D::releasePixels() {
 
 void Texture2D::updatePixels(int x, int y, int w, int h, const std::uint8_t* rgba) {
     pixels();  // a released texture reads its file first
+    source_.clear();  // and from now on differs from it, so it keeps its pixels
     int x0 = std::max(0, x), y0 = std::max(0, y), x1 = std::min(width_, x + w), y1 = std::min(height_, y + h);
     if (x0 >= x1 || y0 >= y1) return;
     for (int row = y0; row < y1; ++row)

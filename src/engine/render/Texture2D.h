@@ -39,7 +39,7 @@ public:
     bool pixelsInMemory() const { return !pixels_.empty(); }
 
     // Replaces a rectangle of the pixels (rows of w * 4 bytes, from the top); backends upload the
-    // texture again. Out-of-range rectangles are clipped.
+    // texture again. Out-of-range rectangles are clipped. The texture no longer reads its file.
     void updatePixels(int x, int y, int w, int h, const std::uint8_t* rgba);
     // Grows with each change of the pixels.
     std::uint64_t revision() const { return revision_; }
