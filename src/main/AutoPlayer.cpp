@@ -140,7 +140,13 @@ float AutoPlayer::randomBetween(float low, float high) {
     return std::uniform_real_distribution<float>(low, high)(random_);
 }
 
+bool AutoPlayer::isItemTouch(const Move& move, const BoardLayer& board) {
+    const ZeluLayer* piece = board.grid[move.row][move.column].get();
+    return move.isTap() && piece && piece->itemMode != 0;
+}
+
 void AutoPlayer::plan(const Move& move, const BoardLayer& board) {
+    if (isItemTouch(move, board)) ++itemsTouched_;
     const Vec2 from = cellPoint(board, move.column, move.row);
     const Vec2 to = cellPoint(board, move.toColumn, move.toRow);
     steps_.push_back({time_, Step::Phase::Began, from});

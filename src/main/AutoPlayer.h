@@ -42,6 +42,7 @@ public:
     // Before each frame of dt seconds: looks at the running game and moves the finger.
     void beforeFrame(float dt);
     int movesMade() const { return movesMade_; }
+    int itemsTouched() const { return itemsTouched_; }
 
     // The best moves on a grid, best first (ties in the order they were found).
     static std::vector<Move> rankMoves(const Grid& grid);
@@ -63,6 +64,7 @@ private:
     static bool boardAtRest(const BoardLayer& board);
     std::optional<Move> chooseMove(const BoardLayer& board);
     void plan(const Move& move, const BoardLayer& board);
+    static bool isItemTouch(const Move& move, const BoardLayer& board);
     void runDueSteps();
     static Vec2 cellPoint(const BoardLayer& board, int column, int row);
     float randomBetween(float low, float high);
@@ -74,4 +76,5 @@ private:
     float thinkFor_ = 0;     // this move's reaction time
     bool lastMissed_ = false;
     int movesMade_ = 0;
+    int itemsTouched_ = 0;
 };

@@ -149,6 +149,7 @@ void Program::runFrames(const std::function<Poll()>& poll, const std::function<v
 void Program::printResult(long frames) const {
     if (!launcher_ || launcher_->gamesStarted() == 0) return;
     const GameApplication& game = GameApplication::getInstance();
+    if (autoPlayer_) Log::info("autoplay: %d moves, %d of them on items", autoPlayer_->movesMade(), autoPlayer_->itemsTouched());
     std::printf("result score=%d maxCombo=%d state=%d frames=%ld\n", game.playScore, game.maxCombo, game.playState, frames);
     std::fflush(stdout);
 }
