@@ -19,6 +19,7 @@ namespace {
 using Friend = GameFriends::LeaderBoardFriend;
 
 constexpr const char* kSystemFont = "";
+constexpr std::size_t kMaxShownCharacters = 64;
 constexpr const char* kNoPicture = "picture00.png";
 const Color3B kNameColor{20, 57, 90};
 
@@ -69,6 +70,16 @@ void showFrames(MenuItemSprite* item, const std::string& stem) {
         normal->setDisplayFrame(frameNamed(Common::frameName(stem, 1)));
     if (auto* pressed = dynamic_cast<Sprite*>(item->getSelectedImage()))
         pressed->setDisplayFrame(frameNamed(Common::frameName(stem, 2)));
+}
+
+// Byte length of the text's first n UTF-8 characters (all of it when it is shorter).
+std::size_t prefixOfCharacters(const std::string& text, std::size_t n) {
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < text.size() && characters < n; ++characters) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    }
+    return end;
 }
 
 const char* medalOf(int index) {
@@ -152,7 +163,7 @@ RefPtr<TableViewCell> FriendTableDataSource::makeCellParts() {
 }
 
 RefPtr<TableViewCell> FriendTableDataSource::makeCell(RefPtr<TableViewCell> cell, int index, bool buttonsEnabled) {
-    if (!cell) cell = makeCellParts();
+    if (!cell || !cell->getChildByTag(kBackgroundTag)) cell = makeCellParts();
     Friend* f = friendInfo(index);
     if (!f) {
         Log::warning("ranking: no friend at row %d", index);
@@ -233,6 +244,13 @@ std::string FriendTableDataSource::shortenToWidth(const std::string& text, float
     auto measured = [fontSize](const std::string& t) { return TextRenderer::measure(t, kSystemFont, fontSize).width; };
     std::string working = text;
     std::string shown = text;
+    // No row holds more characters than this: a name from outside that is longer is cut at once, so
+    // an endless one costs no more measuring than a long one.
+    std::size_t end = prefixOfCharacters(text, kMaxShownCharacters);
+    if (end < text.size()) {
+        working = text.substr(0, end);
+        shown = working + "...";
+    }
     while (!working.empty() && measured(shown) > width) {
         working.erase(Common::offsetOfLastUTF8Char(working));
         shown = working + "...";

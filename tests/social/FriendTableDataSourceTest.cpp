@@ -214,7 +214,9 @@ TEST_F(FriendTableDataSourceTest, NamesAreShortenedByWholeCharactersToTheRowWidt
     EXPECT_EQ(DS::shortenedName(fits), fits);
     EXPECT_EQ(DS::shortenedName(""), "");
 
-    for (const std::string& longName : {std::string(40, 'W'), std::string("딸기공주딸기공주딸기공주딸기공주딸기공주")}) {
+    // A name from outside may be of any length.
+    for (const std::string& longName : {std::string(40, 'W'), std::string("딸기공주딸기공주딸기공주딸기공주딸기공주"),
+                                        std::string(100000, 'i')}) {
         std::string shown = DS::shortenedName(longName);
         ASSERT_GE(shown.size(), 3u);
         EXPECT_EQ(shown.substr(shown.size() - 3), "...");
