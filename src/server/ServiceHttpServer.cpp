@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "engine/platform/Log.h"
+#include "server/DeviceTokenRoute.h"
 #include "service/LocalGameService.h"
 #include "service/ServiceWire.h"
 
@@ -15,6 +16,7 @@ ServiceHttpServer::ServiceHttpServer(LocalGameService& service)
     server_->set_write_timeout(10);
     server_->set_tcp_nodelay(true);
     addServiceRoute();
+    DeviceTokenRoute::addRoute(*server_, service_);
 }
 
 ServiceHttpServer::~ServiceHttpServer() { stop(); }

@@ -216,6 +216,18 @@ void LocalGameService::applyWeeklyReset(long long now) {
     Log::info("game service: a new ranking week began at %s", WeeklyReset::text(current).c_str());
 }
 
+bool LocalGameService::runInTransaction(const std::function<void(ServiceStore& store, long long now)>& work) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    long long at = now();
+    try {
+        store_->transaction([&] { work(*store_, at); });
+        return true;
+    } catch (const std::exception& error) {
+        Log::error("game service: a store operation failed: %s", error.what());
+        return false;
+    }
+}
+
 ServiceReply LocalGameService::handle(const ServiceRequest& request) {
     rapidjson::Document document;
     document.Parse(request.text.c_str(), request.text.size());

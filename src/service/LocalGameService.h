@@ -42,6 +42,9 @@ public:
     long long now() const;
     const ServiceSettings& settings() const { return settings_; }
     ServiceStore& store() { return *store_; }
+    // Runs work on the store as one transaction, one request at a time with the service's own
+    // (for the maker's endpoints served beside it). A store failure is logged and gives false.
+    bool runInTransaction(const std::function<void(ServiceStore& store, long long now)>& work);
 
     struct Refusal {
         int status;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "engine/director/Director.h"
+#include "engine/input/TextInputDispatcher.h"
 #include "engine/null/NullBackend.h"
 #include "engine/platform/Clock.h"
 #include "engine/render/DrawList.h"
@@ -62,6 +65,14 @@ public:
         touchEnded(p, id);
     }
     void backKey() { backend_.backKey(); }
+
+    // The keyboard, as a window's events reach the edit box being edited: committed text, the
+    // input method's composition (empty ends it), backspace and return.
+    TextInputDispatcher& keyboard() { return director().getTextInputDispatcher(); }
+    void typeText(const std::string& utf8) { keyboard().insertText(utf8); }
+    void compose(const std::string& utf8) { keyboard().setMarkedText(utf8); }
+    void pressBackspace() { keyboard().deleteBackward(); }
+    void pressReturn() { keyboard().returnPressed(); }
 
 private:
     NullBackend backend_;

@@ -121,6 +121,7 @@ void Director::reset() {
     actionManager_.removeAllActions();
     touchDispatcher_.removeAllDelegates();
     keypadDispatcher_.removeAllDelegates();
+    textInputDispatcher_.reset();
     {
         std::lock_guard<std::mutex> lock(queueMutex_);
         queue_.clear();

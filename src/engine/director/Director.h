@@ -10,6 +10,7 @@
 #include "engine/core/Ref.h"
 #include "engine/director/Scheduler.h"
 #include "engine/input/KeypadDispatcher.h"
+#include "engine/input/TextInputDispatcher.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/render/DrawList.h"
 
@@ -74,6 +75,8 @@ public:
     ActionManager& getActionManager() { return actionManager_; }
     TouchDispatcher& getTouchDispatcher() { return touchDispatcher_; }
     KeypadDispatcher& getKeypadDispatcher() { return keypadDispatcher_; }
+    // The keyboard's text, to the edit box being edited.
+    TextInputDispatcher& getTextInputDispatcher() { return textInputDispatcher_; }
 
     // Leaves every scene (onExit and cleanup), and drops every timer, action, handler and queued
     // work; pause and end requests are cleared. For shutdown and between tests.
@@ -100,5 +103,6 @@ private:
     ActionManager actionManager_;
     TouchDispatcher touchDispatcher_;
     KeypadDispatcher keypadDispatcher_;
+    TextInputDispatcher textInputDispatcher_;
     DrawList drawList_;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/director/Director.h"
+#include "engine/input/TextInputDispatcher.h"
 #include "engine/platform/Clock.h"
 #include "engine/sdl/SdlWindow.h"
 
@@ -78,6 +80,20 @@ void SdlEventPump::toForeground() {
     handler_.enterForeground();
 }
 
+bool SdlEventPump::handleTextKey(const SDL_KeyboardEvent& key) {
+    // Only while an edit box has the keyboard; an input method's composing keys never get here.
+    TextInputDispatcher& text = Director::getInstance().getTextInputDispatcher();
+    if (!text.attached()) return false;
+    switch (key.keysym.scancode) {
+    case SDL_SCANCODE_BACKSPACE: text.deleteBackward(); return true;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+        if (!key.repeat) text.returnPressed();
+        return true;
+    default: return false;
+    }
+}
+
 void SdlEventPump::handle(const SDL_Event& event) {
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
@@ -102,10 +118,13 @@ void SdlEventPump::handle(const SDL_Event& event) {
         end({event.tfinger.touchId, event.tfinger.fingerId}, fingerPoint(event.tfinger), event.tfinger.timestamp);
         break;
     case SDL_KEYDOWN:
+        if (handleTextKey(event.key)) break;
         if (event.key.repeat) break;
         if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE || event.key.keysym.scancode == SDL_SCANCODE_AC_BACK)
             handler_.backKey();
         break;
+    case SDL_TEXTINPUT: Director::getInstance().getTextInputDispatcher().insertText(event.text.text); break;
+    case SDL_TEXTEDITING: Director::getInstance().getTextInputDispatcher().setMarkedText(event.edit.text); break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_MINIMIZED: toBackground(); break;

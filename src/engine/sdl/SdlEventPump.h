@@ -31,6 +31,7 @@ public:
 // Presses, drags and releases of the left mouse button make touch 0; each finger on a touch screen
 // is a touch of its own (the mouse events SDL makes up from fingers are ignored); Escape and the Android back key are the back key; minimising or the
 // system sending the app away is the background, restoring it the foreground; closing quits.
+// Typed and composed text, backspace and return go to the director's text input dispatcher.
 class SdlEventPump {
 public:
     SdlEventPump(const SdlWindow& window, SdlInputHandler& handler) : window_(window), handler_(handler) {}
@@ -50,6 +51,8 @@ private:
     void end(Source source, Vec2 point, Uint32 ticks);
     // Fingers are 1, 2, ...: the smallest not held now.
     int freeFingerId() const;
+    // Backspace and return go to the edit box being edited; true when the key was used so.
+    bool handleTextKey(const SDL_KeyboardEvent& key);
     void toBackground();
     void toForeground();
     void cancelFingers();

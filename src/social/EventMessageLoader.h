@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "engine/core/CallbackGuard.h"
+#include "engine/scene/Node.h"
+#include "social/EventMessageLoaderDelegate.h"
+
+class HttpResponse;
+
+// The message server's client: downloads the event messages (gifts) and the action events
+// (version and maintenance notices, event pictures) for the player. The delegate is told
+// whatever the outcome and reads the flags afterwards; a failed answer leaves the lists as they
+// were. The loader keeps itself alive until its answer.
+class EventMessageLoader : public Node {
+public:
+    static constexpr const char* kDownloadTag = "DOWNLOAD_MESSAGE";
+    static constexpr const char* kMessagePath = "message/ver1.2/";
+
+    static RefPtr<EventMessageLoader> create();
+
+    // The message server's address ("…/message/ver1.2/"): the user default
+    // "message_server_url", else below the maker's server root.
+    static std::string baseUrl();
+
+    void setDelegate(EventMessageLoaderDelegate* delegate, const CallbackGuard& guard);
+    void startDownload();
+    void stopDownload() {}
+
+    bool isSuccess() const { return success_; }
+    bool isRankingReward() const { return rankingReward_; }
+
+    // The answer of a request with the given tag (public for tests of answer texts).
+    void onHttpRequestCompleted(const HttpResponse& response);
+
+private:
+    void tellDelegate();
+
+    bool success_ = false;
+    bool rankingReward_ = false;
+    EventMessageLoaderDelegate* delegate_ = nullptr;
+    std::function<void()> notify_;
+    CallbackGuard guard_{this};
+};
