@@ -22,8 +22,8 @@ public:
     void onExit() override;
     void closeAction(Ref* sender);
 
-    const DataSource* serviceLines() const { return service_.get(); }
-    const DataSource* informationLines() const { return information_.get(); }
+    DataSource* serviceLines() const { return service_.get(); }
+    DataSource* informationLines() const { return information_.get(); }
 
 private:
     void makeScreen();

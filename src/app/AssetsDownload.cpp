@@ -223,21 +223,22 @@ void AssetsDownload::fetchSheetFile(const char* extension, const char* md5Key, S
     std::string live = localPath(name + extension);
     std::string staged = stagingPath(live);
     bool isPlist = next == kFetchPvr;
-    if (!ensureParentOf(live) || !downLoad(baseAddress_ + name + extension, staged)) {
-        if (state_ == kEnded) return;
-        return fail(kTransferError, std::string(isPlist ? "plist" : "pvr") + " download error " + name);
-    }
-    if (!isCorrectMD5(staged, entry->textForKey(md5Key))) {
+    std::string plist = localPath(name + ".plist");
+    // A pair goes into place together or not at all.
+    auto failPair = [&](int code, const std::string& line) {
+        removeQuietly(stagingPath(plist));
         removeQuietly(staged);
-        return fail(kTransferError, "md5 of the fetched " + name + extension + " is not the announced one");
-    }
+        if (state_ != kEnded) fail(code, line);
+    };
+    if (!ensureParentOf(live) || !downLoad(baseAddress_ + name + extension, staged))
+        return failPair(kTransferError, std::string(isPlist ? "plist" : "pvr") + " download error " + name);
+    if (!isCorrectMD5(staged, entry->textForKey(md5Key)))
+        return failPair(kTransferError, "md5 of the fetched " + name + extension + " is not the announced one");
     if (isPlist) {
         state_ = next;
         return;
     }
-    // Both files are good: the pair goes into place together.
-    std::string plist = localPath(name + ".plist");
-    if (!moveInto(stagingPath(plist), plist) || !moveInto(staged, live)) return fail(kFileError, "sheet cannot be kept " + name);
+    if (!moveInto(stagingPath(plist), plist) || !moveInto(staged, live)) return failPair(kFileError, "sheet cannot be kept " + name);
     ++index_;
     state_ = next;
 }
@@ -288,13 +289,19 @@ void AssetsDownload::post(Kind kind, int value) {
 // ---------------------------------------------------------------- unpacking
 
 bool AssetsDownload::uncompress(const std::string& archivePath, const std::string& directory) {
+    std::string base = directory.empty() || directory.back() == '/' ? directory : directory + "/";
+    std::string configStaged;
+    if (unpackAll(archivePath, base, configStaged)) return configStaged.empty() || moveInto(configStaged, base + kConfigName);
+    if (!configStaged.empty()) removeQuietly(configStaged);
+    return false;
+}
+
+bool AssetsDownload::unpackAll(const std::string& archivePath, const std::string& base, std::string& configStaged) {
     std::unique_ptr<void, int (*)(unzFile)> archive(unzOpen64(archivePath.c_str()), unzClose);
     if (!archive) {
         Log::warning("%s is not a zip archive", archivePath.c_str());
         return false;
     }
-    std::string base = directory.empty() || directory.back() == '/' ? directory : directory + "/";
-    std::string configStaged;
     std::int64_t unpacked = 0;
     unsigned entries = 0;
     for (int step = unzGoToFirstFile(archive.get()); step != UNZ_END_OF_LIST_OF_FILE; step = unzGoToNextFile(archive.get())) {
@@ -332,7 +339,7 @@ bool AssetsDownload::uncompress(const std::string& archivePath, const std::strin
         }
         post(Kind::Progress, 100);
     }
-    return configStaged.empty() || moveInto(configStaged, base + kConfigName);
+    return true;
 }
 
 bool AssetsDownload::unpackEntry(void* archive, const std::string& name, const std::string& target, std::int64_t& unpacked) {

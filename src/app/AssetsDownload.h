@@ -108,6 +108,8 @@ private:
     void fail(int code, const std::string& line);
     void post(Kind kind, int value);
     void postTransferProgress(std::int64_t received, std::int64_t expected);
+    // Every entry of the archive into `base`; the content file is left at `configStaged`.
+    bool unpackAll(const std::string& archivePath, const std::string& base, std::string& configStaged);
     bool unpackEntry(void* archive, const std::string& name, const std::string& target, std::int64_t& unpacked);
     std::string localPath(const std::string& name) const { return assetDirectory_ + name; }
     // Where a download waits until it is known good.

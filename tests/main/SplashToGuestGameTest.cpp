@@ -1,0 +1,111 @@
+// A fresh installation as the program runs it: the game service and its HTTP server in this
+// process serving the build's asset tree, an empty writable directory, the splash as the root
+// scene. The splash unpacks the archive, the login screen offers its menu, and touches on the
+// guest button and its board start a guest game.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "app/GameApplication.h"
+#include "app/LogoLayer.h"
+#include "app/MainScene.h"
+#include "bridge/KakaoNativeExtension.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/scene/Menu.h"
+#include "host/HostAnswerRouter.h"
+#include "host/desktop/DesktopServiceTransport.h"
+#include "main/GameServiceConnection.h"
+#include "main/Program.h"
+#include "play/PlayLayer.h"
+#include "profile/ContentTables.h"
+#include "support/EngineHarness.h"
+#include "support/TempDirectory.h"
+#include "ui/AlertLayer.h"
+#include "ui/Common.h"
+
+namespace {
+
+class SplashToGuestGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedWritable_ = FileUtils::getInstance().getWritablePath();
+        savedSearchPaths_ = FileUtils::getInstance().searchPaths();
+        FileUtils::getInstance().setWritablePath(dir_.path());
+        // The test program stands beside the built resources, as zumblo does.
+        FileUtils::getInstance().setSearchPaths({});
+        for (const std::string& path : Program::resourceDirectories(std::filesystem::current_path().string()))
+            FileUtils::getInstance().addSearchPath(path);
+        GameApplication::reset();
+        Common::resetShared(harness_.director().getWinSize());
+        connection_ = GameServiceConnection::open({"", "", dir_.path()});
+    }
+    void TearDown() override {
+        harness_.director().reset();
+        connection_.reset();
+        KakaoNativeExtension::getInstance().setTransport(nullptr);
+        KakaoNativeExtension::getInstance().reset();
+        HostAnswerRouter::setMainThreadPoster({});
+        ContentTables::setConfig(nullptr);
+        GameApplication::reset();
+        FileUtils::getInstance().setSearchPaths(savedSearchPaths_);
+        FileUtils::getInstance().setWritablePath(savedWritable_);
+    }
+    // Frames of 1/60 s, with real time for the worker and the service, until the condition holds.
+    bool runUntil(const std::function<bool()>& done, double seconds = 60) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            harness_.step();
+        }
+        return true;
+    }
+    template <class T>
+    T* runningLayer() {
+        Scene* scene = harness_.director().getRunningScene();
+        return scene && !scene->getChildren().empty() ? dynamic_cast<T*>(scene->getChildren().front().get()) : nullptr;
+    }
+    // A tap at the centre of a menu's first item.
+    void tapItemOf(Node* menu) {
+        ASSERT_NE(menu, nullptr);
+        Node* item = menu->getChildren().front().get();
+        Size size = item->getContentSize();
+        harness_.tap(item->convertToWorldSpace({size.width / 2, size.height / 2}));
+    }
+
+    EngineHarness harness_;
+    TempDirectory dir_;
+    std::unique_ptr<GameServiceConnection> connection_;
+
+private:
+    std::string savedWritable_;
+    std::vector<std::string> savedSearchPaths_;
+};
+
+TEST_F(SplashToGuestGame, AFreshStartUnpacksTheContentReachesTheLoginAndTheGuestButtonStartsAGame) {
+    if (!FileUtils::isFileExist("assets/assets/ver1.5/assets.zip")) GTEST_SKIP() << "the asset tree is not built";
+    GameApplication& app = GameApplication::getInstance();
+    app.setHostTransport(connection_->transport());
+    app.assetServerRoot = connection_->baseUrl();
+    app.setRootSceneFactory([] { return LogoLayer::scene(); });
+    ASSERT_TRUE(harness_.backend().launch(app));
+
+    ASSERT_TRUE(runUntil([&] { return runningLayer<MainScene>() != nullptr; }));
+    EXPECT_TRUE(FileUtils::isFileExist(dir_.file("assets/config.plist")));
+    EXPECT_GT(ContentTables::kings()->count(), 0u);
+    MainScene* login = runningLayer<MainScene>();
+    ASSERT_TRUE(runUntil([&] { return login->getChildByTag(MainScene::kGuestButtonTag) != nullptr; }, 10));
+
+    tapItemOf(login->getChildByTag(MainScene::kGuestButtonTag));
+    auto* board = dynamic_cast<AlertLayer*>(login->getChildByTag(MainScene::kGuestAlertTag));
+    ASSERT_NE(board, nullptr);
+    tapItemOf(board->getYesMenu());
+    harness_.step();
+    ASSERT_NE(runningLayer<PlayLayer>(), nullptr);
+    EXPECT_TRUE(app.isMiniPlay);
+}
+
+} // namespace
