@@ -34,13 +34,22 @@ TEST(CommandLine, EveryOptionInBothSpellings) {
     EXPECT_EQ(r.options.windowWidth, 320);
     EXPECT_EQ(r.options.screenshot, "out.png");
     EXPECT_DOUBLE_EQ(r.options.quitAfter.value(), 0);
+
+    r = CommandLine::parse({"--mini-play", "--autoplay", "--seed", "4294967295"});
+    ASSERT_EQ(r.outcome, Outcome::Run) << r.error;
+    EXPECT_TRUE(r.options.miniPlay);
+    EXPECT_TRUE(r.options.autoplay);
+    EXPECT_EQ(r.options.seed, 4294967295u);
+    EXPECT_EQ(CommandLine::parse({"--seed=0"}).options.seed, 0u);
+    EXPECT_FALSE(CommandLine::parse({}).options.seed.has_value());
 }
 
 TEST(CommandLine, HelpAndVersionWinOverTheRest) {
     EXPECT_EQ(CommandLine::parse({"--fast", "--help"}).outcome, Outcome::Help);
     EXPECT_EQ(CommandLine::parse({"-h"}).outcome, Outcome::Help);
     EXPECT_EQ(CommandLine::parse({"--version"}).outcome, Outcome::Version);
-    for (const char* option : {"--headless", "--window", "--data-dir", "--fast", "--quit-after", "--screenshot", "--demo"})
+    for (const char* option : {"--headless", "--window", "--data-dir", "--fast", "--quit-after", "--screenshot", "--demo",
+                               "--mini-play", "--autoplay", "--seed"})
         EXPECT_NE(CommandLine::helpText().find(option), std::string::npos) << option;
 }
 
@@ -63,6 +72,10 @@ TEST(CommandLine, BadInputIsAnErrorWithAReason) {
         {{"--fast=yes"}, "takes no value"},
         {{"--frobnicate"}, "unknown option --frobnicate"},
         {{"--headless", "--screenshot", "a.png"}, "--headless"},
+        {{"--seed", "4294967296"}, "--seed"},
+        {{"--seed", "-1"}, "--seed"},
+        {{"--seed", "seven"}, "--seed"},
+        {{"--demo", "--autoplay"}, "--demo"},
     };
     for (const Case& c : cases) {
         auto r = CommandLine::parse(c.args);

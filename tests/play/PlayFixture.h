@@ -17,7 +17,6 @@
 // engine and content for one king, one weapon and the doctor (no pictures: placeholders draw).
 class PlayFixture : public ::testing::Test {
 protected:
-    static constexpr float kPlayStarts = 6.0f;  // loading page, descent and ready-go take 5.8 s
 
     void SetUp() override {
         harness_ = std::make_unique<EngineHarness>(Size{640, 960});
