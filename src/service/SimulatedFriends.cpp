@@ -15,7 +15,8 @@ constexpr long long kTalkKind = 2;
 
 struct SeedPlayer {
     const char* nickname;
-    // Public data: king, wings, neck, glasses, hat, colour, weapon (entry numbers), status message.
+    // Public data: "AD|1|" then king, then the entry numbers (1-based, 0 none) of wings, neck,
+    // glasses, hat, colour and weapon, then the status message, each ending in "|".
     const char* publicData;
     long long exp;
     long long season;
@@ -26,12 +27,12 @@ struct SeedPlayer {
 const SeedPlayer kPlayers[] = {
     {"딸기공주", "AD|1|1|22|17|0|7|2|2|딸기 주세요~|", 5400, 182000, 240500, false},
     {"줌블로킹", "AD|1|2|23|18|14|8|3|4|이번 주도 1등!|", 31000, 455000, 512300, false},
-    {"퍼즐왕자", "AD|1|0|0|17|12|0|4|1|", 900, 64000, 98000, false},
+    {"퍼즐왕자", "AD|1|0|0|17|12|0|4|1||", 900, 64000, 98000, false},
     {"하늘다람쥐", "AD|1|3|24|19|15|9|5|5|하트 보내요|", 12500, 231000, 187000, false},
     {"꿀벌", "AD|1|1|0|0|13|0|1|3|꿀 모으는 중|", 2400, 0, 45200, false},
-    {"도토리", "AD|1|0|25|20|0|10|6|6|", 60100, 301500, 0, true},
+    {"도토리", "AD|1|0|25|20|0|10|6|6||", 60100, 301500, 0, true},
     {"별빛소녀", "AD|1|2|0|21|16|11|2|7|주말에 만나요|", 300, 12800, 30100, false},
-    {"번개", "AD|1|3|26|0|0|12|3|8|", 8800, 120000, 150000, false},
+    {"번개", "AD|1|3|26|0|0|11|3|8||", 8800, 120000, 150000, false},
 };
 
 struct SeedTalkFriend {

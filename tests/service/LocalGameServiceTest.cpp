@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "engine/platform/Log.h"
+#include "profile/PublicDataString.h"
 #include "service/ServiceStatus.h"
 #include "service/SimulatedFriends.h"
 #include "service/WeeklyReset.h"
@@ -312,7 +313,9 @@ TEST_F(LocalGameServiceTest, SimulatedFriendsPlayAndSendHearts) {
         EXPECT_LE(JsonMembers::int64(f, "season_score"), previous) << "ranked by season score";
         previous = JsonMembers::int64(f, "season_score");
         if (JsonMembers::idText(f, "user_id") == std::to_string(me.id)) continue;
-        EXPECT_EQ(JsonMembers::text(f, "public_data").rfind("AD|1|", 0), 0u);
+        RefPtr<Dictionary> dressed = PublicDataString::parse(JsonMembers::text(f, "public_data"), 3);
+        ASSERT_TRUE(dressed) << JsonMembers::text(f, "public_data");
+        EXPECT_EQ(dressed->textForKey("version"), "1");
         EXPECT_EQ(JsonMembers::text(f, "profile_image_url").rfind("http://test/profile/friend_", 0), 0u);
     }
 
