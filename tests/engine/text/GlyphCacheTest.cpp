@@ -117,6 +117,29 @@ TEST_F(GlyphCacheTest, LabelsWrapAtTheirWidth) {
     EXPECT_EQ(label->getDisplayedString(), label->getString());
 }
 
+TEST_F(GlyphCacheTest, ALabelShownLargerGetsGlyphsMadeForThePixelsItCovers) {
+    auto label = Label::create("Z", "zumblo.ttf", 20);
+    label->setPosition({320, 480});
+    scene->addChild(label);
+    auto tallest = [&] {  // of the glyph pictures drawn, and of what they cover in the window
+        float source = 0, shown = 0;
+        for (const auto& c : engine.drawList().commands()) {
+            if (c.kind != DrawKind::Triangles) continue;
+            source = std::max(source, (c.vertices[0].texCoord.y - c.vertices[2].texCoord.y) * GlyphAtlas::kPageSide);
+            shown = std::max(shown, c.vertices[2].position.y - c.vertices[0].position.y);
+        }
+        return std::make_pair(source, shown);
+    };
+    engine.step();
+    auto [sourceAtOne, shownAtOne] = tallest();
+    label->setScale(2);
+    engine.step();
+    auto [sourceAtTwo, shownAtTwo] = tallest();
+    EXPECT_NEAR(shownAtTwo, 2 * shownAtOne, 2);
+    EXPECT_NEAR(sourceAtTwo, 2 * sourceAtOne, 2);  // not the small picture stretched
+    EXPECT_NEAR(sourceAtTwo, shownAtTwo, 1);       // one texel per window pixel
+}
+
 TEST(GlyphCacheScale, ScalesSnapUpToAFewSteps) {
     struct Case {
         float wanted, step;
