@@ -196,3 +196,25 @@ TEST_F(PlayFixture, AnExtendedGamePlaysTenMoreSecondsWithoutBeepsAndIsOfferedOnc
     EXPECT_EQ(audio_->count("playEffect", "sound/1sec_beep.mp3") + audio_->count("playEffect", "sound/1sec_beep_2.mp3"), 0);
     EXPECT_EQ(play->offers, 1);
 }
+
+TEST_F(PlayFixture, TheBoardsEffectRequestsShowAndGoAway) {
+    PlayLayer& play = startPlaying();
+    const std::size_t children = play.getChildrenCount();
+    play.makeThunder();
+    play.makeStarForBonusTime();
+    EXPECT_EQ(play.getChildrenCount(), children + 2);
+    play.shakeOn();
+    harness_->steps(3);
+    EXPECT_TRUE(play.isShaking());
+    play.shakeOff();
+    EXPECT_EQ(play.getPosition(), Vec2(0, 0));
+    harness_->run(2.1);  // the flash lasts 0.4 s, a star rises for at most 1.9 s
+    EXPECT_EQ(play.getChildrenCount(), children);
+
+    play.banusTimeStartAction();
+    EXPECT_EQ(play.dimSprite()->getOpacity(), 255);
+    EXPECT_EQ(audio_->count("playEffect", "sound/bonustimeMant.mp3"), 1);
+    harness_->run(2.1);
+    EXPECT_EQ(play.dimSprite()->getOpacity(), 0);
+    EXPECT_EQ(play.getChildrenCount(), children);
+}
