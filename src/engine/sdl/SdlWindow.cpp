@@ -47,7 +47,8 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const Options& options, std::string
     }
     int pixelsWide = std::max(1, static_cast<int>(std::lround(w->pointsWide_ * scale)));
     int pixelsHigh = std::max(1, static_cast<int>(std::lround(w->pointsHigh_ * scale)));
-    Uint32 flags = SDL_WINDOW_RESIZABLE | (options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    // On a dense screen the window gets its real pixels (drawn at that size) instead of being upscaled.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pixelsWide,
                                   pixelsHigh, flags);
     if (!w->window_) return fail("cannot open a window");
