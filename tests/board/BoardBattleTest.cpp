@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "board/BoardFixture.h"
 #include "board/DoctorLayer.h"
 #include "bridge/GameUserInfo.h"
@@ -94,12 +96,17 @@ TEST_F(BoardBattleTest, TheDoctorIsBeatenOnceAndLaterFullGaugesStartPartiesOfTen
 
     // A party beams at ten pieces, skipping one that falls when its turn comes.
     paintQuiet();
+    const std::size_t eventsBefore = board_->events.size();
     kingJoints(8);
     harness_->run(2);
     const int firstParty = partyBeams();
     EXPECT_GE(firstParty, 5);
     EXPECT_LE(firstParty, 10);
-    EXPECT_EQ(app().playScore, 31000);  // the party scores nothing
+    // The party scores nothing: whatever scored since are the matches of the pieces it sent down.
+    for (std::size_t n = eventsBefore; n < board_->events.size(); ++n) {
+        EXPECT_EQ(board_->events[n].item, 0);
+        EXPECT_LE(std::abs(board_->events[n].count), 3);
+    }
     settle();
     board_->kingAttack();  // a waiting attack after the doctor is beaten is a party, not a poll
     harness_->run(2);
