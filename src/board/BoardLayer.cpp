@@ -596,6 +596,7 @@ void BoardLayer::readBattleValues() {
     doctorEnergy = doctorMaxEnergy = enemy->intForKey("energy");
     doctorPower = enemy->intForKey("power");
     doctorPoint = enemy->intForKey("point");
+    if (doctorMaxEnergy <= 0) Log::warning("board: the content gives the doctor no energy; it starts beaten");
 }
 
 void BoardLayer::decorateKing() {
