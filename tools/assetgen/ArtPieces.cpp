@@ -293,11 +293,12 @@ void drawAccessory(Canvas& c, const std::string& a, double x, double y, double s
         c.setColor(rgb(255, 250, 200));
         cairo_fill(cr);
     } else if (a == "angelwing" || a == "batwing" || a == "butterfly") {
-        // A pair spread either side of the head, the near edge tucked behind it.
+        // A pair spread either side of the head, the near edge tucked behind it, within the 132-wide
+        // box the wardrobe pictures give a king.
         for (int side = -1; side <= 1; side += 2) {
             cairo_save(cr);
-            cairo_translate(cr, 56 + side * 40, 56);
-            cairo_scale(cr, side, 1);
+            cairo_translate(cr, 56 + side * 34, 56);
+            cairo_scale(cr, side * 0.7, 0.7);
             if (a == "angelwing") {
                 // One sweep up and out from the root, its lower edge scalloped into long feathers.
                 cairo_move_to(cr, 0, -4);
