@@ -4,11 +4,14 @@
 #include <httplib.h>
 #include <zip.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -142,6 +145,36 @@ protected:
         std::lock_guard<std::mutex> lock(mutex_);
         asked_.clear();
     }
+    // A transfer that sends its first bytes and then holds until released (or the server stops).
+    void holdTransfer(const std::string& name) {
+        answer(name, [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(1 << 20, "application/octet-stream",
+                                          [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                              if (offset == 0) {
+                                                  sink.write(std::string(1000, 'x').data(), 1000);
+                                                  started_ = true;
+                                                  return true;
+                                              }
+                                              while (!released_ && !server_.stopping()) server_.wait(5);
+                                              return false;
+                                          });
+        });
+    }
+    // The held transfer fails; the file is served as usual from now on.
+    void release(const std::string& name) {
+        released_ = true;
+        answer(name, nullptr);
+    }
+    // Frames of no game time (the worker runs in real time) until the condition holds.
+    bool waitFor(const std::function<bool()>& done, double seconds = 10) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            harness_.step(0);
+        }
+        return true;
+    }
     static std::string digestOf(const std::string& path) { return Common::md5(*FileUtils::readText(path)); }
     static std::string text(const std::string& path) { return FileUtils::readText(path).value_or("<none>"); }
 
@@ -149,6 +182,8 @@ protected:
     TempDirectory writable_;
     TempDirectory served_;
     LoopbackHttpServer server_;
+    std::atomic<bool> started_{false};
+    std::atomic<bool> released_{false};
 
 private:
     std::string savedWritablePath_;

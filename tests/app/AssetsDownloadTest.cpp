@@ -28,13 +28,7 @@ protected:
         return stepUntilEnded(delegate);
     }
     bool stepUntilEnded(const RecordingDelegate& delegate, double seconds = 10) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!delegate.ended()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            harness_.step(0);
-        }
-        return true;
+        return waitFor([&] { return delegate.ended(); }, seconds);
     }
     // Files an update left in the asset directory besides the live ones.
     std::vector<std::string> leftovers() const {
@@ -53,24 +47,6 @@ protected:
         for (const char* name : names) out.push_back(servedPath(name));
         return out;
     }
-    // A transfer that sends its first bytes and then holds until released (or the server stops).
-    void holdTransfer(const std::string& name) {
-        answer(name, [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content_provider(1 << 20, "application/octet-stream",
-                                          [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                              if (offset == 0) {
-                                                  sink.write(std::string(1000, 'x').data(), 1000);
-                                                  started_ = true;
-                                                  return true;
-                                              }
-                                              while (!released_ && !server_.stopping()) server_.wait(5);
-                                              return false;
-                                          });
-        });
-    }
-
-    std::atomic<bool> started_{false};
-    std::atomic<bool> released_{false};
 };
 
 TEST_F(AssetsDownloadTest, FirstStartUnpacksTheArchiveIntoAnOwnerOnlyDirectory) {

@@ -42,16 +42,6 @@ protected:
         harness_.runScene(scene);
         return dynamic_cast<LogoLayer*>(scene->getChildren().front().get());
     }
-    // Frames of no game time until the condition holds (the worker runs in real time).
-    bool waitFor(const std::function<bool()>& done, double seconds = 10) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            harness_.step(0);
-        }
-        return true;
-    }
     bool shows(LogoLayer* layer, int tag) const {
         Node* child = layer->getChildByTag(tag);
         return child && child->isVisible();
@@ -60,29 +50,7 @@ protected:
         Scene* top = harness_.director().sceneCount() == 2 ? harness_.director().getRunningScene() : nullptr;
         return top && !top->getChildren().empty() && dynamic_cast<MainScene*>(top->getChildren().front().get());
     }
-    // The archive's transfer sends its first bytes and holds until released.
-    void holdArchive() {
-        answer("assets.zip", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content_provider(1 << 20, "application/zip",
-                                          [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                              if (offset == 0) {
-                                                  sink.write(std::string(1000, 'x').data(), 1000);
-                                                  started_ = true;
-                                                  return true;
-                                              }
-                                              while (!released_ && !server_.stopping()) server_.wait(5);
-                                              return false;
-                                          });
-        });
-    }
-    void release() {
-        released_ = true;
-        answer("assets.zip", nullptr);
-    }
-
     std::shared_ptr<InProcessHost> host_ = std::make_shared<InProcessHost>();
-    std::atomic<bool> released_{false};
-    std::atomic<bool> started_{false};
 };
 
 TEST_F(LogoLayerTest, CurrentContentGoesToTheLoginRightAfterTheLogoWithoutTheGauge) {
@@ -100,14 +68,14 @@ TEST_F(LogoLayerTest, CurrentContentGoesToTheLoginRightAfterTheLogoWithoutTheGau
 }
 
 TEST_F(LogoLayerTest, AFirstStartShowsTheGaugeUntilTheArchiveIsInThenTheLogin) {
-    holdArchive();
+    holdTransfer("assets.zip");
     LogoLayer* layer = start();
     harness_.run(LogoLayer::kLogoDelay + LogoLayer::kLogoSeconds + 0.1);
     EXPECT_TRUE(shows(layer, LogoLayer::kGaugeTag));
     EXPECT_TRUE(shows(layer, LogoLayer::kGaugeCapTag));
     EXPECT_TRUE(layer->getChildByTag(LogoLayer::kIndicatorTag));
     EXPECT_TRUE(layer->getChildByTag(LogoLayer::kDownloadingTitleTag));
-    release();
+    release("assets.zip");
     ASSERT_TRUE(waitFor([&] { return layer->isDone(); }));
     EXPECT_FLOAT_EQ(dynamic_cast<Gauge*>(layer->getChildByTag(LogoLayer::kGaugeTag))->getRate(), 1.0f);
     harness_.run(0.2);
@@ -117,7 +85,7 @@ TEST_F(LogoLayerTest, AFirstStartShowsTheGaugeUntilTheArchiveIsInThenTheLogin) {
 // Ten seconds without progress: the connection alert, and the stalled transfer is cancelled (its
 // error shows nothing more). The alert's button starts the update over.
 TEST_F(LogoLayerTest, TenSilentSecondsShowTheAlertAndItsButtonStartsTheUpdateOver) {
-    holdArchive();
+    holdTransfer("assets.zip");
     LogoLayer* layer = start();
     // The transfer's first report is in before the game's clock runs.
     ASSERT_TRUE(waitFor([&] { return started_.load(); }));
@@ -133,7 +101,7 @@ TEST_F(LogoLayerTest, TenSilentSecondsShowTheAlertAndItsButtonStartsTheUpdateOve
     for (const auto& child : layer->getChildren()) alerts += child->getTag() == LogoLayer::kAlertTag;
     EXPECT_EQ(alerts, 1);
 
-    release();
+    release("assets.zip");
     layer->alertButtonAction(alert, AlertLayer::kYesButton);
     EXPECT_FALSE(layer->getChildByTag(LogoLayer::kAlertTag));
     ASSERT_TRUE(waitFor([&] { return layer->isDone(); }));

@@ -13,6 +13,7 @@
 #include "app/LogoLayer.h"
 #include "app/MainScene.h"
 #include "bridge/KakaoNativeExtension.h"
+#include "engine/net/LoopbackHttpServer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Menu.h"
 #include "host/HostAnswerRouter.h"
@@ -53,16 +54,6 @@ protected:
         FileUtils::getInstance().setSearchPaths(savedSearchPaths_);
         FileUtils::getInstance().setWritablePath(savedWritable_);
     }
-    // Frames of 1/60 s, with real time for the worker and the service, until the condition holds.
-    bool runUntil(const std::function<bool()>& done, double seconds = 60) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            harness_.step();
-        }
-        return true;
-    }
     template <class T>
     T* runningLayer() {
         Scene* scene = harness_.director().getRunningScene();
@@ -93,11 +84,11 @@ TEST_F(SplashToGuestGame, AFreshStartUnpacksTheContentReachesTheLoginAndTheGuest
     app.setRootSceneFactory([] { return LogoLayer::scene(); });
     ASSERT_TRUE(harness_.backend().launch(app));
 
-    ASSERT_TRUE(runUntil([&] { return runningLayer<MainScene>() != nullptr; }));
+    ASSERT_TRUE(stepUntil(harness_, [&] { return runningLayer<MainScene>() != nullptr; }, 60));
     EXPECT_TRUE(FileUtils::isFileExist(dir_.file("assets/config.plist")));
     EXPECT_GT(ContentTables::kings()->count(), 0u);
     MainScene* login = runningLayer<MainScene>();
-    ASSERT_TRUE(runUntil([&] { return login->getChildByTag(MainScene::kGuestButtonTag) != nullptr; }, 10));
+    ASSERT_TRUE(stepUntil(harness_, [&] { return login->getChildByTag(MainScene::kGuestButtonTag) != nullptr; }, 10));
 
     tapItemOf(login->getChildByTag(MainScene::kGuestButtonTag));
     auto* board = dynamic_cast<AlertLayer*>(login->getChildByTag(MainScene::kGuestAlertTag));
