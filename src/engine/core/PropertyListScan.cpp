@@ -45,7 +45,8 @@ public:
         refSize_ = trailer[7];
         std::uint64_t count = big(trailer + 8, 8), top = big(trailer + 16, 8), table = big(trailer + 24, 8);
         if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return "malformed binary property list";
-        if (count == 0 || top >= count || count > size_ || table >= size_ || (size_ - 32 - table) / offsetSize_ < count)
+        // The offset table lies between the header and the trailer and holds count entries.
+        if (count == 0 || top >= count || table < 8 || table > size_ - 32 || (size_ - 32 - table) / offsetSize_ < count)
             return "malformed binary property list";
         table_ = table;
         count_ = count;

@@ -97,6 +97,10 @@ TEST(PropertyListScan, SharedAndSelfReferringBinaryObjectsAreRefused) {
     EXPECT_STREQ(PropertyListScan::problem(cycle), "a binary property list refers to itself");
     EXPECT_STREQ(PropertyListScan::problem(outOfRange), "malformed binary property list");
     EXPECT_STREQ(PropertyListScan::problem("bplist00"), "truncated binary property list");
+    // A trailer whose offset table would start inside the trailer itself (found by fuzzing).
+    std::string tableInTrailer = binaryList(1, [](std::uint64_t) { return std::string("\x51x", 2); });
+    tableInTrailer[tableInTrailer.size() - 1] = static_cast<char>(tableInTrailer.size() - 20);
+    EXPECT_STREQ(PropertyListScan::problem(tableInTrailer), "malformed binary property list");
 }
 
 TEST(PropertyListScan, BinaryListsTheLibraryWritesReadBackEqual) {
