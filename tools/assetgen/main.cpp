@@ -183,17 +183,24 @@ int generate(const fs::path& assets, const fs::path& out) {
         int width = 0, height = 0;
         size_t frames = 0;
     };
-    std::vector<PackedSheet> packed;
+    // A sheet is packed and compressed while the next one is drawn (two sheets in memory at most).
+    std::vector<PackedSheet> packed(sheetPictures.size());
+    std::thread packer;
+    size_t next = 0;
     for (const auto& [stem, indices] : sheetPictures) {
         std::vector<Drawn> drawn = drawAll(indices, false);
         std::vector<SheetFrame> frames;
         for (auto& d : drawn)
             if (d.error.empty()) frames.push_back(std::move(d.frame));
         drawn.clear();
-        const SpriteSheet sheet = packSheet(stem, std::move(frames));
-        packed.push_back({stem, sheetPlistXml(sheet), pvrCczBytes(sheet.width, sheet.height, sheet.rgba), sheet.width,
-                          sheet.height, sheet.frames.size()});
+        if (packer.joinable()) packer.join();
+        packer = std::thread([target = &packed[next++], name = stem, frames = std::move(frames)]() mutable {
+            const SpriteSheet sheet = packSheet(name, std::move(frames));
+            *target = {name, sheetPlistXml(sheet), pvrCczBytes(sheet.width, sheet.height, sheet.rgba), sheet.width,
+                       sheet.height, sheet.frames.size()};
+        });
     }
+    if (packer.joinable()) packer.join();
     std::vector<SheetDigest> digests;
     std::vector<std::string> zipNames;
     for (const auto& sheet : packed) {
