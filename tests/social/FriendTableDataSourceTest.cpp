@@ -364,4 +364,17 @@ TEST_F(FriendTableDataSourceTest, AListFreedBeforeItsPictureArrivesHearsNothing)
     EXPECT_TRUE(ThumbnailDownloader::getSpriteFrameWithUrl(server.url(face(6))));
 }
 
+TEST_F(FriendTableDataSourceTest, ARowLeftBehindByAFreedListCallsNothing) {
+    add("2001", "a", 300);
+    RecordingDelegate delegate;
+    list->setDelegate(&delegate);
+    auto cell = row(0);
+    list = nullptr;
+    LogCapture log;
+    item(cell.get(), DS::kHeartButtonTag)->activate();
+    item(cell.get(), DS::kPictureButtonTag)->activate();
+    EXPECT_TRUE(delegate.hearts.empty() && delegate.pictures.empty());
+    EXPECT_EQ(log.count("after its owner was gone"), 2);
+}
+
 } // namespace
