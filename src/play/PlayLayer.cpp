@@ -146,6 +146,10 @@ void PlayLayer::makeScreen() {
                                               Common::ccnp(260, 390), 1, 1);
     pause->setEnabled(false);
     board_->addChild(pause, 10, kPauseMenuTag);
+    if (app().isTutorialPlay && !app().isMiniPlay) {
+        pause->setVisible(false);
+        makeTutorialBackButton();
+    }
     addChild(board_, 1);
     screenReady_ = true;
 }
@@ -202,6 +206,27 @@ void PlayLayer::makePauseBoard() {
     addChild(pauseBoard_, kPauseBoardZ);
 }
 
+void PlayLayer::makeTutorialBackButton() {
+    const Dictionary* own = GameUserInfo::getInstance().privateDic.get();
+    const bool firstVisit = own && own->intForKey("first") != 0;
+    const float s = S();
+    auto back = Common::createSingleItemMenu(firstVisit ? "back_buttonR" : "back_button", this,
+                                             menu_selector(&PlayLayer::tutorialBackAction), {0, 0}, 1, 1);
+    // Above the top edge until the board comes down.
+    back->setPosition({common().ccsp(280, 0).x, common().screenSize().height + 450 * 2 * s});
+    back->setScale(0.75f * s);
+    addChild(back, 999, kTutorialBackTag);
+}
+
+void PlayLayer::tutorialBackAction(Ref* sender) {
+    if (backEnabled) menuAction(sender);
+}
+
+void PlayLayer::startTutorial() {
+    Log::info("play: the tutorial's lesson is not there yet; the tutorial game starts as any other");
+    startFuncStep1();
+}
+
 void PlayLayer::setPauseMenusEnabled(bool enabled) {
     resumeMenu_->setEnabled(enabled);
     mainMenuMenu_->setEnabled(enabled);
@@ -226,8 +251,13 @@ void PlayLayer::menuDown() {
     after(0.7f, [] { app().playEffect("sound/board_down.mp3"); });
     app().playState = GameApplication::BoardDescending;
     auto descend = EaseElasticInOut::create(MoveTo::create(1.5f, common().ccsp(20, 60)), 1.0f);
-    // The tutorial's own start comes with its lesson; every other game goes to the offer step.
-    board_->runAction(Sequence::create(descend, CallFunc::create([this] { startFuncStep0(); })));
+    if (Node* back = getChildByTag(kTutorialBackTag))
+        back->runAction(EaseElasticInOut::create(MoveTo::create(1.5f, common().ccsp(280, 450)), 1.0f));
+    // The tutorial has its own start; every other game goes to the offer step.
+    board_->runAction(Sequence::create(descend, CallFunc::create([this] {
+        if (app().isTutorialPlay) startTutorial();
+        else startFuncStep0();
+    })));
 }
 
 void PlayLayer::startFuncStep0() {

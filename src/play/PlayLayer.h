@@ -24,6 +24,7 @@ public:
     static constexpr int kTimerStringTag = 2;
     static constexpr int kClockCharacterTag = 3;
     static constexpr int kLoadingPageTag = 5;
+    static constexpr int kTutorialBackTag = 7;
     static constexpr int kEdgeWarningTag = 6;
     static constexpr int kNewItemOfferTag = 21;
     static constexpr int kTimeUpTag = 28;
@@ -96,6 +97,11 @@ protected:
     virtual bool offerTimeExtension();
     // The results after the board settled; until they exist the board rises and the game quits.
     virtual void showResults();
+    // The tutorial's own start once the board is down; until its lesson exists it is the ready step.
+    virtual void startTutorial();
+    // The tutorial's back button: leaves the game while the lesson lets it.
+    void tutorialBackAction(Ref* sender);
+    bool backEnabled = true;
 
 private:
     void makeLoadingPage();
@@ -103,6 +109,7 @@ private:
     void makeScreen();
     void makePauseBoard();
     void makeTimer();
+    void makeTutorialBackButton();
     void setPauseMenusEnabled(bool enabled);
     // Shows the count's picture growing in, then the next one a second later.
     void showCountStep(Sprite* count, int step);

@@ -103,6 +103,11 @@ TEST_F(PlayFixture, InTheTutorialTheBackKeyLeavesAtOnceAndTheBackgroundNoticeDoe
     app().isTutorialPlay = true;
     start();
     ASSERT_TRUE(runUntilState(State::Playing, 10));
+    // Its back button came down with the board, in place of the pause button.
+    Node* back = play_->getChildByTag(PlayLayer::kTutorialBackTag);
+    ASSERT_NE(back, nullptr);
+    EXPECT_NEAR(back->getPosition().y, Common::sharedUtil().ccsp(280, 450).y, 0.01);
+    EXPECT_FALSE(play_->board()->getChildByTag(PlayLayer::kPauseMenuTag)->isVisible());
     harness_->run(3);
     EXPECT_EQ(play_->elapsedSeconds(), -0.3f);  // the tutorial has no clock
     NotificationCenter::getInstance().postNotification("EnterBackground");
