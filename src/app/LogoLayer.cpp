@@ -127,7 +127,8 @@ void LogoLayer::finishSplash() {
 
 void LogoLayer::showWaiting() {
     if (getChildByTag(kAlertTag)) return;
-    if (!getChildByTag(kIndicatorTag)) addChild(ActivityIndicaterLayer::create(), 10, kIndicatorTag);
+    // Over the pictures, under the gauge, so the progress reads clearly through the veil.
+    if (!getChildByTag(kIndicatorTag)) addChild(ActivityIndicaterLayer::create(), 0, kIndicatorTag);
     if (!getChildByTag(kDownloadingTitleTag)) {
         auto title = Sprite::createWithSpriteFrameName("downloading_title.png");
         title->setPosition(common().ccsp(160, 67));
