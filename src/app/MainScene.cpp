@@ -2,6 +2,7 @@
 
 #include "app/AgreeReadLayer.h"
 #include "app/GameApplication.h"
+#include "app/LoadLayer.h"
 #include "bridge/KakaoNativeExtension.h"
 #include "engine/director/Director.h"
 #include "engine/platform/Log.h"
@@ -93,13 +94,7 @@ void MainScene::onLoginErrorComplete(const std::string& status, const std::strin
     showLoginMenu();
 }
 
-void MainScene::pushLoadingScene() {
-    // The loading screen and what follows it are not in the game yet; until they are, a logged-in
-    // player is told so in the log and keeps the menu (the guest game works).
-    Log::warning("login: the loading screen is not available in this build; the login menu stays");
-    movedOn_ = false;
-    showLoginMenu();
-}
+void MainScene::pushLoadingScene() { Director::getInstance().pushScene(LoadLayer::scene()); }
 
 // ---------------------------------------------------------------- the menu
 
