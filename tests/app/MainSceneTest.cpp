@@ -7,6 +7,7 @@
 
 #include "app/AgreeReadLayer.h"
 #include "app/AppFixture.h"
+#include "app/LoadLayer.h"
 #include "app/MainScene.h"
 #include "engine/scene/MenuItemToggle.h"
 #include "play/PlayLayer.h"
@@ -74,6 +75,22 @@ TEST_F(MainSceneTest, ThePlayerNotAuthorisedOrNotAnsweredGetsTheLoginMenu) {
         harness_.step();
         host().clearRequests();
     }
+}
+
+TEST_F(MainSceneTest, AnAuthorisedPlayerGoesToTheLoadingScreenAndIsAskedAgainOnComingBack) {
+    MainScene* login = openLogin();
+    answer(R"({"action":"Authorized","result":{"authorized":"true"}})");
+    harness_.steps(2);
+    EXPECT_TRUE(login->hasMovedOn());
+    EXPECT_FALSE(login->getChildByTag(MainScene::kLoginButtonTag));
+    ASSERT_EQ(harness_.director().sceneCount(), 3u);
+    EXPECT_TRUE(dynamic_cast<LoadLayer*>(harness_.director().getRunningScene()->getChildren().front().get()));
+
+    host().clearRequests();
+    harness_.director().popScene();  // a log-out
+    harness_.step();
+    EXPECT_FALSE(login->hasMovedOn());
+    EXPECT_EQ(sent("Authorized"), 1);
 }
 
 TEST_F(MainSceneTest, LoginWithTheTermsUncheckedShowsThePolicyBoardAndSendsNothing) {
