@@ -697,8 +697,9 @@ void IntroLayer::giftPointBoxAction(Ref*) {
     app().playEffect(kClick);
 }
 
-void IntroLayer::giftBoxAction(Ref* sender) {
-    auto* chosen = dynamic_cast<MenuItemSprite*>(sender);
+void IntroLayer::giftBoxAction(Ref* sender) { openGiftBox(dynamic_cast<MenuItem*>(sender), static_cast<int>(lrand48() % 100)); }
+
+void IntroLayer::openGiftBox(MenuItem* chosen, int draw) {
     Node* board = getChildByTag(kGiftBoardTag);
     if (!chosen || !board) return;
     for (int i = 1; i <= 4; ++i) {
@@ -718,7 +719,7 @@ void IntroLayer::giftBoxAction(Ref* sender) {
     ray->runAction(FadeIn::create(3));
     board->addChild(ray, 0);
 
-    GiftPrize prize = giftPrizeFor(static_cast<int>(lrand48() % 100));
+    GiftPrize prize = giftPrizeFor(draw);
     int hearts = 0;
     if (prize.money) JxCommonUtil::addCurrentMoney(prize.money, prize.amount);
     else hearts = JxCommonUtil::getPossibleHeartMoney(prize.amount);

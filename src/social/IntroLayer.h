@@ -113,6 +113,8 @@ public:
     void purchaseMoneyAction(Ref* sender);
     void giftPointBoxAction(Ref* sender);
     void giftBoxAction(Ref* sender);
+    // The chosen box of the gift board opens with the prize of the draw (0..99).
+    void openGiftBox(MenuItem* chosen, int draw);
     void giftBoxXAction(Ref* sender);
     void friendInfoExitAction(Ref* sender);
     void alertButtonAction(AlertLayer* alert, int button) override;
@@ -169,7 +171,6 @@ private:
     void pushGame();
     void startEffect(Node* flyingHeart);
     void startAction();
-    void giveGift(Node* box);
     void giftBoxEndAnimaion(Node* board, Point at);
     void closeStatusEditor();
     // The start button's item.
