@@ -23,6 +23,9 @@ public:
     virtual void unRegisterPushDevice() = 0;
     // Opens a web page (for example the mail form) outside the game; false when refused.
     virtual bool openUrl(const std::string& address) = 0;
+    // Shows or hides the phone's keyboard for the edit box being edited; a desktop window types
+    // into its text input without one.
+    virtual void setKeyboardVisible(bool visible) { (void)visible; }
 
     // "1.5.0" -> 1.5: the major and minor parts of a version text.
     static float versionFloat(const std::string& version);

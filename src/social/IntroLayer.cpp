@@ -159,7 +159,8 @@ void IntroLayer::makeUpperPanel() {
     panel->addChild(hearts, 6, kHeartLabelTag);
 
     panel->addChild(Gauge::create(Common::ccnr(249, 438, 60, 21), 0, {255, 138, 0, 255}), 4, kLevelGaugeTag);
-    panel->addChild(picture("level_cap_star.png", at(160, 338)), 5);
+    // The star sits behind the level number (the picture is the star alone, not a board overlay).
+    panel->addChild(picture("level_cap_star.png", at(247, 448)), 5);
     for (int i = 0; i < kHeartIcons; ++i)
         panel->addChild(picture("strawberry.png", at(50 + 30.0f * i, 411)), 4, kFirstHeartIconTag + i);
     makeGiftPointBox();

@@ -10,13 +10,13 @@ void TextInputDispatcher::attach(TextInputDelegate* receiver, Rect area) {
         previous->didDetachWithIME();
     }
     attached_ = receiver;
-    tellHandlers(true, area);
+    tellHandler(true, area);
 }
 
 void TextInputDispatcher::detach(TextInputDelegate* receiver) {
     if (!receiver || attached_ != receiver) return;
     attached_ = nullptr;
-    tellHandlers(false, {});
+    tellHandler(false, {});
 }
 
 void TextInputDispatcher::insertText(const std::string& text) {
@@ -36,12 +36,10 @@ void TextInputDispatcher::returnPressed() {
 }
 
 void TextInputDispatcher::reset() {
-    if (attached_) tellHandlers(false, {});
+    if (attached_) tellHandler(false, {});
     attached_ = nullptr;
 }
 
-void TextInputDispatcher::tellHandlers(bool open, Rect area) {
-    // A handler may add another while it runs.
-    auto handlers = handlers_;
-    for (const KeyboardHandler& handler : handlers) handler(open, area);
+void TextInputDispatcher::tellHandler(bool open, Rect area) {
+    if (handler_) handler_(open, area);
 }

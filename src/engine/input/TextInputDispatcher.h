@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "engine/core/Geometry.h"
 
@@ -23,9 +22,9 @@ public:
     TextInputDelegate* attached() const { return attached_; }
     bool isAttached(const TextInputDelegate* receiver) const { return receiver && attached_ == receiver; }
 
-    // Several handlers may listen (the window, the host); each gets every open and close.
-    void addKeyboardHandler(KeyboardHandler handler) { handlers_.push_back(std::move(handler)); }
-    void removeAllKeyboardHandlers() { handlers_.clear(); }
+    // Who opens and closes the keyboard (a phone's host); replaces the previous one, none: a
+    // window's text input needs no opening.
+    void setKeyboardHandler(KeyboardHandler handler) { handler_ = std::move(handler); }
 
     // ---- from the backend (or a test's typing); ignored while nothing is attached
     void insertText(const std::string& text);
@@ -37,8 +36,8 @@ public:
     void reset();
 
 private:
-    void tellHandlers(bool open, Rect area);
+    void tellHandler(bool open, Rect area);
 
     TextInputDelegate* attached_ = nullptr;
-    std::vector<KeyboardHandler> handlers_;
+    KeyboardHandler handler_;
 };

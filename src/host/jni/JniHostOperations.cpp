@@ -66,6 +66,12 @@ void JniHostOperations::unRegisterPushDevice() {
     call("unRegisterPushDevice", "()V", [&](JNIEnv* env, jmethodID m) { env->CallVoidMethod(host_, m); });
 }
 
+void JniHostOperations::setKeyboardVisible(bool visible) {
+    call("setKeyboardVisible", "(Z)V", [&](JNIEnv* env, jmethodID m) {
+        env->CallVoidMethod(host_, m, static_cast<jboolean>(visible ? JNI_TRUE : JNI_FALSE));
+    });
+}
+
 bool JniHostOperations::openUrl(const std::string& address) {
     return call("openUrl", "(Ljava/lang/String;)V", [&](JNIEnv* env, jmethodID m) {
         jstring text = JniTransport::toJava(env, address);

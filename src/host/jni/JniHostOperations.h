@@ -13,6 +13,7 @@
 // empty device text, a refused address):
 //   boolean isPushAllowed()            void registerPushDevice()       void unRegisterPushDevice()
 //   float getAppVersionFloat()         String getDeviceVersionStr()    void openUrl(String)
+//   void setKeyboardVisible(boolean)
 // The object is held by a global reference for as long as this lives.
 class JniHostOperations : public HostOperations {
 public:
@@ -27,6 +28,7 @@ public:
     void registerPushDevice() override;
     void unRegisterPushDevice() override;
     bool openUrl(const std::string& address) override;
+    void setKeyboardVisible(bool visible) override;
 
 private:
     JniHostOperations(JavaVM* vm, jobject host) : vm_(vm), host_(host) {}

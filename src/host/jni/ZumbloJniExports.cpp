@@ -2,6 +2,7 @@
 #include <jni.h>
 
 #include "bridge/KakaoNativeExtension.h"
+#include "engine/director/Director.h"
 #include "engine/platform/Log.h"
 #include "host/HostAnswerRouter.h"
 #include "host/jni/JniHostOperations.h"
@@ -16,6 +17,9 @@ JNIEXPORT void JNICALL Java_com_quorvex_Zumblo_initJNIBridge(JNIEnv* env, jobjec
     if (!transport) return;
     KakaoNativeExtension::getInstance().setTransport(transport);
     if (auto operations = JniHostOperations::create(env, host)) HostOperations::install(operations);
+    // An edit box being edited opens the phone's keyboard through the host.
+    Director::getInstance().getTextInputDispatcher().setKeyboardHandler(
+        [](bool open, Rect) { HostOperations::getInstance().setKeyboardVisible(open); });
 }
 
 // An answer: (ignored, target name, answer text). Handled on the main thread.

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "app/GameApplication.h"
+#include "app/LoadLayer.h"
+#include "bridge/GameFriends.h"
+#include "bridge/KakaoNativeExtension.h"
+#include "bridge/KakaoResponseHandler.h"
+#include "engine/director/Director.h"
+#include "engine/net/HttpClient.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/Scene.h"
+#include "engine/sdl/SdlBackend.h"
+#include "host/HostAnswerRouter.h"
+#include "host/desktop/DesktopServiceTransport.h"
+#include "main/GameServiceConnection.h"
+#include "profile/JxCommonUtil.h"
+#include "social/IntroLayer.h"
+#include "social/RankingArt.h"
+#include "support/TempDirectory.h"
+#include "ui/StrokeLabel.h"
+
+// A returning player's way from the loading screen to home in a window, against the game service
+// this program runs (in this process, over its loopback HTTP server), with the build's art. The
+// last frame is written to $ZUMBLO_HOME_SCREENSHOT when that is set (see the README).
+class HomeWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedWritablePath_ = FileUtils::getInstance().getWritablePath();
+        FileUtils::getInstance().setWritablePath(dir_.path());
+        UserDefault::getInstance().reset();
+        SdlWindow::Options options;
+        options.vsync = false;
+        options.visible = false;
+        std::string error;
+        backend_ = SdlBackend::create(options, &error);
+        if (!backend_) GTEST_SKIP() << "no window: " << error;
+        art_ = std::make_unique<RankingArt>();
+        GameApplication::reset();
+        GameApplication::getInstance().setConfigDic(ContentTables::loadFile(RankingArt::assetDir() + "config.plist"));
+        connection_ = GameServiceConnection::open({"", "", dir_.path()});
+        ASSERT_FALSE(connection_->baseUrl().empty());
+        GameApplication::getInstance().assetServerRoot = connection_->baseUrl();
+        HostAnswerRouter::setMainThreadPoster([](std::function<void()> work) {
+            Director::getInstance().runOnMainThread(std::move(work));
+        });
+        KakaoNativeExtension::getInstance().setTransport(connection_->transport());
+    }
+    void TearDown() override {
+        KakaoNativeExtension::getInstance().setTransport(nullptr);
+        HostAnswerRouter::setMainThreadPoster({});
+        connection_.reset();
+        HttpClient::getInstance().cancelAll();
+        Director::getInstance().reset();
+        KakaoResponseHandler::getInstance().reset();
+        KakaoNativeExtension::getInstance().reset();
+        GameFriends::getInstance().clear();
+        GameApplication::reset();
+        art_.reset();
+        TextureCache::getInstance().removeAllTextures();
+        backend_.reset();
+        UserDefault::getInstance().reset();
+        FileUtils::getInstance().setWritablePath(savedWritablePath_);
+    }
+    bool framesUntil(const std::function<bool()>& done, int limit = 600) {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            backend_->pumpEvents();
+            backend_->frame(1.0f / 60);
+            SDL_Delay(5);
+        }
+        return done();
+    }
+    IntroLayer* home() const {
+        Scene* scene = Director::getInstance().getRunningScene();
+        return scene && !scene->getChildren().empty() ? dynamic_cast<IntroLayer*>(scene->getChildren().front().get())
+                                                      : nullptr;
+    }
+
+    TempDirectory dir_;
+    std::string savedWritablePath_;
+    std::unique_ptr<SdlBackend> backend_;
+    std::unique_ptr<RankingArt> art_;
+    std::unique_ptr<GameServiceConnection> connection_;
+};
+
+TEST_F(HomeWindowTest, AReturningPlayerLoadsIntoHome) {
+    KakaoNativeExtension& bridge = KakaoNativeExtension::getInstance();
+    int answered = 0, failed = 0;
+    auto ok = [&] { ++answered; };
+    auto err = [&](const std::string&, const std::string&) { ++failed; };
+    auto taggedOk = [&](int) { ++answered; };
+    auto taggedErr = [&](const std::string&, const std::string&, int) { ++failed; };
+    // A player who has played before and spent a heart on the last game.
+    bridge.init(ok, err);
+    bridge.tokenListener(ok, err);
+    bridge.login(ok, err);
+    bridge.loadGameInfo(ok, err);
+    bridge.loadGameUserInfo(taggedOk, taggedErr, -1);
+    ASSERT_TRUE(framesUntil([&] { return answered + failed == 5; }));
+    ASSERT_EQ(failed, 0);
+    JxCommonUtil::resetFirstPlay();
+    JxCommonUtil::addGoldMoney(12000);
+    JxCommonUtil::updatePrivateData(taggedOk, taggedErr, -1);
+    bridge.useHeart(ok, err, 1);
+    ASSERT_TRUE(framesUntil([&] { return answered + failed == 7; }));
+    ASSERT_EQ(failed, 0);
+
+    Director::getInstance().runWithScene(Scene::create());
+    Director::getInstance().pushScene(LoadLayer::scene());
+    ASSERT_TRUE(framesUntil([this] { return home() != nullptr; }));
+    IntroLayer* layer = home();
+    // The drop-in, a few ticks of the timer, the friends' pictures.
+    framesUntil([] { return false; }, 240);
+    auto* hearts = dynamic_cast<StrokeLabel*>(layer->upperPanel()->getChildByTag(IntroLayer::kHeartLabelTag));
+    ASSERT_NE(hearts, nullptr);
+    EXPECT_TRUE(std::regex_match(hearts->getString(), std::regex(R"(\s*\d+:\d\d\s*)"))) << hearts->getString();
+    EXPECT_GE(GameFriends::getInstance().friendArray->count(), 9u);
+    EXPECT_TRUE(layer->isActive());
+    if (const char* path = std::getenv("ZUMBLO_HOME_SCREENSHOT")) {
+        EXPECT_TRUE(backend_->saveScreenshot(path)) << path;
+    }
+}
