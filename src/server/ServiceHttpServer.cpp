@@ -6,6 +6,8 @@
 
 #include "engine/platform/Log.h"
 #include "server/DeviceTokenRoute.h"
+#include "server/InviteCountRoute.h"
+#include "server/MessageRoute.h"
 #include "service/LocalGameService.h"
 #include "service/ServiceWire.h"
 
@@ -39,6 +41,11 @@ void ServiceHttpServer::addServiceRoute() {
 
 bool ServiceHttpServer::start(const std::string& host, int port) {
     if (isRunning()) return true;
+    if (!makerRoutesAdded_) {
+        makerRoutesAdded_ = true;
+        MessageRoute::addRoutes(*server_, service_);
+        InviteCountRoute::addRoutes(*server_, service_);
+    }
     int bound = port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
     if (bound <= 0) {
         Log::error("game service: cannot listen on %s port %d", host.c_str(), port);

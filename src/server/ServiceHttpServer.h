@@ -26,7 +26,8 @@ public:
     int port() const { return port_; }
     // "http://host:port/", the address to give clients on this machine.
     std::string baseUrl() const;
-    // For further routes (files served beside the service).
+    // For further routes (files served beside the service). Routes added before start() go
+    // before the message and invitation servers' own, so a stand-in of either wins.
     httplib::Server& routes() { return *server_; }
 
 private:
@@ -37,4 +38,5 @@ private:
     std::thread thread_;
     std::string host_;
     int port_ = 0;
+    bool makerRoutesAdded_ = false;
 };

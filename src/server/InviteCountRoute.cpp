@@ -1,0 +1,55 @@
+#include "server/InviteCountRoute.h"
+
+#include <httplib.h>
+
+#include "engine/platform/Log.h"
+#include "server/MakerRequest.h"
+#include "service/LocalGameService.h"
+
+namespace {
+
+void ensureTable(ServiceStore& store) {
+    store.execute("CREATE TABLE IF NOT EXISTS invite_counts (user_id INTEGER PRIMARY KEY, count INTEGER NOT NULL)");
+}
+
+// Adds `add` (0 reads it) to a known player's count; none when the player is unknown or the store fails.
+std::optional<long long> changeCount(LocalGameService& service, long long userId, long long add) {
+    std::optional<long long> count;
+    bool done = service.runInTransaction([&](ServiceStore& store, long long) {
+        ensureTable(store);
+        if (!MakerRequest::isPlayer(store, userId)) return;
+        if (add > 0)
+            store.execute("INSERT INTO invite_counts (user_id, count) VALUES (?, ?)"
+                          " ON CONFLICT(user_id) DO UPDATE SET count = count + excluded.count",
+                          {userId, add});
+        count = store.queryInteger("SELECT count FROM invite_counts WHERE user_id = ?", {userId}, 0);
+    });
+    return done ? count : std::nullopt;
+}
+
+void answerCount(httplib::Response& response, std::optional<long long> count) {
+    if (!count) return MakerRequest::refuse(response);
+    MakerRequest::answer(response, "{\"success\":true,\"count\":" + std::to_string(*count) + "}");
+}
+
+} // namespace
+
+void InviteCountRoute::addRoutes(httplib::Server& server, LocalGameService& service) {
+    server.Post(kCountPath, [&service](const httplib::Request& request, httplib::Response& response) {
+        std::optional<long long> userId = MakerRequest::integer(request.body, "KakaoId");
+        if (!userId) {
+            Log::warning("invitation server: a count request from %s is malformed", request.remote_addr.c_str());
+            return MakerRequest::refuse(response);
+        }
+        answerCount(response, changeCount(service, *userId, 0));
+    });
+    server.Post(kAddPath, [&service](const httplib::Request& request, httplib::Response& response) {
+        std::optional<long long> userId = MakerRequest::integer(request.body, "KakaoId");
+        std::optional<long long> add = MakerRequest::integer(request.body, "AddValue");
+        if (!userId || !add || *add < 1 || *add > kMaxAdd) {
+            Log::warning("invitation server: an addition from %s is malformed", request.remote_addr.c_str());
+            return MakerRequest::refuse(response);
+        }
+        answerCount(response, changeCount(service, *userId, *add));
+    });
+}

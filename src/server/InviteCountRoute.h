@@ -1,0 +1,19 @@
+#pragma once
+
+namespace httplib {
+class Server;
+}
+class LocalGameService;
+
+// The maker's invitation server beside the game service, on the same store:
+// POST "invite/ver1.0/reqInviteCount.php" {"KakaoId":n} answers {"success":true,"count":n};
+// POST "invite/ver1.0/addInviteCount.php" {"KakaoId":n,"AddValue":n} raises the count (by 1 to
+// kMaxAdd) and answers the new count. Unknown players and malformed bodies get {"success":false}.
+class InviteCountRoute {
+public:
+    static constexpr const char* kCountPath = "/invite/ver1.0/reqInviteCount.php";
+    static constexpr const char* kAddPath = "/invite/ver1.0/addInviteCount.php";
+    static constexpr long long kMaxAdd = 30;
+
+    static void addRoutes(httplib::Server& server, LocalGameService& service);
+};

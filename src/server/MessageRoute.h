@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+namespace httplib {
+class Server;
+}
+class LocalGameService;
+class ServiceStore;
+
+// The maker's message server beside the game service, on the same store:
+// POST "message/ver1.2/reqMessage.php" {"KakaoId":n} answers the player's event gifts
+// ("messages": MessageId, GiftType, GiftValue), the action events ("event": notices, version
+// and maintenance checks, invitation events) and "rankingReward", true once per ranking week for
+// a player who scored last week (the week is flagged as it is answered);
+// POST "message/ver1.2/deleteMessage.php" {"KakaoId":n,"MessageId":n} deletes one gift of that
+// player and answers success only when it was there, so a gift is handed out once.
+// A new player finds a welcome gift; the notices are seeded once into a new store.
+class MessageRoute {
+public:
+    static constexpr const char* kRequestPath = "/message/ver1.2/reqMessage.php";
+    static constexpr const char* kDeletePath = "/message/ver1.2/deleteMessage.php";
+
+    static void addRoutes(httplib::Server& server, LocalGameService& service);
+    // A gift for a player (tests, operators). Returns its message id, 0 on failure.
+    static long long addGift(LocalGameService& service, long long userId, const std::string& type, long long value);
+    static void ensureTables(ServiceStore& store);
+
+private:
+    static std::string messagesAnswer(LocalGameService& service, ServiceStore& store, long long userId, long long now);
+};

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+#include <rapidjson/document.h>
+
+#include "server/MessageRoute.h"
+#include "server/ServiceHttpServer.h"
+#include "service/LocalGameService.h"
+#include "service/SqliteStore.h"
+#include "support/TempDirectory.h"
+
+namespace {
+
+// The message and invitation servers beside the game service, over loopback HTTP, with two
+// players made by logging in from two devices.
+class MakerServersTest : public ::testing::Test {
+protected:
+    static constexpr long long kStart = 1700000000;  // a Tuesday
+
+    void SetUp() override {
+        service_ = LocalGameService::create(SqliteStore::open(dir_.file("game_service.db")), {}, {},
+                                            [this] { return now_; });
+        ASSERT_TRUE(service_);
+        server_ = std::make_unique<ServiceHttpServer>(*service_);
+        ASSERT_TRUE(server_->start("127.0.0.1", 0));
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+        ana_ = login("device-a");
+        ben_ = login("device-b");
+    }
+
+    long long login(const std::string& device) {
+        service_->handle({"{\"action\":\"Login\"}", {}, device, device, ""});
+        long long id = 0;
+        service_->runInTransaction([&](ServiceStore& store, long long) {
+            id = store.queryInteger("SELECT MAX(user_id) FROM accounts WHERE kind = 0", {});
+        });
+        return id;
+    }
+
+    rapidjson::Document post(const std::string& path, const std::string& body) {
+        rapidjson::Document answer;
+        auto reply = client_->Post(path, body, "application/json");
+        if (reply) answer.Parse(reply->body.c_str());
+        return answer;
+    }
+    static bool succeeded(const rapidjson::Document& answer) {
+        return answer.IsObject() && answer.HasMember("success") && answer["success"].IsBool() &&
+               answer["success"].GetBool();
+    }
+    static std::string id(long long userId) { return std::to_string(userId); }
+    rapidjson::Document messages(long long userId) {
+        return post("/message/ver1.2/reqMessage.php", "{\"KakaoId\":" + id(userId) + "}");
+    }
+    bool remove(long long userId, long long messageId) {
+        return succeeded(post("/message/ver1.2/deleteMessage.php",
+                              "{\"KakaoId\":" + id(userId) + ",\"MessageId\":" + std::to_string(messageId) + "}"));
+    }
+    void setLastSeasonScore(long long userId, long long score) {
+        service_->runInTransaction([&](ServiceStore& store, long long) {
+            store.execute("UPDATE accounts SET last_season_score = ? WHERE user_id = ?", {score, userId});
+        });
+    }
+
+    TempDirectory dir_;
+    long long now_ = kStart;
+    std::unique_ptr<LocalGameService> service_;
+    std::unique_ptr<ServiceHttpServer> server_;
+    std::unique_ptr<httplib::Client> client_;
+    long long ana_ = 0, ben_ = 0;
+};
+
+} // namespace
+
+TEST_F(MakerServersTest, MessagesCarryWelcomeGiftsAndNoticesAndAGiftIsHandedOutOnce) {
+    rapidjson::Document answer = messages(ana_);
+    ASSERT_TRUE(succeeded(answer));
+    EXPECT_FALSE(answer["rankingReward"].GetBool());
+    const auto& gifts = answer["messages"];
+    ASSERT_EQ(gifts.Size(), 2u);
+    EXPECT_STREQ(gifts[0]["GiftType"].GetString(), "honey");
+    EXPECT_EQ(gifts[0]["GiftValue"].GetInt64(), 1000);
+    const auto& events = answer["event"];
+    ASSERT_EQ(events.Size(), 3u);
+    EXPECT_STREQ(events[0]["ImageName"].GetString(), "event_welcome.png");
+    EXPECT_STREQ(events[0]["EventId"].GetString(), "welcome");
+
+    long long first = gifts[0]["MessageId"].GetInt64();
+    EXPECT_FALSE(remove(ben_, first)) << "another player's gift";
+    EXPECT_TRUE(remove(ana_, first));
+    EXPECT_FALSE(remove(ana_, first)) << "a second deletion hands out nothing";
+    // The welcome gifts are made once: the list now holds only the second one.
+    EXPECT_EQ(messages(ana_)["messages"].Size(), 1u);
+    long long added = MessageRoute::addGift(*service_, ana_, "diamond", 7);
+    EXPECT_GT(added, first);
+    EXPECT_EQ(messages(ana_)["messages"].Size(), 2u);
+}
+
+TEST_F(MakerServersTest, RankingRewardIsFlaggedOncePerWeekForAPlayerWhoScored) {
+    setLastSeasonScore(ana_, 5000);
+    EXPECT_TRUE(messages(ana_)["rankingReward"].GetBool());
+    EXPECT_FALSE(messages(ana_)["rankingReward"].GetBool()) << "the same week";
+    EXPECT_FALSE(messages(ben_)["rankingReward"].GetBool()) << "no score last week";
+    now_ += 7 * 24 * 3600;
+    EXPECT_TRUE(messages(ana_)["rankingReward"].GetBool()) << "the next week";
+}
+
+TEST_F(MakerServersTest, InvitationCountIsKeptPerPlayer) {
+    auto count = [&](long long userId) {
+        rapidjson::Document answer = post("/invite/ver1.0/reqInviteCount.php", "{\"KakaoId\":" + id(userId) + "}");
+        return succeeded(answer) ? answer["count"].GetInt64() : -1;
+    };
+    auto add = [&](const std::string& body) {
+        rapidjson::Document answer = post("/invite/ver1.0/addInviteCount.php", body);
+        return succeeded(answer) ? answer["count"].GetInt64() : -1;
+    };
+    EXPECT_EQ(count(ana_), 0);
+    EXPECT_EQ(add("{\"KakaoId\":" + id(ana_) + ",\"AddValue\":1}"), 1);
+    EXPECT_EQ(add("{\"KakaoId\":" + id(ana_) + ",\"AddValue\":9}"), 10);
+    EXPECT_EQ(count(ana_), 10);
+    EXPECT_EQ(count(ben_), 0);
+}
+
+TEST_F(MakerServersTest, MalformedOrForeignRequestsAreRefused) {
+    std::string ana = id(ana_);
+    struct Case {
+        const char* path;
+        std::string body;
+    } cases[] = {
+        {"/message/ver1.2/reqMessage.php", "not json"},
+        {"/message/ver1.2/reqMessage.php", "{\"KakaoId\":\"" + ana + "\"}"},
+        {"/message/ver1.2/reqMessage.php", "{\"KakaoId\":424242}"},
+        {"/message/ver1.2/deleteMessage.php", "{\"KakaoId\":" + ana + "}"},
+        {"/message/ver1.2/deleteMessage.php", "{\"KakaoId\":" + ana + ",\"MessageId\":\"1 OR 1=1\"}"},
+        {"/invite/ver1.0/reqInviteCount.php", "[1]"},
+        {"/invite/ver1.0/reqInviteCount.php", "{\"KakaoId\":424242}"},
+        {"/invite/ver1.0/addInviteCount.php", "{\"KakaoId\":" + ana + ",\"AddValue\":0}"},
+        {"/invite/ver1.0/addInviteCount.php", "{\"KakaoId\":" + ana + ",\"AddValue\":31}"},
+        {"/invite/ver1.0/addInviteCount.php", "{\"KakaoId\":" + ana + ",\"AddValue\":-5}"},
+        {"/invite/ver1.0/addInviteCount.php", "{\"KakaoId\":" + ana + ",\"AddValue\":1.5}"},
+    };
+    for (const Case& c : cases) {
+        rapidjson::Document answer = post(c.path, c.body);
+        ASSERT_TRUE(answer.IsObject()) << c.path << " " << c.body;
+        EXPECT_FALSE(succeeded(answer)) << c.path << " " << c.body;
+    }
+}
