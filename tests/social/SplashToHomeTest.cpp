@@ -1,0 +1,101 @@
+// A first start as the program runs it: the splash unpacks the content, the login screen takes
+// the terms and the login (the local account), the loading screen loads the service's records
+// and the home screen opens; a new player's first game is the tutorial, started from home.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "app/GameApplication.h"
+#include "app/LoadLayer.h"
+#include "app/LogoLayer.h"
+#include "app/MainScene.h"
+#include "bridge/KakaoNativeExtension.h"
+#include "engine/net/LoopbackHttpServer.h"
+#include "engine/platform/FileUtils.h"
+#include "host/HostAnswerRouter.h"
+#include "host/desktop/DesktopServiceTransport.h"
+#include "main/GameServiceConnection.h"
+#include "main/Program.h"
+#include "play/PlayLayer.h"
+#include "profile/ContentTables.h"
+#include "social/IntroLayer.h"
+#include "support/EngineHarness.h"
+#include "support/TempDirectory.h"
+#include "ui/Common.h"
+
+namespace {
+
+class SplashToHome : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedWritable_ = FileUtils::getInstance().getWritablePath();
+        savedSearchPaths_ = FileUtils::getInstance().searchPaths();
+        FileUtils::getInstance().setWritablePath(dir_.path());
+        FileUtils::getInstance().setSearchPaths({});
+        for (const std::string& path : Program::resourceDirectories(std::filesystem::current_path().string()))
+            FileUtils::getInstance().addSearchPath(path);
+        GameApplication::reset();
+        Common::resetShared(harness_.director().getWinSize());
+        connection_ = GameServiceConnection::open({"", "", dir_.path()});
+    }
+    void TearDown() override {
+        harness_.director().reset();
+        connection_.reset();
+        KakaoNativeExtension::getInstance().setTransport(nullptr);
+        KakaoNativeExtension::getInstance().reset();
+        HostAnswerRouter::setMainThreadPoster({});
+        ContentTables::setConfig(nullptr);
+        GameApplication::reset();
+        FileUtils::getInstance().setSearchPaths(savedSearchPaths_);
+        FileUtils::getInstance().setWritablePath(savedWritable_);
+    }
+    template <class T>
+    T* runningLayer() {
+        Scene* scene = harness_.director().getRunningScene();
+        return scene && !scene->getChildren().empty() ? dynamic_cast<T*>(scene->getChildren().front().get()) : nullptr;
+    }
+    void tapItemOf(Node* menu) {
+        ASSERT_NE(menu, nullptr);
+        Node* item = menu->getChildren().front().get();
+        Size size = item->getContentSize();
+        harness_.tap(item->convertToWorldSpace({size.width / 2, size.height / 2}));
+    }
+
+    EngineHarness harness_;
+    TempDirectory dir_;
+    std::unique_ptr<GameServiceConnection> connection_;
+
+private:
+    std::string savedWritable_;
+    std::vector<std::string> savedSearchPaths_;
+};
+
+TEST_F(SplashToHome, LoginLeadsThroughLoadingToHomeAndTheTutorial) {
+    if (!FileUtils::isFileExist("assets/assets/ver1.5/assets.zip")) GTEST_SKIP() << "the asset tree is not built";
+    GameApplication& app = GameApplication::getInstance();
+    app.setHostTransport(connection_->transport());
+    app.assetServerRoot = connection_->baseUrl();
+    app.setRootSceneFactory([] { return LogoLayer::scene(); });
+    ASSERT_TRUE(harness_.backend().launch(app));
+
+    ASSERT_TRUE(stepUntil(harness_, [&] { return runningLayer<MainScene>() != nullptr; }, 60));
+    MainScene* login = runningLayer<MainScene>();
+    ASSERT_TRUE(stepUntil(harness_, [&] { return login->getChildByTag(MainScene::kLoginButtonTag) != nullptr; }, 10));
+    tapItemOf(login->getChildByTag(MainScene::kTermsToggleTag));
+    ASSERT_TRUE(login->isTermsChecked());
+    tapItemOf(login->getChildByTag(MainScene::kLoginButtonTag));
+
+    ASSERT_TRUE(stepUntil(harness_, [&] { return runningLayer<LoadLayer>() != nullptr; }, 10));
+    bool sawHome = false;
+    ASSERT_TRUE(stepUntil(harness_, [&] {
+        sawHome = sawHome || runningLayer<IntroLayer>() != nullptr;
+        return runningLayer<PlayLayer>() != nullptr;
+    }, 20));
+    EXPECT_TRUE(sawHome);
+    EXPECT_TRUE(app.isTutorialPlay) << "a new player's first game";
+    EXPECT_FALSE(app.isMiniPlay);
+    EXPECT_EQ(harness_.director().sceneCount(), 5u) << "splash, login, loading, home, the tutorial";
+}
+
+} // namespace
