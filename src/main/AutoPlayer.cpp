@@ -10,6 +10,7 @@
 #include "engine/input/TouchDispatcher.h"
 #include "engine/scene/Scene.h"
 #include "play/PlayLayer.h"
+#include "play/ResultsLayer.h"
 
 namespace {
 
@@ -177,6 +178,29 @@ void AutoPlayer::runDueSteps() {
     }
 }
 
+bool AutoPlayer::pressResultsButton(const PlayLayer& game) {
+    auto* results = dynamic_cast<ResultsLayer*>(game.getChildByTag(PlayLayer::kResultsTag));
+    if (!results) return false;
+    Menu* menu = results->waitingMenu();
+    if (!menu || !menu->isEnabled()) {
+        waitingMenu_ = nullptr;
+        return true;
+    }
+    if (menu != waitingMenu_) {
+        // A person reads the panel (and lets it arrive) before closing it.
+        waitingMenu_ = menu;
+        waitingSince_ = time_;
+        return true;
+    }
+    if (time_ - waitingSince_ < kReadPanelSeconds) return true;
+    waitingMenu_ = nullptr;
+    const Vec2 at = menu->convertToWorldSpace({0, 0});
+    steps_.push_back({time_, Step::Phase::Began, at});
+    steps_.push_back({time_ + randomBetween(0.06f, 0.12f), Step::Phase::Ended, at});
+    runDueSteps();
+    return true;
+}
+
 void AutoPlayer::beforeFrame(float dt) {
     time_ += dt;
     if (!steps_.empty()) {
@@ -184,6 +208,7 @@ void AutoPlayer::beforeFrame(float dt) {
         return;
     }
     PlayLayer* game = runningGame();
+    if (game && pressResultsButton(*game)) return;
     if (!game || !game->board() || !boardAtRest(*game->board())) {
         quietSince_ = -1;
         return;

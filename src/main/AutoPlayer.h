@@ -9,6 +9,7 @@
 #include "engine/core/Geometry.h"
 
 class BoardLayer;
+class Menu;
 class PlayLayer;
 
 // A bot that plays the running game as a player would: it reads the board as it is shown (the
@@ -60,6 +61,9 @@ private:
     };
 
     static PlayLayer* runningGame();
+    // On the results: presses the button they wait for once it has been shown a while; true
+    // while the results are up (no board moves then).
+    bool pressResultsButton(const PlayLayer& game);
     // The board is ready for a move: playing, not paused, nothing moving, spinning or held.
     static bool boardAtRest(const BoardLayer& board);
     std::optional<Move> chooseMove(const BoardLayer& board);
@@ -75,6 +79,9 @@ private:
     float quietSince_ = -1;  // when the board was first seen at rest, -1 while it is not
     float thinkFor_ = 0;     // this move's reaction time
     bool lastMissed_ = false;
+    const Menu* waitingMenu_ = nullptr;  // the results button seen last, not held
+    float waitingSince_ = 0;
+    static constexpr float kReadPanelSeconds = 2.5f;
     int movesMade_ = 0;
     int itemsTouched_ = 0;
 };

@@ -13,6 +13,8 @@
 #include "engine/platform/NotificationCenter.h"
 #include "engine/render/Animation.h"
 #include "engine/scene/LayerColor.h"
+#include "play/GameResult.h"
+#include "play/ResultsLayer.h"
 #include "profile/ContentTables.h"
 #include "profile/JxCommonUtil.h"
 #include "ui/Common.h"
@@ -469,12 +471,18 @@ bool PlayLayer::offerTimeExtension() {
 
 void PlayLayer::gameOverAction() {
     if (app().playState != GameApplication::AfterPlay) return;
+    onClose();
     app().playState = GameApplication::Results;
     Log::info("play: game over, score %d, best combo %d", app().playScore, app().maxCombo);
     showResults();
 }
 
 void PlayLayer::showResults() {
+    const GameResult result = GameResult::compute(app().playScore, board_->missionReward, app().isMiniPlay);
+    addChild(ResultsLayer::create(this, board_.get(), result), 2, kResultsTag);
+}
+
+void PlayLayer::resultsFinished() {
     auto up = MoveTo::create(0.5f, {board_->getPosition().x, common().screenSize().height + 120 * S()});
     board_->runAction(Sequence::create(DelayTime::create(1), up, CallFunc::create([this] { menuAction(); })));
 }

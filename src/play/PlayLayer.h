@@ -12,12 +12,13 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "play/ResultsLayerDelegate.h"
 
 // The screen of one game: the loading page, the board's descent, the ready-go start, the
 // 60-second clock with its warnings, pause and quit, the background notice, time up and the
 // end of the game, and the effects the board asks for around it. The game's state lives in the
 // application object (playState, playScore, isPaused), which the board reads too.
-class PlayLayer : public Layer, public BoardLayerDelegate {
+class PlayLayer : public Layer, public BoardLayerDelegate, public ResultsLayerDelegate {
 public:
     // Tags of the layer's children that other screens and tests rely on.
     static constexpr int kTag = 1;  // the layer in its scene
@@ -30,6 +31,7 @@ public:
     static constexpr int kTimeUpTag = 28;
     static constexpr int kTimeExtensionOfferTag = 29;
     static constexpr int kCountdownTag = 38;
+    static constexpr int kResultsTag = 40;
     static constexpr int kPauseMenuTag = 109;  // on the board
     static constexpr float kGameSeconds = 60;
 
@@ -57,6 +59,8 @@ public:
     void makeThunder() override;
     void shakeOn() override;
     void shakeOff() override;
+    // The results are over (uploaded and seen): the board rises and the game quits.
+    void resultsFinished() override;
 
     // ---- pause and quit (buttons, back key, background notice)
     void pauseAction(Ref* sender = nullptr);
@@ -95,7 +99,7 @@ protected:
     virtual bool offerNewItem(int purchaseIndex);
     // The time-extension offer at time up; true when it is shown. None exists yet.
     virtual bool offerTimeExtension();
-    // The results after the board settled; until they exist the board rises and the game quits.
+    // The results after the board settled: a ResultsLayer (tag kResultsTag) over the screen.
     virtual void showResults();
     // The tutorial's own start once the board is down; until its lesson exists it is the ready step.
     virtual void startTutorial();

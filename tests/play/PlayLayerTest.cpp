@@ -5,6 +5,7 @@
 
 #include "board/ZeluLayer.h"
 #include "play/PlayFixture.h"
+#include "play/ResultsLayer.h"
 
 namespace {
 
@@ -118,9 +119,15 @@ TEST_F(PlayFixture, InTheTutorialTheBackKeyLeavesAtOnceAndTheBackgroundNoticeDoe
 }
 
 TEST_F(PlayFixture, AMiniPlayEndsAtTheBoardsGameOverAndPopsOneScene) {
-    startPlaying();
+    PlayLayer& play = startPlaying();
     ASSERT_TRUE(runUntilState(State::Results, 70));
-    harness_->run(2);
+    auto* results = dynamic_cast<ResultsLayer*>(play.getChildByTag(PlayLayer::kResultsTag));
+    ASSERT_NE(results, nullptr);
+    harness_->run(2.5);
+    EXPECT_EQ(harness_->director().sceneCount(), 2u) << "the results wait for the player";
+    ASSERT_NE(results->waitingMenu(), nullptr);
+    harness_->tap(results->waitingMenu()->convertToWorldSpace({0, 0}));
+    harness_->run(3);
     EXPECT_EQ(harness_->director().getRunningScene(), root_.get());
     EXPECT_EQ(harness_->director().sceneCount(), 1u);
     EXPECT_FALSE(audio_->isBackgroundMusicPlaying(1));
