@@ -10,8 +10,10 @@
 #include "board/AbsorbParticleLayer.h"
 #include "board/BoardLayerDelegate.h"
 #include "board/BoardWindowLayer.h"
+#include "board/HintSearch.h"
 #include "board/Lightning.h"
 #include "board/MoveBeam.h"
+#include "board/TutorialSteps.h"
 #include "bridge/GameUserInfo.h"
 #include "engine/action/Actions.h"
 #include "engine/input/Touch.h"
@@ -91,6 +93,7 @@ void BoardLayer::layoutZelu() {
         }
     }
     decorateKing();
+    makeHintMarkers();
 }
 
 ZeluLayer* BoardLayer::pieceAt(int column, int row) const {
@@ -117,6 +120,11 @@ void BoardLayer::startGame() {
         else Log::warning("board: no private profile, so the game has no mission");
     }
     missionReward = static_cast<int>(static_cast<float>(missionFullReward(missionIndex)) * 0.4f);
+    if (app().isTutorialPlay) {
+        helpState = 0;
+        // The lesson's bomb, held and pushed like a plain piece later on.
+        if (ZeluLayer* piece = pieceAt(0, 1)) piece->functionWithMode(kBomb);
+    }
 }
 
 void BoardLayer::onPlay() {
@@ -484,7 +492,10 @@ void BoardLayer::checkMission() {
 void BoardLayer::boardTimer(float dt) {
     if (app().playState != GameApplication::Playing) return;
     sinceLastMatch += dt;
-    if (app().isTutorialPlay || doctorEnergy < 1 || !doctor) return;
+    hintTimer += dt;
+    if (app().isTutorialPlay) return;
+    if (hintCounting && hintTimer > hintDelay()) showHint();
+    if (doctorEnergy < 1 || !doctor) return;
     doctorBobTime += dt;
     doctor->bob(doctorBobTime);
 }
@@ -1372,11 +1383,141 @@ void BoardLayer::stopHintCount() {
     hintTimer = 0;
 }
 
-void BoardLayer::hideHint() {}
+float BoardLayer::hintDelay() const {
+    const bool item = app().hintItemOn;
+    return HintSearch::delay(item, item ? getItemLevel(kHintItem) : 0);
+}
 
-bool BoardLayer::isHintTarget(const ZeluLayer*) const { return false; }
+void BoardLayer::makeHintMarkers() {
+    for (RefPtr<Sprite>* marker : {&hintMarker, &hintMarkerA, &hintMarkerB}) {
+        *marker = Common::createAnimateSprite("search_match_character_ani", 21, 0.05f);
+        (*marker)->setAnchorPoint({0, 0});
+        (*marker)->setScale(2);
+        parkMarker(marker->get());
+        boardWindow->addChild(*marker, 3);
+    }
+}
 
-void BoardLayer::rearmHintNear(const ZeluLayer*) {}
+void BoardLayer::parkMarker(Sprite* marker) {
+    if (!marker) return;
+    marker->setPosition(Common::ccnp(-100, -100));
+    marker->setUserData(nullptr);
+}
+
+void BoardLayer::pointMarker(Sprite* marker, const ZeluLayer* piece, Point offset) {
+    if (!marker || !piece) return;
+    marker->setPosition(piece->getPosition() + offset);
+    marker->setUserData(const_cast<ZeluLayer*>(piece));
+}
+
+void BoardLayer::showHint() {
+    hintCounting = false;  // one hint per wait
+    hideHint();
+    HintSearch::Grid view;
+    for (int row = 0; row < kRows; ++row)
+        for (int column = 0; column < kColumns; ++column)
+            if (const ZeluLayer* piece = pieceAt(column, row)) view[row][column] = viewOf(piece);
+    const HintSearch::Hint hint = HintSearch::find(view, [] { return Common::rand(); });
+    const ZeluLayer* first = pieceAt(hint.first.column, hint.first.row);
+    const ZeluLayer* second = pieceAt(hint.second.column, hint.second.row);
+    const Point tapOffset(-10, -12);
+    switch (hint.kind) {
+        case HintSearch::Kind::Tap: pointMarker(hintMarker.get(), first, tapOffset); break;
+        case HintSearch::Kind::Drag:
+            pointMarker(hintMarkerA.get(), first, {});
+            pointMarker(hintMarkerB.get(), second, {});
+            break;
+        case HintSearch::Kind::TapDrag:
+            pointMarker(hintMarker.get(), first, tapOffset);
+            pointMarker(hintMarkerB.get(), second, {});
+            break;
+        case HintSearch::Kind::None: break;
+    }
+}
+
+void BoardLayer::hideHint() {
+    for (Sprite* marker : {hintMarker.get(), hintMarkerA.get(), hintMarkerB.get()}) parkMarker(marker);
+}
+
+bool BoardLayer::isHintTarget(const ZeluLayer* piece) const {
+    for (const Sprite* marker : {hintMarker.get(), hintMarkerA.get(), hintMarkerB.get()})
+        if (marker && piece && marker->getUserData() == piece) return true;
+    return false;
+}
+
+void BoardLayer::rearmHintNear(const ZeluLayer* piece) {
+    const auto* target = hintMarker ? static_cast<const ZeluLayer*>(hintMarker->getUserData()) : nullptr;
+    if (!target || !piece || target->jIndex != piece->jIndex) return;
+    hideHint();
+    startHintCount();
+}
+
+// ------------------------------------------------------------------ the tutorial
+
+bool BoardLayer::tutorialAcceptsStart() {
+    if (!TutorialSteps::isTapToContinue(helpState)) return true;
+    ++helpState;
+    return false;
+}
+
+bool BoardLayer::tutorialAcceptsCell(int column, int row) {
+    auto step = TutorialSteps::guided(helpState);
+    return step && step->cell == Cell{column, row};
+}
+
+void BoardLayer::finishTutorialDrag(ZeluLayer* piece) {
+    auto step = TutorialSteps::guided(helpState);
+    if (step && TutorialSteps::dragEndsAsExpected(*step, {currentCol, currentRow})) {
+        ++helpState;
+        zeluMoveWithExponentialOut(piece, 0.9f, currentCol, currentRow, false);
+        return;
+    }
+    // Undone: each displaced piece goes back to the cell it came from, the held one to its start.
+    const bool alongRow = currentCol != startCol;
+    const int from = alongRow ? startCol : startRow, to = alongRow ? currentCol : currentRow;
+    const int d = to > from ? 1 : -1;
+    std::vector<ZeluLayer*> displaced;
+    for (int k = from; k != to; k += d) displaced.push_back(alongRow ? pieceAt(k, startRow) : pieceAt(startCol, k));
+    for (std::size_t n = 0; n < displaced.size(); ++n) {
+        const int k = from + static_cast<int>(n) * d + d;
+        zeluMoveWithExponentialOut(displaced[n], 0.3f, alongRow ? k : startCol, alongRow ? startRow : k, false);
+    }
+    zeluMoveWithExponentialOut(piece, 0.9f, startCol, startRow, false);
+}
+
+void BoardLayer::helpMatch() {
+    std::vector<ZeluLayer*> pieces;
+    for (Cell cell : TutorialSteps::matchCells(helpState)) pieces.push_back(pieceAt(cell.column, cell.row));
+    for (ZeluLayer* piece : pieces)
+        if (piece) checkNeighbor(piece);
+}
+
+void BoardLayer::helpNext() {
+    auto demo = TutorialSteps::demonstration(helpState);
+    if (!demo) return;
+    if (heldPiece) {
+        Log::warning("board: a piece is held; the lesson's move at step %d is left to the player", helpState);
+        return;
+    }
+    using Kind = TutorialSteps::Demonstration::Kind;
+    ZeluLayer* piece = pieceAt(demo->cell.column, demo->cell.row);
+    switch (demo->kind) {
+        case Kind::Spin:
+        case Kind::SpinAndTest:
+            piece->swap(demo->kind == Kind::SpinAndTest);
+            app().playEffect("sound/move.mp3");
+            break;
+        case Kind::UseItem: itemAction(piece); break;
+        case Kind::Moves: {
+            // Every piece is taken from the grid before any of the moves starts.
+            std::vector<ZeluLayer*> moving;
+            for (const auto& move : demo->moves) moving.push_back(pieceAt(move.first.column, move.first.row));
+            for (std::size_t n = 0; n < moving.size(); ++n)
+                zeluMoveWithExponentialOut(moving[n], 1.5f, demo->moves[n].second.column, demo->moves[n].second.row, false);
+            break;
+        }
+    }
+}
 
 // ------------------------------------------------------------------ helpers
 
@@ -1437,6 +1578,7 @@ Point BoardLayer::currentRelativeLocation(const Touch* touch) const {
 
 bool BoardLayer::ccTouchBegan(Touch* touch) {
     if (touchActive || app().playState != GameApplication::Playing || app().isPaused) return false;
+    if (app().isTutorialPlay && !tutorialAcceptsStart()) return false;
     touchActive = true;
     hideHint();
     stopHintCount();
@@ -1454,6 +1596,10 @@ bool BoardLayer::ccTouchBegan(Touch* touch) {
     Cell cell = touchCell(point.x, point.y);
     startCol = currentCol = cell.column;
     startRow = currentRow = cell.row;
+    if (app().isTutorialPlay && !tutorialAcceptsCell(cell.column, cell.row)) {
+        touchActive = false;
+        return false;
+    }
 
     ZeluLayer* piece = pieceAt(cell.column, cell.row);
     if (!piece) {  // a board not dealt yet holds nothing
@@ -1463,6 +1609,7 @@ bool BoardLayer::ccTouchBegan(Touch* touch) {
     // The lesson holds its bomb like a plain piece.
     bool usesItem = piece->itemMode != 0 && !(app().isTutorialPlay && piece->itemMode == 6);
     if (usesItem) {
+        if (app().isTutorialPlay && helpState == 50) helpState = 51;
         itemAction(piece);
         touchActive = false;
         startHintCount();
@@ -1520,7 +1667,7 @@ void BoardLayer::dragHorizontally(float dx) {
     for (int g : passed) {
         ZeluLayer* neighbour = grid[startRow][g].get();
         neighbour->setZOrder(998);
-        zeluMoveWithExponentialInOut(neighbour, 0.3f, currentCol, startRow, true);
+        zeluMoveWithExponentialInOut(neighbour, 0.3f, currentCol, startRow, !app().isTutorialPlay);
         neighbour->moveDir = 1;
         currentCol = g;
     }
@@ -1534,7 +1681,7 @@ void BoardLayer::dragVertically(float dy) {
     std::vector<int> passed = passedRows(y, currentRow);
     for (int g : passed) {
         ZeluLayer* neighbour = grid[g][startCol].get();
-        zeluMoveWithExponentialInOut(neighbour, 0.3f, startCol, currentRow, true);
+        zeluMoveWithExponentialInOut(neighbour, 0.3f, startCol, currentRow, !app().isTutorialPlay);
         neighbour->moveDir = 2;
         currentRow = g;
     }
@@ -1554,10 +1701,21 @@ void BoardLayer::finishTouch(bool mayTap) {
     if (currentCol == startCol && currentRow == startRow) {
         zeluMoveWithExponentialOut(piece, 0.3f, currentCol, currentRow, true);
         piece->moveDir = 0;
-        if (mayTap && secondsSince(touchStartTime) < 0.3 && !piece->isKing) {
+        const bool tap = mayTap && secondsSince(touchStartTime) < 0.3 && !piece->isKing;
+        if (tap && !app().isTutorialPlay) {
             piece->swap(true);
             app().playEffect("sound/move.mp3");
+        } else if (tap) {
+            // Only the taps the lesson asks for spin, and the lesson settles their match later.
+            auto step = TutorialSteps::guided(helpState);
+            if (step && step->expect == TutorialSteps::Expect::Tap) {
+                ++helpState;
+                piece->swap(false);
+                app().playEffect("sound/move.mp3");
+            }
         }
+    } else if (app().isTutorialPlay) {
+        finishTutorialDrag(piece);
     } else {
         piece->movedByPlayer = true;
         zeluMoveWithExponentialOut(piece, 0.3f, currentCol, currentRow, true);

@@ -86,9 +86,12 @@ public:
     float doctorAttackTimer = 0;
     int doctorAttackStep = 0;
 
-    // ---- hint timer ----
+    // ---- hints and the tutorial ----
     float hintTimer = 0;
     bool hintCounting = false;
+    // The markers; each one's user data is the piece it points at, or null while parked.
+    RefPtr<Sprite> hintMarker, hintMarkerA, hintMarkerB;
+    int helpState = 0;  // the tutorial's step, 0..70
 
     void setDelegate(BoardLayerDelegate* delegate) { delegate_ = delegate; }
     BoardLayerDelegate* delegate() const { return delegate_; }
@@ -216,11 +219,21 @@ public:
     // ---- hints ----
     void startHintCount();
     void stopHintCount();
+    // Seconds without a touch before the hint shows.
+    float hintDelay() const;
+    // Finds a move that would match and points the markers at it (nothing when there is none).
+    void showHint();
     virtual void hideHint();
     // True when a hint marker points at the piece (the item timer passes such pieces over).
     virtual bool isHintTarget(const ZeluLayer* piece) const;
     // A recoloured piece in the row of the armed hint makes the hint be found again.
     virtual void rearmHintNear(const ZeluLayer* piece);
+
+    // ---- the tutorial's guided moves ----
+    // Settles the match the lesson explains at its step (20, 30, 38, 46).
+    void helpMatch();
+    // Makes the move the lesson shows at its guided step (6, 11, 16, 26, 34, 42, 50, 62).
+    void helpNext();
 
     // ---- helpers ----
     static int getZeluColor(int kind);
@@ -250,6 +263,14 @@ private:
     void checkAfterPlay();
     void retryCheck(ZeluLayer* piece);
     void finishTouch(bool mayTap);
+    // The tutorial's rules for a touch: true when the touch began goes on.
+    bool tutorialAcceptsStart();
+    bool tutorialAcceptsCell(int column, int row);
+    // The release of a drag in the tutorial: the expected one lands, any other is undone.
+    void finishTutorialDrag(ZeluLayer* piece);
+    void makeHintMarkers();
+    void parkMarker(Sprite* marker);
+    void pointMarker(Sprite* marker, const ZeluLayer* piece, Point offset);
     void dragHorizontally(float dx);
     void dragVertically(float dy);
     void showMatchEffect(ZeluLayer* left, ZeluLayer* right, int kind);

@@ -6,6 +6,7 @@
 #include "app/GameApplication.h"
 #include "board/BoardLayer.h"
 #include "board/BoardRules.h"
+#include "board/TutorialSteps.h"
 #include "engine/director/Director.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/scene/Scene.h"
@@ -107,7 +108,18 @@ bool AutoPlayer::boardAtRest(const BoardLayer& board) {
     return true;
 }
 
+std::optional<AutoPlayer::Move> AutoPlayer::lessonMove(const BoardLayer& board) {
+    const int step = board.helpState;
+    if (auto guided = TutorialSteps::guided(step)) {
+        const BoardRules::Cell to = TutorialSteps::destination(*guided);
+        return Move{guided->cell.column, guided->cell.row, to.column, to.row, 1};
+    }
+    if (TutorialSteps::isTapToContinue(step)) return Move{2, 3, 2, 3, 0};
+    return std::nullopt;
+}
+
 std::optional<AutoPlayer::Move> AutoPlayer::chooseMove(const BoardLayer& board) {
+    if (GameApplication::getInstance().isTutorialPlay) return lessonMove(board);
     const Grid grid = readBoard(board);
     std::vector<Move> moves = rankMoves(grid);
     if (!moves.empty()) {

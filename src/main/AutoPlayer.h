@@ -67,6 +67,9 @@ private:
     // The board is ready for a move: playing, not paused, nothing moving, spinning or held.
     static bool boardAtRest(const BoardLayer& board);
     std::optional<Move> chooseMove(const BoardLayer& board);
+    // In the tutorial: the move its step asks for, a touch anywhere at a step that waits for one,
+    // nothing while the lesson's script is busy.
+    static std::optional<Move> lessonMove(const BoardLayer& board);
     void plan(const Move& move, const BoardLayer& board);
     static bool isItemTouch(const Move& move, const BoardLayer& board);
     void runDueSteps();

@@ -151,6 +151,8 @@ void PlayLayer::makeScreen() {
     if (app().isTutorialPlay && !app().isMiniPlay) {
         pause->setVisible(false);
         makeTutorialBackButton();
+        lesson_ = TutorialLesson::create(this, board_.get(), [this] { onPlay(); }, [this] { menuAction(); });
+        addChild(lesson_, 0, TutorialLesson::kNodeTag);
     }
     addChild(board_, 1);
     screenReady_ = true;
@@ -220,13 +222,13 @@ void PlayLayer::makeTutorialBackButton() {
     addChild(back, 999, kTutorialBackTag);
 }
 
-void PlayLayer::tutorialBackAction(Ref* sender) {
-    if (backEnabled) menuAction(sender);
+void PlayLayer::tutorialBackAction(Ref*) {
+    if (lesson_) lesson_->helpBackAction();
 }
 
 void PlayLayer::startTutorial() {
-    Log::info("play: the tutorial's lesson is not there yet; the tutorial game starts as any other");
-    startFuncStep1();
+    if (lesson_) lesson_->startFuncHelp();
+    else startFuncStep1();  // a tutorial without its button (a mini play) plays as any game
 }
 
 void PlayLayer::setPauseMenusEnabled(bool enabled) {

@@ -12,6 +12,7 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "play/TutorialLesson.h"
 #include "play/ResultsLayerDelegate.h"
 
 // The screen of one game: the loading page, the board's descent, the ready-go start, the
@@ -51,6 +52,8 @@ public:
     Menu* resumeMenu() const { return resumeMenu_.get(); }
     Menu* mainMenuMenu() const { return mainMenuMenu_.get(); }
     bool isShaking() const { return shaking_; }
+    // The tutorial's script (tutorial games only).
+    TutorialLesson* lesson() const { return lesson_.get(); }
 
     // ---- what the board asks of its screen
     void gameOverAction() override;
@@ -101,11 +104,10 @@ protected:
     virtual bool offerTimeExtension();
     // The results after the board settled: a ResultsLayer (tag kResultsTag) over the screen.
     virtual void showResults();
-    // The tutorial's own start once the board is down; until its lesson exists it is the ready step.
+    // The tutorial's own start once the board is down: the lesson's script.
     virtual void startTutorial();
-    // The tutorial's back button: leaves the game while the lesson lets it.
+    // The tutorial's back button: the lesson's next button (on a replay it saves and leaves).
     void tutorialBackAction(Ref* sender);
-    bool backEnabled = true;
 
 private:
     void makeLoadingPage();
@@ -130,6 +132,7 @@ private:
     bool isTutorialClockless() const;
 
     RefPtr<BoardLayer> board_;
+    RefPtr<TutorialLesson> lesson_;
     bool screenReady_ = false;
     bool entered_ = false;
     float elapsed_ = -0.3f;
