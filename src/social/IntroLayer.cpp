@@ -109,17 +109,21 @@ void IntroLayer::makeScreen() {
     schedule(schedule_selector(&IntroLayer::updateTimer), 1.0f);
 }
 
-void IntroLayer::makeUpperPanel() {
-    const Common& c = common();
-    float s = c.screenScale();
+Node* IntroLayer::addPanel(int tag, Point start) {
     auto panel = Node::create();
     panel->setAnchorPoint({0, 0});
-    panel->setScale(s);
+    panel->setScale(common().screenScale());
+    panel->setPosition(start);
+    addChild(panel, kPanelZ, tag);
+    return panel.get();
+}
+
+void IntroLayer::makeUpperPanel() {
+    const Common& c = common();
     upperHome_ = c.ccsp(0, 5);
     upperAway_ = c.ccsp(0, 5 + 480);
-    panel->setPosition(upperAway_);
-    addChild(panel, kPanelZ, kUpperPanelTag);
-    upper_ = panel.get();
+    upper_ = addPanel(kUpperPanelTag, upperAway_);
+    Node* panel = upper_;
 
     auto board = picture("home_ranking_board.png", at(160, 338));
     layOver(board.get(), "home_ranking_board_left_string.png");
@@ -211,14 +215,10 @@ void IntroLayer::makeDecorations() {
 void IntroLayer::makeLowerPanel() {
     const Common& c = common();
     float s = c.screenScale();
-    auto panel = Node::create();
-    panel->setAnchorPoint({0, 0});
-    panel->setScale(s);
     lowerHome_ = c.ccsp(0, 0);
     lowerAway_ = c.ccsp(170, 0);
-    panel->setPosition(lowerAway_);
-    addChild(panel, kPanelZ, kLowerPanelTag);
-    lower_ = panel.get();
+    lower_ = addPanel(kLowerPanelTag, lowerAway_);
+    Node* panel = lower_;
     panel->addChild(picture("buttons_table.png", at(265, 25)));
     auto action = menu_selector(&IntroLayer::buttonAction);
     panel->addChild(Common::createSingleItemMenu("myroom_button", this, action, at(190, 32), kMyRoomTag, 1), 1, kMyRoomTag);

@@ -159,6 +159,8 @@ public:
 
 private:
     void makeScreen();
+    // A node scaled by the screen scale for design-frame children, at its starting place.
+    Node* addPanel(int tag, Point start);
     void makeUpperPanel();
     void makeLowerPanel();
     void makeGiftPointBox();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/GameApplication.h"
+#include "app/LoadLayer.h"
 #include "app/LogoLayer.h"
 #include "app/MainScene.h"
 #include "bridge/KakaoNativeExtension.h"
@@ -22,6 +23,7 @@
 #include "main/Program.h"
 #include "play/PlayLayer.h"
 #include "profile/ContentTables.h"
+#include "social/IntroLayer.h"
 #include "support/EngineHarness.h"
 #include "support/TempDirectory.h"
 #include "ui/AlertLayer.h"
@@ -97,6 +99,35 @@ TEST_F(SplashToGuestGame, AFreshStartUnpacksTheContentReachesTheLoginAndTheGuest
     harness_.step();
     ASSERT_NE(runningLayer<PlayLayer>(), nullptr);
     EXPECT_TRUE(app.isMiniPlay);
+}
+
+// The login button (with the terms checked) signs in with the local account; the loading screen
+// loads the records and opens home, which starts a new player's first game, the tutorial.
+TEST_F(SplashToGuestGame, TheLoginLeadsThroughLoadingToHomeAndTheTutorial) {
+    if (!FileUtils::isFileExist("assets/assets/ver1.5/assets.zip")) GTEST_SKIP() << "the asset tree is not built";
+    GameApplication& app = GameApplication::getInstance();
+    app.setHostTransport(connection_->transport());
+    app.assetServerRoot = connection_->baseUrl();
+    app.setRootSceneFactory([] { return LogoLayer::scene(); });
+    ASSERT_TRUE(harness_.backend().launch(app));
+
+    ASSERT_TRUE(stepUntil(harness_, [&] { return runningLayer<MainScene>() != nullptr; }, 60));
+    MainScene* login = runningLayer<MainScene>();
+    ASSERT_TRUE(stepUntil(harness_, [&] { return login->getChildByTag(MainScene::kLoginButtonTag) != nullptr; }, 10));
+    tapItemOf(login->getChildByTag(MainScene::kTermsToggleTag));
+    ASSERT_TRUE(login->isTermsChecked());
+    tapItemOf(login->getChildByTag(MainScene::kLoginButtonTag));
+
+    ASSERT_TRUE(stepUntil(harness_, [&] { return runningLayer<LoadLayer>() != nullptr; }, 10));
+    bool sawHome = false;
+    ASSERT_TRUE(stepUntil(harness_, [&] {
+        sawHome = sawHome || runningLayer<IntroLayer>() != nullptr;
+        return runningLayer<PlayLayer>() != nullptr;
+    }, 20));
+    EXPECT_TRUE(sawHome);
+    EXPECT_TRUE(app.isTutorialPlay) << "a new player's first game";
+    EXPECT_FALSE(app.isMiniPlay);
+    EXPECT_EQ(harness_.director().sceneCount(), 5u) << "splash, login, loading, home, the tutorial";
 }
 
 } // namespace
