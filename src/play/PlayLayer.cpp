@@ -275,17 +275,13 @@ void PlayLayer::startFuncStep0() {
         for (int attempt = 0; offers >= 1 && attempt < 2; ++attempt) {
             const int index = static_cast<int>(lrand48() % offers);
             const Dictionary* offer = purchases->dictionaryAtIndex(static_cast<std::size_t>(index));
-            if (offer && ContentTables::isPlayOfferAvailable(offer, JxCommonUtil::getLevel()) && offerNewItem(index))
-                return;
+            if (offer && offerNewItem(index)) return;
         }
     }
     startFuncStep1();
 }
 
-bool PlayLayer::offerNewItem(int purchaseIndex) {
-    Log::info("play: new-item offer %d skipped (no offer screen yet)", purchaseIndex);
-    return false;
-}
+bool PlayLayer::offerNewItem(int purchaseIndex) { return purchase_.offerNewItem(purchaseIndex); }
 
 void PlayLayer::startFuncStep1() {
     elapsed_ = -0.3f;
@@ -466,10 +462,7 @@ void PlayLayer::incrementStart() {
     board_->bonusTimeAction();
 }
 
-bool PlayLayer::offerTimeExtension() {
-    Log::info("play: time-extension offer skipped (no offer screen yet)");
-    return false;
-}
+bool PlayLayer::offerTimeExtension() { return purchase_.offerTimeExtension(); }
 
 void PlayLayer::gameOverAction() {
     if (app().playState != GameApplication::AfterPlay) return;

@@ -6,6 +6,7 @@
 
 #include "board/BoardLayer.h"
 #include "board/BoardLayerDelegate.h"
+#include "play/PlayPurchase.h"
 #include "engine/action/Action.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
@@ -42,6 +43,8 @@ public:
     static RefPtr<PlayLayer> create(std::optional<std::uint32_t> seed = {});
 
     BoardLayer* board() const { return board_.get(); }
+    // The diamond offers of this game (pre-game item, time extension).
+    PlayPurchase& purchase() { return purchase_; }
     bool isScreenReady() const { return screenReady_; }
     float elapsedSeconds() const { return elapsed_; }
     float shownSecondValue() const { return shownSecond_; }
@@ -98,9 +101,10 @@ protected:
     bool init(std::optional<std::uint32_t> seed);
 
     // The pre-game new-item offer for the entry of "playPurchaseArray" at the index; true when it
-    // is shown (it resumes the start when answered). No offer exists yet: the start goes on.
+    // is shown (it resumes the start when answered); false when the player's level of the item
+    // leaves nothing to offer.
     virtual bool offerNewItem(int purchaseIndex);
-    // The time-extension offer at time up; true when it is shown. None exists yet.
+    // The time-extension offer at time up; true when it is shown.
     virtual bool offerTimeExtension();
     // The results after the board settled: a ResultsLayer (tag kResultsTag) over the screen.
     virtual void showResults();
@@ -149,4 +153,5 @@ private:
     RefPtr<Menu> resumeMenu_;
     RefPtr<Menu> mainMenuMenu_;
     RefPtr<Action> clockAnimation_;
+    PlayPurchase purchase_{*this};
 };
