@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "bridge/GameInfo.h"
+#include "bridge/GameUserInfo.h"
+#include "engine/director/Director.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/LayerColor.h"
+#include "engine/scene/Scene.h"
+#include "engine/sdl/SdlBackend.h"
+#include "profile/ContentTables.h"
+#include "profile/ProfileDefaults.h"
+#include "shop/MoneyShopLayer.h"
+#include "support/TempDirectory.h"
+#include "ui/Common.h"
+
+// The three pages of the money shop in a window with the generated art and content, once the
+// board has dropped in. The pictures are written to $ZUMBLO_MONEY_SHOP_SCREENSHOT_DIR
+// ("money_shop_<page>.png") when that is set.
+class MoneyShopWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedWritablePath_ = FileUtils::getInstance().getWritablePath();
+        savedSearchPaths_ = FileUtils::getInstance().searchPaths();
+        FileUtils::getInstance().setWritablePath(dir_.path());
+        UserDefault::getInstance().reset();
+        SdlWindow::Options options;
+        options.vsync = false;
+        options.visible = false;
+        std::string error;
+        backend_ = SdlBackend::create(options, &error);
+        if (!backend_) GTEST_SKIP() << "no window: " << error;
+        const std::string assets = std::string(ZUMBLO_BINARY_DIR) + "/assets/assets/ver1.5/";
+        FileUtils::getInstance().addSearchPath(assets, true);
+        FileUtils::getInstance().addSearchPath(std::string(ZUMBLO_BINARY_DIR) + "/res/");  // fonts
+        Common::resetShared(Director::getInstance().getWinSize());
+        for (const char* sheet : {"common.plist", "mainMenu.plist"})
+            ASSERT_TRUE(SpriteFrameCache::getInstance().addSpriteFramesWithFile(sheet)) << sheet;
+        ContentTables::setConfig(ContentTables::loadFile(assets + "config.plist"));
+        GameUserInfo& user = GameUserInfo::getInstance();
+        user.reset();
+        user.privateDic = ProfileDefaults::privateDic();
+        user.privateDic->setInt("gold", 12500);
+        user.privateDic->setInt("dia", 24);
+        user.heart = 7;
+    }
+
+    void TearDown() override {
+        Director::getInstance().reset();
+        GameUserInfo::getInstance().reset();
+        ContentTables::setConfig(nullptr);
+        SpriteFrameCache::getInstance().removeAllSpriteFrames();
+        TextureCache::getInstance().removeAllTextures();
+        backend_.reset();
+        FileUtils::getInstance().setSearchPaths(savedSearchPaths_);
+        UserDefault::getInstance().reset();
+        FileUtils::getInstance().setWritablePath(savedWritablePath_);
+    }
+
+    TempDirectory dir_;
+    std::string savedWritablePath_;
+    std::vector<std::string> savedSearchPaths_;
+    std::unique_ptr<SdlBackend> backend_;
+};
+
+TEST_F(MoneyShopWindowTest, EachPageDropsInWithItsPacks) {
+    const Common& common = Common::sharedUtil();
+    const char* wanted = std::getenv("ZUMBLO_MONEY_SHOP_SCREENSHOT_DIR");
+    const std::string folder = wanted && *wanted ? wanted : dir_.path();
+    // The need locks the honey page's first pack and the diamond page's first two.
+    const int needs[] = {5000, 0, 40};
+    for (int page : {MoneyShopPage::kGold, MoneyShopPage::kHeart, MoneyShopPage::kDiamond}) {
+        SCOPED_TRACE(page);
+        auto scene = Scene::create();
+        scene->addChild(LayerColor::create({70, 140, 200, 255}));
+        auto shop = MoneyShopLayer::create();
+        shop->setScale(common.screenScale());
+        shop->setAnchorPoint({0, 0});
+        shop->setPosition(common.ccspZero());
+        scene->addChild(shop);
+        if (Director::getInstance().getRunningScene()) Director::getInstance().pushScene(scene);
+        else Director::getInstance().runWithScene(scene);
+        shop->setType(page, needs[page]);
+        for (int i = 0; i < 150; ++i) {
+            backend_->pumpEvents();
+            backend_->frame(1.0f / 60);
+        }
+        EXPECT_NEAR(shop->getChildByTag(MoneyShopLayer::kBoardTag)->getPosition().y, Common::ccnp(0, 70).y, 0.5);
+        const std::string path = folder + "/money_shop_" + std::to_string(page) + ".png";
+        EXPECT_TRUE(backend_->saveScreenshot(path));
+        EXPECT_TRUE(FileUtils::isFileExist(path));
+    }
+}
