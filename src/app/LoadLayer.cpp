@@ -20,7 +20,10 @@
 #include "host/HostOperations.h"
 #include "profile/JxCommonUtil.h"
 #include "social/EventMessageLoader.h"
+#include "social/EventNoticeLayer.h"
 #include "social/IntroLayer.h"
+#include "social/LastWeekRankingLayer.h"
+#include "social/PendingGifts.h"
 #include "ui/ActivityIndicaterLayer.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
@@ -73,6 +76,8 @@ void LoadLayer::onEnter() {
     removeChildByTag(kLockTag);
     addChild(Common::sharedUtil().lockMenu("screenLockGray"), 1, kLockTag);
     removeChildByTag(kIndicatorTag);
+    removeChildByTag(kNoticeTag);
+    removeChildByTag(kLastWeekTag);
     addChild(ActivityIndicaterLayer::create(), kIndicatorZ, kIndicatorTag);
     progress_ = 0;
     rankingReward_ = false;
@@ -101,6 +106,8 @@ void LoadLayer::getGameInfo() {
 void LoadLayer::getUserInfo() {
     JxCommonUtil::getUserInfo(guard_.wrap([this](int) {
                                   Common::logObject("userDic", GameUserInfo::getInstance().privateDic.get());
+                                  // Gifts handed out by the message server whose upload failed last time.
+                                  PendingGifts::grantKept();
                                   getFriends();
                                   if (GameApplication::getInstance().deviceToken) {
                                       Log::info("deviceToken --- is not NULL");
@@ -180,8 +187,11 @@ void LoadLayer::checkEvent() {
             }
         }
     }
-    // The event notice pictures are not shown by this build: the notices are done.
-    progress_ |= kEventsDone;
+    if (getChildByTag(kNoticeTag)) return;
+    auto notices = EventNoticeLayer::create(guard_.wrap([this] { finishStep(kEventsDone); }));
+    addChild(notices, kIndicatorZ + 1, kNoticeTag);
+    notices->start(events);
+    if (notices->noticeCount() > 0) removeChildByTag(kIndicatorTag);
 }
 
 void LoadLayer::finishStep(int bit) {
@@ -191,10 +201,10 @@ void LoadLayer::finishStep(int bit) {
 
 void LoadLayer::checkLastWeek() {
     Log::info("!!!! finish = 0x%02X", progress_);
-    if (progress_ != kAllDone) return;
-    // Last week's ranking board and its reward are not part of this build.
-    if (rankingReward_) Log::info("last week's ranking reward: not shown in this build");
-    goMainMenu();
+    if (progress_ != kAllDone || wentHome_ || getChildByTag(kLastWeekTag)) return;
+    if (!rankingReward_) return goMainMenu();
+    removeChildByTag(kIndicatorTag);
+    addChild(LastWeekRankingLayer::create(guard_.wrap([this] { goMainMenu(); })), kIndicatorZ + 1, kLastWeekTag);
 }
 
 void LoadLayer::goMainMenu() {

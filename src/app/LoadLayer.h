@@ -23,6 +23,8 @@ public:
     enum Tag {
         kLockTag = 4,
         kIndicatorTag = 5,
+        kNoticeTag = 20,    // the event notices (EventNoticeLayer)
+        kLastWeekTag = 21,  // last week's ranking (LastWeekRankingLayer)
         kGameInfoAlert = 1,
         kUserInfoAlert = 2,
         kFriendsAlert = 3,

@@ -15,6 +15,10 @@ namespace {
 // A JSON true arrives as "1", false as "0"; a text may say "false".
 bool isTrue(const std::string& text) { return !text.empty() && text != "0" && text != "false"; }
 
+bool isDecimal(const std::string& text) {
+    return !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 const Array* nonEmptyArray(const Dictionary& answer, const char* key) {
     const Array* array = answer.arrayForKey(key);
     return array && !array->empty() ? array : nullptr;
@@ -40,10 +44,25 @@ void EventMessageLoader::setDelegate(EventMessageLoaderDelegate* delegate, const
 void EventMessageLoader::startDownload() {
     // The user id is written as a bare number; anything else would not be JSON.
     const std::string& userId = JxCommonUtil::getUserIdCStr();
-    bool numeric = !userId.empty() && userId.find_first_not_of("0123456789") == std::string::npos;
-    auto request = HttpRequest::create(HttpRequest::Type::Post, baseUrl() + "reqMessage.php");
-    request->setRequestData("{\"KakaoId\":" + (numeric ? userId : std::string("0")) + "}");
-    request->setTag(kDownloadTag);
+    post("reqMessage.php", "{\"KakaoId\":" + (isDecimal(userId) ? userId : std::string("0")) + "}", kDownloadTag);
+}
+
+void EventMessageLoader::startDelete(const std::string& messageId) {
+    messageId_ = messageId;
+    const std::string& userId = JxCommonUtil::getUserIdCStr();
+    if (!isDecimal(messageId) || !isDecimal(userId)) {
+        Log::warning("message server: gift id \"%s\" cannot be deleted", messageId.c_str());
+        deleted_ = nullptr;
+        tellDelegate();
+        return;
+    }
+    post("deleteMessage.php", "{\"KakaoId\":" + userId + ",\"MessageId\":" + messageId + "}", kDeleteTag);
+}
+
+void EventMessageLoader::post(const char* path, const std::string& body, const char* tag) {
+    auto request = HttpRequest::create(HttpRequest::Type::Post, baseUrl() + path);
+    request->setRequestData(body);
+    request->setTag(tag);
     request->setAllowsFileAddresses(false);
     // The answer holds the loader, so it lives until then.
     request->setResponseCallback([self = RefPtr<EventMessageLoader>(this)](const HttpResponse& response) {
@@ -52,7 +71,20 @@ void EventMessageLoader::startDownload() {
     HttpClient::getInstance().send(request);
 }
 
+void EventMessageLoader::takeDeletedMessage() {
+    Array* events = JxCommonUtil::getEventMessages();
+    for (std::size_t i = 0; i < events->count(); ++i) {
+        Dictionary* event = JxCommonUtil::getEventMessage(static_cast<int>(i));
+        if (!event || event->textForKey("MessageId") != messageId_) continue;
+        deleted_ = event;  // kept alive here once the list lets go of it
+        JxCommonUtil::deleteEventMessage(static_cast<int>(i));
+        return;
+    }
+    Log::info("message server: gift %s was deleted but is no longer in the list", messageId_.c_str());
+}
+
 void EventMessageLoader::onHttpRequestCompleted(const HttpResponse& response) {
+    deleted_ = nullptr;
     if (!response.isSucceed()) {
         Log::info("response failed");
         Log::info("error buffer: %s", response.error.c_str());
@@ -75,6 +107,8 @@ void EventMessageLoader::onHttpRequestCompleted(const HttpResponse& response) {
         if (!reward.empty()) rankingReward_ = isTrue(reward);
         if (const Array* messages = nonEmptyArray(*answer, "messages")) JxCommonUtil::setEventMessage(messages);
         if (const Array* events = nonEmptyArray(*answer, "event")) JxCommonUtil::setActionEvent(events);
+    } else if (response.tag() == kDeleteTag) {
+        takeDeletedMessage();
     }
     tellDelegate();
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/CallbackGuard.h"
+#include "engine/core/Dictionary.h"
 #include "engine/scene/Node.h"
 #include "social/EventMessageLoaderDelegate.h"
 
@@ -15,6 +16,7 @@ class HttpResponse;
 class EventMessageLoader : public Node {
 public:
     static constexpr const char* kDownloadTag = "DOWNLOAD_MESSAGE";
+    static constexpr const char* kDeleteTag = "DELETE_MESSAGE";
     static constexpr const char* kMessagePath = "message/ver1.2/";
 
     static RefPtr<EventMessageLoader> create();
@@ -25,19 +27,30 @@ public:
 
     void setDelegate(EventMessageLoaderDelegate* delegate, const CallbackGuard& guard);
     void startDownload();
+    // Deletes the gift with this MessageId on the server. The gift is found in the list by its
+    // id when the answer arrives (a refresh in between may have moved it), so the id alone
+    // names what is deleted and granted. A non-numeric id is refused at once (delegate told).
+    void startDelete(const std::string& messageId);
     void stopDownload() {}
 
     bool isSuccess() const { return success_; }
     bool isRankingReward() const { return rankingReward_; }
+    // The gift the server deleted (its dictionary, out of the list), null otherwise.
+    Dictionary* deletedMessage() const { return deleted_.get(); }
+    const std::string& messageId() const { return messageId_; }
 
     // The answer of a request with the given tag (public for tests of answer texts).
     void onHttpRequestCompleted(const HttpResponse& response);
 
 private:
     void tellDelegate();
+    void post(const char* path, const std::string& body, const char* tag);
+    void takeDeletedMessage();
 
     bool success_ = false;
     bool rankingReward_ = false;
+    std::string messageId_;
+    RefPtr<Dictionary> deleted_;
     EventMessageLoaderDelegate* delegate_ = nullptr;
     std::function<void()> notify_;
     CallbackGuard guard_{this};

@@ -1,0 +1,74 @@
+#include "social/InviteLoader.h"
+
+#include "app/GameApplication.h"
+#include "engine/core/Dictionary.h"
+#include "engine/core/JsonDictionaryConverter.h"
+#include "engine/net/HttpClient.h"
+#include "engine/net/HttpResponse.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/UserDefault.h"
+#include "profile/JxCommonUtil.h"
+
+namespace {
+
+bool isTrue(const std::string& text) { return !text.empty() && text != "0" && text != "false"; }
+
+// The user id goes into the body as a bare number; anything else would not be JSON.
+std::string userIdNumber() {
+    const std::string& id = JxCommonUtil::getUserIdCStr();
+    bool numeric = !id.empty() && id.size() <= 18 && id.find_first_not_of("0123456789") == std::string::npos;
+    return numeric ? id : "0";
+}
+
+} // namespace
+
+RefPtr<InviteLoader> InviteLoader::create() { return makeRef<InviteLoader>(); }
+
+std::string InviteLoader::baseUrl() {
+    std::string configured = UserDefault::getInstance().getStringForKey("invite_server_url");
+    if (!configured.empty()) return configured;
+    return GameApplication::getInstance().assetServerRoot + kInvitePath;
+}
+
+void InviteLoader::setDelegate(InviteLoaderDelegate* delegate, const CallbackGuard& guard) {
+    notify_ = guard.wrap([this, delegate](const std::string& tag) {
+        if (tag == kCountTag) delegate->resInviteCount(this);
+        else delegate->completionAddInvite(this);
+    });
+}
+
+void InviteLoader::reqInviteCount() { post("reqInviteCount.php", "{\"KakaoId\":" + userIdNumber() + "}", kCountTag); }
+
+void InviteLoader::addInviteCount(int n) {
+    added_ = n;
+    post("addInviteCount.php", "{\"KakaoId\":" + userIdNumber() + ",\"AddValue\":" + std::to_string(n) + "}", kAddTag);
+}
+
+void InviteLoader::post(const char* path, const std::string& body, const char* tag) {
+    auto request = HttpRequest::create(HttpRequest::Type::Post, baseUrl() + path);
+    request->setRequestData(body);
+    request->setTag(tag);
+    request->setAllowsFileAddresses(false);
+    request->setResponseCallback([self = RefPtr<InviteLoader>(this)](const HttpResponse& response) {
+        self->onHttpRequestCompleted(response);
+    });
+    HttpClient::getInstance().send(request);
+}
+
+void InviteLoader::onHttpRequestCompleted(const HttpResponse& response) {
+    success_ = false;
+    count_ = -1;
+    RefPtr<Dictionary> answer = response.isSucceed() ? JsonDictionaryConverter::dictionaryFromJson(response.text())
+                                                     : nullptr;
+    if (!answer || !isTrue(answer->textForKey("success"))) {
+        Log::info("response failed");
+        Log::info("invitation server: %s failed (%s)", response.tag().c_str(),
+                  response.isSucceed() ? "not a successful answer" : response.error.c_str());
+    } else {
+        std::string count = answer->textForKey("count");
+        if (!count.empty()) count_ = std::max(0, answer->intForKey("count"));
+        // A count request that names no count has not told us the count.
+        success_ = response.tag() == kAddTag || count_ >= 0;
+    }
+    if (notify_) notify_(response.tag());
+}

@@ -1,0 +1,396 @@
+#include "social/MessageBoxLayer.h"
+
+#include "app/GameApplication.h"
+#include "bridge/KakaoNativeExtension.h"
+#include "engine/action/Actions.h"
+#include "engine/platform/Log.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/MenuItemSprite.h"
+#include "profile/JxCommonUtil.h"
+#include "social/EventMessageLoader.h"
+#include "social/FriendTableDataSource.h"
+#include "social/RowParts.h"
+#include "social/ThumbnailDownloader.h"
+#include "ui/AlertLayer.h"
+#include "ui/Common.h"
+#include "ui/TableView.h"
+
+namespace {
+
+using GameMessage = KakaoGameMessages::GameMessage;
+
+constexpr int kAlertZ = 30;
+constexpr const char* kClick = "sound/click.mp3";
+constexpr const char* kReceiveSound = "sound/use_lock_item.mp3";
+constexpr const char* kConnectionBoard = "check_server_connection_board.png";
+constexpr float kNameWidth = 240;
+const Size kCellSize{2 * 273, 2 * 62};
+
+GameApplication& app() { return GameApplication::getInstance(); }
+
+const char* buttonStemFor(const GameMessage& message) {
+    if (message.kind != GameMessage::Event) return "receive_strawberry_button";
+    std::string type = message.eventDic ? message.eventDic->textForKey("GiftType") : "";
+    if (type == "honey") return "receive_honey_button";
+    if (type == "strawberry") return "receive_strawberry_button";
+    if (type == "diamond") return "receive_diamond_button";
+    return "select_gift_button";
+}
+
+// The id a row is received by: "MessageId" of an event gift, the service's id of a heart.
+std::string idOf(const GameMessage& message) {
+    return message.kind == GameMessage::Event ? (message.eventDic ? message.eventDic->textForKey("MessageId") : "")
+                                              : message.messageId;
+}
+
+} // namespace
+
+RefPtr<MessageBoxLayer> MessageBoxLayer::create() {
+    auto layer = makeRef<MessageBoxLayer>();
+    layer->makeScreen();
+    return layer;
+}
+
+void MessageBoxLayer::makeScreen() {
+    const Common& common = Common::sharedUtil();
+    Common::loadImage("mainMenu.plist");
+    Common::loadImage("common.plist");
+    gameMessages_ = JxCommonUtil::getMessages();
+    eventMessages_ = JxCommonUtil::getEventMessages();
+
+    // Everything but the alerts sits on a stage at the design origin at the common scale.
+    auto stage = Node::create();
+    stage->setAnchorPoint({0, 0});
+    stage->setPosition(common.ccspZero());
+    stage->setScale(common.screenScale());
+    addChild(stage);
+    stage->addChild(common.lockMenuN("screenLockGray"), 0, kVeilTag);
+
+    auto board = RowParts::sprite("messagebox_board.png", Common::ccnp(160, 330 + 480), {0.5f, 0.5f});
+    board->addChild(RowParts::sprite("messagebox_board_left_string.png", {0, 0}));
+    board->addChild(RowParts::sprite("messagebox_board_right_string.png", {0, 0}));
+    board_ = board.get();
+    stage->addChild(board, 1, kBoardTag);
+
+    board_->addChild(Common::createSingleItemMenu("back_button", this, menu_selector(&MessageBoxLayer::backButtonAction),
+                                                  Common::ccnp(260, 385), kBackTag, 1),
+                     2, kBackTag);
+    auto list = TableView::create(this, {2 * 273, 2 * 212});
+    list->setDirection(ScrollView::Vertical);
+    list->setVerticalFillOrder(TableView::TopDown);
+    list->setDelegate(this);
+    list->setPosition(Common::ccnp(22, 64));
+    board_->addChild(list, 1, kTableTag);
+    board_->addChild(Common::createSingleItemMenu("receive_all_strawberry_button", this,
+                                                  menu_selector(&MessageBoxLayer::receiveAllButtonAction),
+                                                  Common::ccnp(79, 37), kReceiveAllTag, 1),
+                     2, kReceiveAllTag);
+    auto empty = RowParts::sprite("no_message_on_board.png", Common::ccnp(160, 290), {0.5f, 0.5f});
+    empty->setVisible(false);
+    board_->addChild(empty, 2, kEmptyTag);
+
+    runAction(Sequence::create(DelayTime::create(0.7f), CallFunc::create([] { app().playEffect("sound/board_down.mp3"); })));
+    board_->runAction(EaseElasticInOut::create(MoveTo::create(1.5f, Common::ccnp(160, 330)), 1.0f));
+    reloadTable(true);
+}
+
+void MessageBoxLayer::onEnter() {
+    Layer::onEnter();
+    KakaoNativeExtension::getInstance().loadGameMessages(guard_.wrap([this] { reloadTable(true); }), {});
+    auto loader = EventMessageLoader::create();
+    loader->setDelegate(this, guard_);
+    loader->startDownload();
+}
+
+// ---------------------------------------------------------------- the table
+
+TableView* MessageBoxLayer::table() const {
+    return board_ ? dynamic_cast<TableView*>(board_->getChildByTag(kTableTag)) : nullptr;
+}
+
+Size MessageBoxLayer::cellSizeForTable(TableView*) { return kCellSize; }
+
+unsigned MessageBoxLayer::numberOfCellsInTableView(TableView*) {
+    return static_cast<unsigned>(eventMessages_->count() + gameMessages_->count());
+}
+
+void MessageBoxLayer::tableCellTouched(TableView*, TableViewCell* cell) {
+    Log::info("message box: cell touched at index: %i", cell ? static_cast<int>(cell->getIdx()) : -1);
+}
+
+GameMessage* MessageBoxLayer::messageInfo(int row) const {
+    if (row < 0) return nullptr;
+    int events = static_cast<int>(eventMessages_->count());
+    Array* list = row < events ? eventMessages_.get() : gameMessages_.get();
+    return refCast<GameMessage>(list->objectAtIndex(static_cast<std::size_t>(getRealIndex(row))));
+}
+
+int MessageBoxLayer::getRealIndex(int row) const {
+    int events = static_cast<int>(eventMessages_->count());
+    return row < events ? row : row - events;
+}
+
+RefPtr<TableViewCell> MessageBoxLayer::tableCellAtIndex(TableView* table, unsigned idx) {
+    RefPtr<TableViewCell> cell = table->dequeueCell();
+    if (!cell || !cell->getChildByTag(kCellButtonTag)) {
+        cell = TableViewCell::create();
+        cell->addChild(RowParts::sprite("cell_on_the_messagebox_board.png", {0, 0}), 0, kCellBackTag);
+        auto picture = RowParts::sprite("picture00.png", Common::ccnp(20, 9));
+        picture->setScale(0.8f);
+        cell->addChild(picture, 1, kCellPictureTag);
+        cell->addChild(RowParts::label(Common::ccnp(75, 32)), 1, kCellFirstLineTag);
+        cell->addChild(RowParts::label(Common::ccnp(75, 14)), 1, kCellSecondLineTag);
+        cell->addChild(RowParts::sprite("picture_outline_on_messagebox.png", Common::ccnp(136.5f, 31), {0.5f, 0.5f}), 2,
+                       kCellOutlineTag);
+        cell->addChild(Common::createSingleItemMenuForScroll("receive_strawberry_button", this,
+                                                             menu_selector(&MessageBoxLayer::receiveButtonAction),
+                                                             Common::ccnp(231, 31), 0, 1),
+                       3, kCellButtonTag);
+    }
+    fillCell(cell.get(), static_cast<int>(idx));
+    return cell;
+}
+
+void MessageBoxLayer::fillCell(Node* cell, int row) {
+    GameMessage* message = messageInfo(row);
+    if (!message) return;
+    auto* picture = dynamic_cast<Sprite*>(cell->getChildByTag(kCellPictureTag));
+    auto* first = dynamic_cast<Label*>(cell->getChildByTag(kCellFirstLineTag));
+    auto* second = dynamic_cast<Label*>(cell->getChildByTag(kCellSecondLineTag));
+    if (message->kind == GameMessage::Event) {
+        RowParts::showPicture(picture, SpriteFrameCache::getInstance().spriteFrameOrPlaceholder("character_on_messagebox.png"));
+        first->setString("이벤트 선물");
+        Dictionary* gift = message->eventDic.get();
+        second->setString((gift ? gift->textForKey("GiftType") : "") + " - " + (gift ? gift->textForKey("GiftValue") : ""));
+    } else {
+        RowParts::showPicture(picture, senderPicture(*message, row));
+        first->setString(FriendTableDataSource::shortenToWidth(message->senderNickname, RowParts::kTextSize, kNameWidth));
+        second->setString("님이 딸기를 선물했습니다.");
+    }
+    if (MenuItemSprite* item = RowParts::buttonItem(cell, kCellButtonTag)) {
+        RowParts::showFrames(item, buttonStemFor(*message));
+        item->setTag(row + 1);
+        item->setUserObject(RefPtr<Ref>(message));
+        TableView* list = table();
+        item->setEnabled(list && list->isTouchEnabled() && !isBusy(idOf(*message)));
+    }
+}
+
+RefPtr<SpriteFrame> MessageBoxLayer::senderPicture(const GameMessage& message, int row) {
+    auto known = pictures_.find(message.senderId);
+    if (known != pictures_.end()) return known->second;
+    if (RefPtr<SpriteFrame> cached = ThumbnailDownloader::getSpriteFrameWithUrl(message.senderProfileImageUrl))
+        return cached;
+    if (!message.senderProfileImageUrl.empty() && !downloads_.count(message.senderId)) {
+        auto download = ThumbnailDownloader::create();
+        download->setDelegate(this, guard_);
+        download->setUserIdAndUrlStr(message.senderId, message.senderProfileImageUrl, row);
+        downloads_[message.senderId] = download;
+        download->startDownload();
+    }
+    return nullptr;
+}
+
+void MessageBoxLayer::completionHandler(ThumbnailDownloader* downloader, int) {
+    RefPtr<ThumbnailDownloader> keep(downloader);
+    if (downloader->getTexture())
+        pictures_[downloader->getUserId()] = SpriteFrame::createWithTexture(downloader->getTexture());
+    downloads_.erase(downloader->getUserId());
+    reloadTable(false);
+}
+
+void MessageBoxLayer::reloadTable(bool reset) {
+    if (closed_) return;
+    if (Node* empty = board_->getChildByTag(kEmptyTag)) empty->setVisible(gameMessages_->empty() && eventMessages_->empty());
+    if (MenuItemSprite* all = RowParts::buttonItem(board_, kReceiveAllTag)) all->setEnabled(!gameMessages_->empty());
+    if (TableView* list = table()) reset ? list->reloadDataWithReset() : list->reloadData();
+}
+
+// ---------------------------------------------------------------- receiving
+
+void MessageBoxLayer::receiveButtonAction(Ref* sender) {
+    app().playEffect(kReceiveSound);
+    auto* item = dynamic_cast<Node*>(sender);
+    auto* message = item ? dynamic_cast<GameMessage*>(item->getUserObject()) : nullptr;
+    if (message) receiveMessage(message);
+}
+
+void MessageBoxLayer::receiveMessage(GameMessage* message) {
+    std::string id = idOf(*message);
+    if (id.empty() || isBusy(id)) {
+        Log::info("message box: message \"%s\" is being received or has no id", id.c_str());
+        return;
+    }
+    if (message->kind == GameMessage::Event) {
+        busy_.insert(id);
+        auto loader = EventMessageLoader::create();
+        loader->setDelegate(this, guard_);
+        loader->startDelete(id);
+        reloadTable(false);
+        return;
+    }
+    if (JxCommonUtil::getHeartMoney() >= JxCommonUtil::maxHeart()) {
+        showAlert("cannot_receive_strawberry_board.png", kHeartMaxAlert, false);
+        return;
+    }
+    earlyBonus_ = false;
+    if (JxCommonUtil::getTimeInterval(message->sentAt) <= kEarlyBonusSeconds) {
+        JxCommonUtil::addGiftMoney(kEarlyBonusPoints);
+        earlyBonus_ = true;
+    }
+    acceptGameMessage(id);
+}
+
+void MessageBoxLayer::acceptGameMessage(const std::string& messageId) {
+    int index = -1;
+    for (std::size_t i = 0; i < gameMessages_->count(); ++i) {
+        auto* message = refCast<GameMessage>(gameMessages_->objectAtIndex(i));
+        if (message && message->messageId == messageId) index = static_cast<int>(i);
+    }
+    busy_.insert(messageId);
+    reloadTable(false);
+    JxCommonUtil::acceptGameMessage(guard_.wrap([this, messageId](int) {
+                                        busy_.erase(messageId);
+                                        reloadTable(false);
+                                        if (!earlyBonus_) return;
+                                        updateGiftMoney();
+                                        showAlert("check_message_before_1_hour_board.png", kEarlyBonusAlert, true);
+                                    }),
+                                    guard_.wrap([this, messageId](const std::string& status, const std::string&, int) {
+                                        Log::info("message box: accepting %s failed (%s)", messageId.c_str(),
+                                                  status.c_str());
+                                        busy_.erase(messageId);
+                                        retryMessageId_ = messageId;
+                                        showAlert(kConnectionBoard, kAcceptFailedAlert, false);
+                                    }),
+                                    messageId, index);
+}
+
+void MessageBoxLayer::receiveAllButtonAction(Ref*) {
+    app().playEffect(kReceiveSound);
+    acceptAllMessage();
+}
+
+void MessageBoxLayer::acceptAllMessage() {
+    JxCommonUtil::acceptAllGameMessages(guard_.wrap([this] {
+                                            gameMessages_->removeAllObjects();
+                                            reloadTable(false);
+                                        }),
+                                        guard_.wrap([this](const std::string&, const std::string&) {
+                                            showAlert(kConnectionBoard, kAcceptAllFailedAlert, false);
+                                        }));
+}
+
+void MessageBoxLayer::completionHandler(EventMessageLoader* loader) {
+    RefPtr<EventMessageLoader> keep(loader);
+    const std::string& id = loader->messageId();
+    if (id.empty()) {  // the list's download
+        if (loader->isSuccess()) reloadTable(true);
+        return;
+    }
+    busy_.erase(id);
+    if (!loader->isSuccess()) {
+        Log::info("message box: gift %s was not deleted, nothing granted", id.c_str());
+        reloadTable(false);
+        return;
+    }
+    PendingGifts::Gift gift = PendingGifts::fromMessage(loader->deletedMessage());
+    if (loader->deletedMessage()) grantGift(gift);
+    reloadTable(true);
+}
+
+void MessageBoxLayer::grantGift(const PendingGifts::Gift& gift) {
+    if (gift.value > 0) PendingGifts::keep(gift);
+    if (gift.isHearts()) {
+        if (gift.value <= 0) return;
+        heartGifts_.insert(gift.messageId);
+        updateHeart(JxCommonUtil::getPossibleHeartMoney(gift.value));
+        return;
+    }
+    if (gift.value > 0) {
+        PendingGifts::addMoney(gift);
+        moneyGifts_.insert(gift.messageId);
+    }
+    updateMoney();
+}
+
+// ---------------------------------------------------------------- uploads
+
+namespace {
+
+// Forgets the kept gifts an upload carried, whether or not the box is still open. Every upload
+// carries all gifts granted so far (it sends the whole profile), so a later upload that
+// replaced an earlier one's callbacks also settles the earlier one's gifts.
+KakaoTaggedCallback forgetting(const std::set<std::string>& carried, KakaoTaggedCallback then) {
+    return [carried, then](int tag) {
+        for (const std::string& id : carried) PendingGifts::forget(id);
+        if (then) then(tag);
+    };
+}
+
+} // namespace
+
+void MessageBoxLayer::updateHeart(int heart) {
+    retryHeart_ = heart;
+    std::set<std::string> carried = heartGifts_;
+    JxCommonUtil::updateHeart(forgetting(carried, guard_.wrap([this, carried](int) {
+                                             for (const std::string& id : carried) heartGifts_.erase(id);
+                                             reloadTable(true);
+                                         })),
+                              guard_.wrap([this](const std::string&, const std::string&, int) {
+                                  showAlert(kConnectionBoard, kUpdateHeartFailedAlert, false);
+                              }),
+                              heart, heart);
+}
+
+void MessageBoxLayer::updateMoney() {
+    std::set<std::string> carried = moneyGifts_;
+    JxCommonUtil::updatePrivateData(forgetting(carried, guard_.wrap([this, carried](int) {
+                                                   for (const std::string& id : carried) moneyGifts_.erase(id);
+                                                   earlyBonus_ = false;
+                                                   reloadTable(true);
+                                               })),
+                                    guard_.wrap([this](const std::string&, const std::string&, int) {
+                                        showAlert(kConnectionBoard, kUploadFailedAlert, true);
+                                    }),
+                                    -1);
+}
+
+void MessageBoxLayer::updateGiftMoney() { updateMoney(); }
+
+// ---------------------------------------------------------------- closing and alerts
+
+void MessageBoxLayer::backButtonAction(Ref*) {
+    if (closed_) return;
+    if (TableView* list = table()) list->setTouchEnabled(false);
+    for (auto& [id, download] : downloads_) download->stopDownload();
+    downloads_.clear();
+    pictures_.clear();
+    closed_ = true;
+    app().playEffect(kClick);
+    RefPtr<MessageBoxLayer> keep(this);
+    if (delegate_) delegate_->MessageBoxLayerFinishAction(this);
+    removeFromParent();
+}
+
+void MessageBoxLayer::showAlert(const char* board, int tag, bool atBase) {
+    if (getChildByTag(tag)) return;
+    auto alert = atBase ? AlertLayer::createWithBoardNameAtBase(board, 2, this, tag)
+                        : AlertLayer::createWithBoardName(board, 2, this, tag);
+    addChild(alert, kAlertZ, tag);
+}
+
+void MessageBoxLayer::alertButtonAction(AlertLayer* alert, int button) {
+    int tag = alert->getTag();
+    alert->removeFromParent();
+    app().playEffect(kClick);
+    if (button != AlertLayer::kYesButton) return;
+    switch (tag) {
+    case kAcceptFailedAlert: acceptGameMessage(retryMessageId_); break;
+    case kUploadFailedAlert: updateGiftMoney(); break;
+    case kAcceptAllFailedAlert: acceptAllMessage(); break;
+    case kUpdateHeartFailedAlert: updateHeart(retryHeart_); break;
+    default: break;
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "engine/core/Geometry.h"
+#include "engine/core/Ref.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Sprite.h"
+
+class MenuItemSprite;
+class Node;
+
+// The pieces the social lists build their rows from (message box, invitations).
+class RowParts {
+public:
+    static constexpr float kTextSize = 25;
+    static const Color3B kTextColor;
+
+    // A sprite of the frame at the position, anchored at its lower left unless said otherwise.
+    static RefPtr<Sprite> sprite(const std::string& frame, Point position, Point anchor = {0, 0});
+    // An empty system-font label of the rows' size and colour, anchored at its lower left.
+    static RefPtr<Label> label(Point position);
+    // The one item of a single-item menu that is the cell's child `tag`, null when absent.
+    static MenuItemSprite* buttonItem(Node* cell, int tag);
+    // Shows "<stem>_01.png" normal and "<stem>_02.png" pressed.
+    static void showFrames(MenuItemSprite* item, const std::string& stem);
+    // A picture frame on a row's picture sprite ("picture00.png" when there is none).
+    static void showPicture(Sprite* picture, RefPtr<SpriteFrame> frame);
+};

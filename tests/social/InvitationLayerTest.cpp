@@ -1,0 +1,165 @@
+#include "social/InvitationLayer.h"
+
+#include "engine/platform/UserDefault.h"
+#include "engine/scene/MenuItemSprite.h"
+#include "profile/JxCommonUtil.h"
+#include "profile/LocalTime.h"
+#include "social/HomeFixture.h"
+#include "social/RowParts.h"
+#include "ui/TableView.h"
+
+// The invitation panel over the home screen, against the real game service (the messenger
+// friends, the invitation rules) and the real invitation count server.
+class InvitationLayerTest : public HomeFixture {
+protected:
+    InvitationLayer* openPanel() {
+        setPlayer(100, 0, 0, 5);
+        home_ = reachHome();
+        if (!home_) return nullptr;
+        auto panel = InvitationLayer::create();
+        home_->addChild(panel, 20, IntroLayer::kInvitationTag);
+        framesUntil([&] { return panel->isCountKnown(); }, 200);
+        frames(2);
+        clearActions();
+        return panel.get();
+    }
+    InvitationLayer* panel() const {
+        return home_ ? dynamic_cast<InvitationLayer*>(home_->getChildByTag(IntroLayer::kInvitationTag)) : nullptr;
+    }
+    void setServerCount(long long n) {
+        service_->runInTransaction([n](ServiceStore& store, long long) {
+            store.execute("CREATE TABLE IF NOT EXISTS invite_counts (user_id INTEGER PRIMARY KEY, count INTEGER NOT NULL)");
+            long long player = store.queryInteger("SELECT user_id FROM accounts WHERE kind = 0", {});
+            store.execute("INSERT OR REPLACE INTO invite_counts (user_id, count) VALUES (?, ?)", {player, n});
+        });
+    }
+    long long serverCount() {
+        long long n = -1;
+        service_->runInTransaction([&n](ServiceStore& store, long long) {
+            n = store.queryInteger("SELECT count FROM invite_counts", {}, -1);
+        });
+        return n;
+    }
+    MenuItemSprite* rowButton(int row) {
+        return RowParts::buttonItem(panel()->table()->cellAtIndex(static_cast<unsigned>(row)),
+                                    InvitationLayer::kCellButtonTag);
+    }
+    // The first row, from `from` on, whose friend can be invited.
+    int invitableRow(int from = 0) {
+        for (int row = from; panel()->friendAt(row); ++row)
+            if (InvitationLayer::isInvitable(*panel()->friendAt(row))) return row;
+        return -1;
+    }
+    // Invites a friend through the button and the yes of the question board.
+    void invite(int row) {
+        panel()->sendHeartAction(rowButton(row));
+        AlertLayer* ask = alert(panel(), InvitationLayer::kAskAlert);
+        ASSERT_NE(ask, nullptr);
+        panel()->alertButtonAction(ask, AlertLayer::kYesButton);
+        ASSERT_TRUE(framesUntil([&] { return count("SendInviteGameMessage") > 0 && count("UpdatePrivateData") > 0; }));
+        frames(10);
+        clearActions();
+    }
+
+    IntroLayer* home_ = nullptr;
+};
+
+TEST_F(InvitationLayerTest, TheTenthInvitationPaysItsMilestoneOnce) {
+    setPlayer(100, 0, 0, 5);
+    setServerCount(9);
+    ASSERT_NE(openPanel(), nullptr);
+    EXPECT_EQ(panel()->count(), 9);
+    int row = invitableRow();
+    ASSERT_GE(row, 0);
+    invite(row);
+    ASSERT_TRUE(framesUntil([&] { return alert(panel(), InvitationLayer::kMilestoneAlert) != nullptr; }));
+    EXPECT_EQ(JxCommonUtil::getGoldMoney(), 100 + 1000 + 15000);
+    EXPECT_EQ(JxCommonUtil::getGiftMoney(), 10);
+    EXPECT_EQ(panel()->count(), 10);
+    EXPECT_EQ(serverCount(), 10) << "added on the server at once";
+    EXPECT_TRUE(panel()->table()->getParent()->getChildByTag(InvitationLayer::kFirstCapTag)->isVisible());
+    EXPECT_FALSE(rowButton(row)->isEnabled()) << "invited: the row shows the sent frames";
+    panel()->alertButtonAction(alert(panel(), InvitationLayer::kMilestoneAlert), AlertLayer::kYesButton);
+    frames(10);
+
+    // The 11th pays only the invitation; a panel opened again finds 11 and pays nothing.
+    invite(invitableRow(row + 1));
+    EXPECT_TRUE(framesUntil([&] { return panel()->pending() == 0; })) << "added on the server";
+    EXPECT_EQ(JxCommonUtil::getGoldMoney(), 100 + 2000 + 15000);
+    EXPECT_EQ(JxCommonUtil::getGiftMoney(), 20);
+    EXPECT_EQ(alert(panel(), InvitationLayer::kMilestoneAlert), nullptr);
+    EXPECT_EQ(serverCount(), 11);
+    home_->removeChildByTag(IntroLayer::kInvitationTag);
+    auto again = InvitationLayer::create();
+    home_->addChild(again, 20, IntroLayer::kInvitationTag);
+    ASSERT_TRUE(framesUntil([&] { return again->isCountKnown(); }));
+    EXPECT_EQ(again->count(), 11);
+    EXPECT_EQ(JxCommonUtil::getGoldMoney(), 100 + 2000 + 15000);
+}
+
+TEST_F(InvitationLayerTest, AnUnknownCountWithholdsTheMilestones) {
+    UserDefault::getInstance().setStringForKey("invite_server_url", "http://127.0.0.1:1/invite/ver1.0/");
+    setServerCount(9);
+    ASSERT_NE(openPanel(), nullptr);
+    EXPECT_FALSE(panel()->isCountKnown());
+    invite(invitableRow());
+    EXPECT_EQ(JxCommonUtil::getGoldMoney(), 100 + 1000) << "no milestone on a count that is not known";
+    EXPECT_EQ(JxCommonUtil::getGiftMoney(), 10);
+    EXPECT_EQ(panel()->pending(), 1) << "kept to add on the server later";
+    UserDefault::getInstance().removeKey("invite_server_url");
+}
+
+TEST_F(InvitationLayerTest, FriendsOnUnsupportedDevicesCannotBeInvited) {
+    ASSERT_NE(openPanel(), nullptr);
+    int unsupported = 0;
+    for (int row = 0; panel()->friendAt(row); ++row) {
+        if (panel()->friendAt(row)->supportedDevice) continue;
+        ++unsupported;
+        EXPECT_FALSE(InvitationLayer::isInvitable(*panel()->friendAt(row)));
+        if (MenuItemSprite* button = rowButton(row)) {
+            EXPECT_FALSE(button->isEnabled()) << "row " << row;
+        }
+    }
+    EXPECT_GT(unsupported, 0) << "the simulated circle has friends on unsupported devices";
+}
+
+TEST_F(InvitationLayerTest, ClosingTellsTheHomeScreenOnceTheBoardLeftAndTheServerAnswered) {
+    struct Finish : InvitationLayerDelegate {
+        int told = 0;
+        void invitationFinishAction(InvitationLayer*) override { ++told; }
+    } finish;
+    ASSERT_NE(openPanel(), nullptr);
+    panel()->setDelegate(&finish);
+    panel()->backButtonAction(nullptr);
+    EXPECT_TRUE(framesUntil([&] { return finish.told > 0; }));
+    frames(30);
+    EXPECT_EQ(finish.told, 1);
+}
+
+TEST(InvitationEventCount, TheLastSecondOfTheEventsLastDayCounts) {
+    LocalTime::setTimeZone("KST-9");
+    auto events = Array::create();
+    auto invite = Dictionary::create();
+    invite->setText("EventType", "invite");
+    invite->setText("StartDate", "2014-01-01");
+    invite->setText("EndDate", "2014-01-31");
+    events->addObject(invite);
+    JxCommonUtil::setActionEvent(events.get());
+    GameFriends::getInstance().talkFriendDic = Dictionary::create();
+    auto addFriend = [](const std::string& id, const std::string& sentAt) {
+        auto person = makeRef<GameFriends::KakaotalkFriend>();
+        person->userId = id;
+        person->lastMessageSentAt = sentAt.empty() ? 0 : *LocalTime::parseStandard(sentAt);
+        GameFriends::getInstance().talkFriendDic->setObject(person, id);
+    };
+    addFriend("1", "2014-01-31 23:59:59");
+    addFriend("2", "2014-02-01 00:00:00");
+    addFriend("3", "2013-12-31 23:59:59");
+    addFriend("4", "2014-01-01 00:00:00");
+    addFriend("5", "");
+    EXPECT_EQ(InvitationLayer::getInivtaionCount(), 2);
+    JxCommonUtil::setActionEvent(Array::create().get());
+    EXPECT_EQ(InvitationLayer::getInivtaionCount(), 0) << "no invitation event";
+    GameFriends::getInstance().talkFriendDic = Dictionary::create();
+    LocalTime::setTimeZone("");
+}
