@@ -63,6 +63,8 @@ std::string CommandLine::helpText() {
            "  --mini-play           go straight into a guest game, past the splash and login\n"
            "  --autoplay            a bot plays a guest game through the touch path (as with\n"
            "                        --mini-play)\n"
+           "  --tutorial            go straight into the tutorial's lesson (with --autoplay the\n"
+           "                        bot follows it)\n"
            "  --seed N              start the game's random draws from N (0..4294967295): with\n"
            "                        --fast the same game on every run\n"
            "  --server URL          use the game service of a zumblo-server (http://HOST:PORT/)\n"
@@ -113,6 +115,8 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
             o.miniPlay = true;
         } else if (name == "--autoplay") {
             o.autoplay = true;
+        } else if (name == "--tutorial") {
+            o.tutorial = true;
         } else if (name == "--seed") {
             std::uint32_t seed = 0;
             if (!parseSeed(value, seed)) return fail("--seed expects a whole number from 0 to 4294967295, not \"" + value + "\"");
@@ -147,7 +151,8 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
             return fail("unknown option " + name + " (try --help)");
         }
     }
-    if (o.demo && (o.miniPlay || o.autoplay)) return fail("--mini-play and --autoplay play the game; they cannot be used with --demo");
+    if (o.demo && (o.miniPlay || o.autoplay || o.tutorial))
+        return fail("--mini-play, --autoplay and --tutorial play the game; they cannot be used with --demo");
     if (o.headless && !o.screenshot.empty()) return fail("--screenshot needs the window; it cannot be used with --headless");
     return result;
 }

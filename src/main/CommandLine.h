@@ -19,6 +19,7 @@ struct ProgramOptions {
     std::string storeFailure;     // the sandbox store's failure setting (see --help)
     bool miniPlay = false;        // straight into a guest game
     bool autoplay = false;        // the bot plays (through the touch path)
+    bool tutorial = false;        // straight into the tutorial's lesson
     std::optional<std::uint32_t> seed;  // the game's random draws start here: a replayable game
 };
 

@@ -52,8 +52,8 @@ void MiniPlayLauncher::miniPlay() {
     if (ContentTables::config() == nullptr || ContentTables::config()->count() == 0) loadContent();
     Common::loadImage("common.plist");
     GameApplication& app = GameApplication::getInstance();
-    app.isMiniPlay = true;
-    app.isTutorialPlay = false;
+    app.isMiniPlay = !options_.tutorial;
+    app.isTutorialPlay = options_.tutorial;
     ++gamesStarted_;
     Director::getInstance().pushScene(PlayLayer::scene(options_.seed));
 }

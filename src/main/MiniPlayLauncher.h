@@ -14,6 +14,7 @@ public:
     struct Options {
         std::optional<std::uint32_t> seed;  // each game's random draws start here
         bool quitAfterGame = false;
+        bool tutorial = false;  // the tutorial's game instead of a guest game
     };
 
     static RefPtr<MiniPlayLauncher> create(Options options);

@@ -108,8 +108,8 @@ Application& Program::createApplication() {
     // The game starts at the splash screen; --mini-play (and the bot) go straight into a guest game.
     game.setRootSceneFactory([this]() -> RefPtr<Scene> {
         Common::resetShared(Director::getInstance().getWinSize());
-        if (!options_.miniPlay && !options_.autoplay) return LogoLayer::scene();
-        launcher_ = MiniPlayLauncher::create({options_.seed, options_.quitAfter.has_value()});
+        if (!options_.miniPlay && !options_.autoplay && !options_.tutorial) return LogoLayer::scene();
+        launcher_ = MiniPlayLauncher::create({options_.seed, options_.quitAfter.has_value(), options_.tutorial});
         return launcher_->scene();
     });
     if (options_.autoplay) autoPlayer_ = std::make_unique<AutoPlayer>(options_.seed.value_or(0));

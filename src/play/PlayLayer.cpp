@@ -215,10 +215,10 @@ void PlayLayer::makeTutorialBackButton() {
     const bool firstVisit = own && own->intForKey("first") != 0;
     const float s = S();
     auto back = Common::createSingleItemMenu(firstVisit ? "back_buttonR" : "back_button", this,
-                                             menu_selector(&PlayLayer::tutorialBackAction), {0, 0}, 1, 1);
-    // Above the top edge until the board comes down.
+                                             menu_selector(&PlayLayer::tutorialBackAction), {0, 0}, 1, 0.75f * s);
+    // Above the top edge until the board comes down. The item is scaled, not the menu: a menu
+    // scales about the window's centre and would carry the button off the screen.
     back->setPosition({common().ccsp(280, 0).x, common().screenSize().height + 450 * 2 * s});
-    back->setScale(0.75f * s);
     addChild(back, 999, kTutorialBackTag);
 }
 
