@@ -76,6 +76,11 @@ void EventNoticeLayer::makeScreen() {
 
 int EventNoticeLayer::shownNotice() const { return board_->isVisible() ? shownIndex_ : -1; }
 
+std::string EventNoticeLayer::shownEventId() const {
+    int shown = shownNotice();
+    return shown < 0 ? "" : dictionaryAt(notices_.get(), static_cast<std::size_t>(shown))->textForKey("EventId");
+}
+
 void EventNoticeLayer::start(const Array* events) {
     RefPtr<Array> refusals = storedRefusals();
     std::string today = dayKey(Clock::nowSeconds());

@@ -37,8 +37,9 @@ public:
     void completionHandler(ImageDownloader* downloader) override;
 
     std::size_t noticeCount() const { return notices_->count(); }
-    // The notice on the screen, -1 while none is.
+    // The notice on the screen, -1 while none is, and its "EventId".
     int shownNotice() const;
+    std::string shownEventId() const;
     bool isFinished() const { return finished_ == nullptr; }
 
 private:
