@@ -128,11 +128,7 @@ void TutorialLesson::setBackground(const std::string& picture) {
 
 void TutorialLesson::startFuncHelp() {
     makeSprites();
-    Sprite* board = sprite(kExplainBoardTag);
-    board->setScale(0);
-    board->setOpacity(0);
-    board->runAction(EaseElasticOut::create(ScaleTo::create(0.7f, S()), 0.8f));
-    board->runAction(FadeIn::create(0.5f));
+    boardFadeIn();  // the welcome board
     board_->helpState = 0;
     startFuncHelpState();
     if (startPlay_) startPlay_();
