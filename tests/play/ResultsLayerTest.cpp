@@ -21,6 +21,7 @@
 #include "profile/JxCommonUtil.h"
 #include "profile/LocalTime.h"
 #include "profile/ProfileDefaults.h"
+#include "play/ProfilePlayFixture.h"
 #include "support/EngineHarness.h"
 #include "support/TempDirectory.h"
 #include "ui/AlertLayer.h"
@@ -120,47 +121,9 @@ TEST(GameResultRules, TheClimbPassesTiesAndStopsAtTheFirstHigherScore) {
         EXPECT_EQ(GameResult::climbFrom(friends.get(), c.myRank, c.score), c.expected) << c.myRank << " " << c.score;
 }
 
-// A results screen over a root scene, a loaded profile and a scripted host that keeps every request.
-class ResultsFixture : public ::testing::Test, public ResultsLayerDelegate {
+// A results screen with a delegate that counts its end.
+class ResultsFixture : public ProfilePlayFixture, public ResultsLayerDelegate {
 protected:
-    void SetUp() override {
-        savedWritablePath_ = FileUtils::getInstance().getWritablePath();
-        FileUtils::getInstance().setWritablePath(dir_.path());
-        UserDefault::getInstance().reset();
-        Clock::setFixed({1700000000, 0});
-        harness_ = std::make_unique<EngineHarness>(Size{640, 960});
-        Common::resetShared({640, 960});
-        previousAudio_ = AudioEngine::install(audio_);
-        GameApplication::reset();
-        resetBridge();
-        KakaoNativeExtension::getInstance().setTransport(host_);
-        user().userId = "me";
-        user().privateDic = ProfileDefaults::privateDic();
-        user().publicDic = ProfileDefaults::publicDic(0);
-        user().heart = 4;
-        root_ = harness_->runScene();
-    }
-    void TearDown() override {
-        harness_->director().reset();
-        AudioEngine::install(previousAudio_);
-        GameApplication::reset();
-        resetBridge();
-        GameFriends::getInstance().clear();
-        KakaoNativeExtension::getInstance().setTransport(nullptr);
-        Clock::useSystemClock();
-        UserDefault::getInstance().reset();
-        FileUtils::getInstance().setWritablePath(savedWritablePath_);
-    }
-    static void resetBridge() {
-        KakaoResponseHandler::getInstance().reset();
-        KakaoResponseHandler::getInstance().kakaoClear();
-        KakaoGameMessages::getInstance().setActionEvent(nullptr);
-        GameUserInfo::getInstance().reset();
-        KakaoNativeExtension::getInstance().reset();
-        HostAnswerRouter::setMainThreadPoster({});
-    }
-    static GameUserInfo& user() { return GameUserInfo::getInstance(); }
-
     void resultsFinished() override { ++finished_; }
 
     ResultsLayer& open(const GameResult& result) {
@@ -184,22 +147,8 @@ protected:
         harness_->step();
     }
     AlertLayer* alert(int tag) const { return dynamic_cast<AlertLayer*>(results_->getChildByTag(tag)); }
-    void confirm(int tag) {
-        AlertLayer* a = alert(tag);
-        ASSERT_NE(a, nullptr) << tag;
-        a->getDelegate()->alertButtonAction(a, AlertLayer::kYesButton);
-    }
-    static std::string error(const char* action) {
-        return std::string(R"({"action":")") + action + R"(","error":{"status":-500,"message":"down"}})";
-    }
+    void confirm(int tag) { ProfilePlayFixture::confirm(results_, tag); }
 
-    TempDirectory dir_;
-    std::string savedWritablePath_;
-    std::unique_ptr<EngineHarness> harness_;
-    std::shared_ptr<NullAudioEngine> audio_ = std::make_shared<NullAudioEngine>();
-    std::shared_ptr<AudioEngine> previousAudio_;
-    std::shared_ptr<InProcessHost> host_ = std::make_shared<InProcessHost>();
-    RefPtr<Scene> root_;
     ResultsLayer* results_ = nullptr;
     Layer* board_ = nullptr;
     int finished_ = 0;

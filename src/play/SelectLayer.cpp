@@ -1,0 +1,494 @@
+#include "play/SelectLayer.h"
+
+#include "app/GameApplication.h"
+#include "bridge/GameUserInfo.h"
+#include "engine/action/Actions.h"
+#include "engine/core/Array.h"
+#include "engine/core/Dictionary.h"
+#include "engine/director/Director.h"
+#include "engine/platform/Log.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/scene/LayerColor.h"
+#include "engine/scene/Sprite.h"
+#include "play/PlayLayer.h"
+#include "profile/ContentTables.h"
+#include "profile/JxCommonUtil.h"
+#include "shop/MoneyShopLayer.h"
+#include "ui/ActivityIndicaterLayer.h"
+#include "ui/AlertLayer.h"
+#include "ui/Common.h"
+#include "ui/DiamondAlert.h"
+#include "ui/GoldAlert.h"
+#include "ui/MenuForScroll.h"
+
+namespace {
+
+GameApplication& app() { return GameApplication::getInstance(); }
+Common& common() { return Common::sharedUtil(); }
+float S() { return Common::sharedUtil().screenScale(); }
+
+constexpr int kCoverTag = 1;
+constexpr int kTickTag = 26;
+constexpr int kOutlineTag = 27;
+constexpr int kLevelTag = 28;
+constexpr int kAlertZ = 100;
+constexpr int kStartBonusItem = 10;
+constexpr int kHintItem = 11;
+const char* const kConnectionBoard = "check_server_connection_board.png";
+
+const Array* itemArray() { return app().configDic() ? app().configDic()->arrayForKey("itemArray") : nullptr; }
+
+Point boardAbove() { return {common().ccsp(160, 0).x, common().screenSize().height + 320 * S()}; }
+
+RefPtr<Dictionary> selection(int index, int level) {
+    auto entry = Dictionary::create();
+    entry->setInt("itemIndex", index);
+    entry->setInt("itemLevel", level);
+    return entry;
+}
+
+}  // namespace
+
+RefPtr<Scene> SelectLayer::scene() {
+    auto scene = Scene::create();
+    scene->addChild(create());
+    return scene;
+}
+
+RefPtr<SelectLayer> SelectLayer::create() {
+    RefPtr<SelectLayer> layer(new SelectLayer());
+    layer->init();
+    return layer;
+}
+
+std::vector<std::vector<int>> SelectLayer::itemLayout(std::size_t count) {
+    const int n = static_cast<int>(count) - kFirstShownItem;
+    const int h = n > 0 ? n / 2 : 0;
+    std::vector<std::vector<int>> rows(2);
+    for (int k = 0; k < h; ++k) {
+        rows[0].push_back(kFirstShownItem + k);
+        rows[1].push_back(kFirstShownItem + h + k);
+    }
+    return rows;
+}
+
+bool SelectLayer::init() {
+    addChild(LayerColor::create({24, 18, 40, 255}));
+    setKeypadEnabled(true);
+    makeScreen();
+    return true;
+}
+
+void SelectLayer::onEnter() {
+    Layer::onEnter();
+    if (entered_) return;
+    entered_ = true;
+    menuDown();
+}
+
+void SelectLayer::keyBackClicked() { Log::info("select: the back key does nothing here"); }
+
+void SelectLayer::makeScreen() {
+    for (const char* sheet : {"selectItem.plist", "playAniSmall1.plist", "playAniSmall2.plist"}) Common::loadImage(sheet);
+    common().makeCloud(this, 0);
+    auto tint = Sprite::createWithSpriteFrameName("screenLockGray.png");
+    tint->setPosition(common().centerPoint());
+    if (const Size size = tint->getContentSize(); size.width > 0 && size.height > 0) {
+        tint->setScaleX(common().screenSize().width / size.width);
+        tint->setScaleY(common().screenSize().height / size.height);
+    }
+    addChild(tint, 0);
+
+    board_ = Layer::create();
+    auto picture = Sprite::createWithSpriteFrameName("select_item_board.png");
+    picture->setAnchorPoint({0, 0});
+    board_->setContentSize(picture->getContentSize());
+    board_->setAnchorPoint({0.5f, 0.5f});
+    board_->addChild(picture, 0);
+    for (const char* string : {"select_item_board_left_string.png", "select_item_board_right_string.png"}) {
+        auto sprite = Sprite::createWithSpriteFrameName(string);
+        sprite->setAnchorPoint({0, 0});
+        board_->addChild(sprite, -1);
+    }
+    board_->setScale(S());
+    board_->setPosition(boardAbove());
+    board_->addChild(Common::createSingleItemMenu("item_upgrade_button", this, menu_selector(&SelectLayer::upgradeAction),
+                                                  Common::ccnp(20, 370), 1, 1), 2);
+    auto words = Sprite::createWithSpriteFrameName("upgrade_words.png");
+    words->setPosition(Common::ccnp(100, 380));
+    words->runAction(RepeatForever::create(Sequence::create(JumpBy::create(0.3f, {0, 0}, -30, 1), DelayTime::create(1.7f))));
+    board_->addChild(words, 2);
+    board_->addChild(Common::createSingleItemMenu("select_item_start_button", this, menu_selector(&SelectLayer::startAction),
+                                                  Common::ccnp(140, -15), 1, 1), 2);
+    auto explain = Sprite::create();
+    explain->setPosition(Common::ccnp(166, 252));
+    board_->addChild(explain, 2, kExplainTag);
+    goldLabel_ = Label::create("", "zumblo.ttf", 32);
+    goldLabel_->setColor(Color3B::white());
+    goldLabel_->setAnchorPoint({0.5f, 0});
+    goldLabel_->setPosition(Common::ccnp(216, 294));
+    board_->addChild(goldLabel_, 2, kGoldLabelTag);
+    board_->addChild(Common::createSingleItemMenu("plus_mark", this, menu_selector(&SelectLayer::plusMenuAction),
+                                                  Common::ccnp(155, 315), 1, 1), 2, kPlusTag);
+    refreshGold();
+    makeItemMenu();
+    addChild(board_, 2, kBoardTag);
+}
+
+void SelectLayer::menuDown() {
+    runAction(Sequence::create(DelayTime::create(0.7f), CallFunc::create([] { app().playEffect("sound/board_down.mp3"); })));
+    board_->runAction(EaseElasticInOut::create(MoveTo::create(1.2f, common().ccsp(160, 320)), 0.8f));
+}
+
+RefPtr<Node> SelectLayer::itemPicture(const Item& item, bool selected) const {
+    const std::string stem = item.content->textForKey("image4Select");
+    auto picture = Sprite::createWithSpriteFrameName(stem + (item.available ? "_item_01.png" : "_item_02.png"));
+    if (selected) {
+        const Size size = picture->getContentSize();
+        picture->setScale(0.9f);
+        picture->setPosition({size.width * 0.05f, size.height * 0.05f});
+    }
+    if (!item.available) return picture;
+    auto cover = Sprite::createWithSpriteFrameName("select_items_price_location.png");
+    cover->setAnchorPoint({0, 0});
+    auto price = Label::create(item.content->textForKey("price"), "Zalderdash.ttf", 24);
+    price->setPosition(Common::ccnp(44, 17));
+    cover->addChild(price);
+    picture->addChild(cover, 1, kCoverTag);
+    const Size size = picture->getContentSize();
+    for (auto [name, tag] : {std::pair{"item_checked_mark.png", kTickTag}, std::pair{"item_selected_outline.png", kOutlineTag}}) {
+        auto mark = Sprite::createWithSpriteFrameName(name);
+        mark->setPosition({size.width / 2, size.height / 2});
+        mark->setVisible(false);
+        picture->addChild(mark, 2, tag);
+    }
+    const int level = item.status ? item.status->intForKey("itemLevel") : 0;
+    auto indicator = Sprite::createWithSpriteFrameName("item_level_" + std::to_string(std::clamp(level, 0, 2) + 1) + "_indicator.png");
+    indicator->setPosition({size.width / 2, size.height});
+    picture->addChild(indicator, 2, kLevelTag);
+    return picture;
+}
+
+void SelectLayer::makeItemMenu() {
+    board_->removeChildByTag(kScrollTag);
+    items_.clear();
+    touchedItem_ = -1;
+    const Array* content = itemArray();
+    const Array* statuses = JxCommonUtil::getItemStatusArray();
+    const auto rows = itemLayout(content ? content->count() : 0);
+    const float n = static_cast<float>(content ? static_cast<int>(content->count()) - kFirstShownItem : 0);
+    auto container = Layer::create();
+    auto scroll = ScrollView::create(Size{2 * 244.0f, 2 * 194.0f}, container);
+    scroll->setDirection(ScrollView::Horizontal);
+    scroll->setContentSize(Size{2 * 36 * n, 2 * 190.0f});
+    scroll->setPosition(Common::ccnp(19, 83));
+    scroll->setDelegate(this);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        auto menu = MenuForScroll::create();
+        float x = 0;
+        for (int index : rows[r]) {
+            Item item;
+            item.index = index;
+            item.content = content->dictionaryAtIndex(static_cast<std::size_t>(index));
+            if (!item.content) continue;
+            item.status = statuses ? statuses->dictionaryAtIndex(static_cast<std::size_t>(index)) : nullptr;
+            const bool bought = item.status && item.status->intForKey("isPurchased") == 1;
+            // Without a status entry the item reads as locked at level 0; nothing is stored for it.
+            item.available = item.status && (JxCommonUtil::getLevel() >= item.content->intForKey("minLevel") || bought);
+            if (item.status) {
+                item.content->setObject(item.status, "status");
+                item.status->setText("isLive", item.available ? "1" : "0");
+            }
+            item.button = MenuItemSprite::create(itemPicture(item, false), itemPicture(item, true));
+            item.button->setTarget(this, menu_selector(&SelectLayer::itemAction));
+            item.button->setTag(index + 1);
+            const Size size = item.button->getContentSize();
+            item.button->setPosition({x + size.width / 2, 0});
+            x += size.width;
+            menu->addChild(item.button);
+            items_.push_back(std::move(item));
+        }
+        menu->setPosition(Common::ccnp(18 * n, 145 - 95 * static_cast<float>(r)) - Vec2(x / 2, 0));
+        container->addChild(menu, 0, static_cast<int>(r) + 1);
+    }
+    board_->addChild(scroll, 1, kScrollTag);
+}
+
+ScrollView* SelectLayer::scrollView() const { return dynamic_cast<ScrollView*>(board_->getChildByTag(kScrollTag)); }
+
+SelectLayer::Item* SelectLayer::itemFor(int index) {
+    for (Item& item : items_)
+        if (item.index == index) return &item;
+    return nullptr;
+}
+
+const SelectLayer::Item* SelectLayer::itemFor(int index) const { return const_cast<SelectLayer*>(this)->itemFor(index); }
+
+MenuItemSprite* SelectLayer::itemButton(int index) const {
+    const Item* item = itemFor(index);
+    return item ? item->button.get() : nullptr;
+}
+
+bool SelectLayer::isTicked(int index) const {
+    const Item* item = itemFor(index);
+    return item && item->ticked;
+}
+
+bool SelectLayer::isAvailable(int index) const {
+    const Item* item = itemFor(index);
+    return item && item->available;
+}
+
+void SelectLayer::refreshGold() { goldLabel_->setString(Common::formatedString(JxCommonUtil::getGoldMoney())); }
+
+void SelectLayer::setScrollEnabled(bool enabled) {
+    if (ScrollView* scroll = scrollView()) scroll->setTouchEnabled(enabled);
+}
+
+void SelectLayer::setTickShown(Item& item, bool shown) {
+    item.ticked = shown;
+    for (Node* picture : {item.button->getNormalImage(), item.button->getSelectedImage()})
+        if (Node* tick = picture ? picture->getChildByTag(kTickTag) : nullptr) tick->setVisible(shown);
+}
+
+void SelectLayer::itemAction(Ref* sender) {
+    auto* button = dynamic_cast<MenuItemSprite*>(sender);
+    Item* item = button ? itemFor(button->getTag() - 1) : nullptr;
+    if (!item) return;
+    if (item->available) {
+        if (touchedItem_ != item->index)
+            if (Item* previous = itemFor(touchedItem_))
+                for (Node* picture : {previous->button->getNormalImage(), previous->button->getSelectedImage()})
+                    if (Node* outline = picture->getChildByTag(kOutlineTag)) outline->setVisible(false);
+        for (Node* picture : {item->button->getNormalImage(), item->button->getSelectedImage()})
+            if (Node* outline = picture->getChildByTag(kOutlineTag)) outline->setVisible(true);
+        touchedItem_ = item->index;
+    }
+    const std::string explain = item->content->textForKey("image4Select") + "_item_explain.png";
+    if (SpriteFrameCache::getInstance().spriteFrameByName(explain))
+        if (auto* sprite = dynamic_cast<Sprite*>(board_->getChildByTag(kExplainTag))) sprite->setDisplayFrameWithName(explain);
+    if (item->available) {
+        if (item->ticked) unCheckMark(*item);
+        else checkMark(*item);
+        return;
+    }
+    if (item->content->intForKey("unlockPrice") < 0) return;
+    auto alert = AlertLayer::create();
+    auto picture = Sprite::createWithSpriteFrameName("unlock_item_now_board.png");
+    picture->setPosition(Common::ccnp(160, 250));
+    auto unlockPicture = Sprite::createWithSpriteFrameName("unlock_" + item->content->textForKey("image4Select") + "_item.png");
+    unlockPicture->setPosition(Common::ccnp(140, 92));
+    picture->addChild(unlockPicture);
+    alert->makeScreen(picture, 0);
+    alert->setDelegate(this);
+    alert->setPosition(common().ccspZero());
+    alert->setScale(S());
+    showAlert(alert, kUnlockAlertTag, item->index);
+    app().playEffect("sound/lock_item.mp3");
+}
+
+void SelectLayer::showAlert(RefPtr<AlertLayer> alert, int tag, int item) {
+    alert->setTag(tag);
+    alert->setUserValue(item);
+    setScrollEnabled(false);
+    addChild(alert, kAlertZ, tag);
+}
+
+void SelectLayer::checkMark(Item& item) {
+    const int price = item.content->intForKey("price");
+    if (!JxCommonUtil::payMoney("gold", price)) {
+        auto alert = GoldAlert::create();
+        alert->setDelegate(this);
+        alert->setPosition(common().ccspZero());
+        alert->setScale(S());
+        showAlert(alert, kGoldAlertTag, item.index);
+        return;
+    }
+    refreshGold();
+    setTickShown(item, true);
+    app().playEffect("sound/wear_item.mp3");
+}
+
+void SelectLayer::unCheckMark(Item& item) {
+    JxCommonUtil::addGoldMoney(item.content->intForKey("price"));
+    refreshGold();
+    setTickShown(item, false);
+    app().playEffect("sound/takeoff_item.mp3");
+}
+
+void SelectLayer::openMoneyShop(int tag, int type, int need) {
+    auto shop = MoneyShopLayer::create();
+    shop->setAnchorPoint({0, 0});
+    shop->setPosition(common().ccspZero());
+    shop->setScale(S());
+    shop->setDelegate(this);
+    addChild(shop, kAlertZ + 1, tag);
+    shop->setType(type, need);
+    setScrollEnabled(false);
+}
+
+void SelectLayer::closeShop(MoneyShopLayer* shop) {
+    RefPtr<MoneyShopLayer> keep(shop);
+    shop->removeFromParent();
+    refreshGold();
+}
+
+void SelectLayer::plusMenuAction(Ref*) {
+    openMoneyShop(kPlusShopTag, 0, 0);
+    app().playEffect("sound/click.mp3");
+}
+
+void SelectLayer::upgradeAction(Ref*) {
+    Log::info("select: the item upgrade screen is not there yet");
+    app().playEffect("sound/click.mp3");
+}
+
+void SelectLayer::unlock(Item& item) {
+    item.status->setText("isPurchased", "1");
+    item.available = true;
+    item.status->setText("isLive", "1");
+    item.button->setNormalImage(itemPicture(item, false));
+    item.button->setSelectedImage(itemPicture(item, true));
+    updateForUnlock();
+    app().playEffect("sound/use_lock_item.mp3");
+}
+
+void SelectLayer::updateForUnlock() {
+    auto indicator = ActivityIndicaterLayer::create();
+    indicator->setScale(S());
+    addChild(indicator, kAlertZ + 2, kIndicatorTag);
+    JxCommonUtil::updatePrivateData(guard_.wrap([this](int) { removeChildByTag(kIndicatorTag); }),
+                                    guard_.wrap([this](const std::string&, const std::string&, int) {
+                                        removeChildByTag(kIndicatorTag);
+                                        showAlert(AlertLayer::createWithBoardNameAtBase(kConnectionBoard, 2, this, kUnlockRetryTag),
+                                                  kUnlockRetryTag, 0);
+                                    }),
+                                    -1);
+}
+
+void SelectLayer::buildSelection() {
+    Array& selected = *app().selectedItemArray;
+    selected.removeAllObjects();
+    selected.addObject(selection(6, 0));
+    selected.addObject(selection(5, JxCommonUtil::getItemLevel(5)));
+    app().startBonusItemOn = app().hintItemOn = false;
+    for (const Item& item : items_) {
+        if (!item.ticked) continue;
+        const int level = item.status ? item.status->intForKey("itemLevel") : 0;
+        if (item.content->hasKey("ani4Play")) selected.addObject(selection(item.index, level));
+        else if (item.index == kStartBonusItem) app().startBonusItemOn = true;
+        else if (item.index == kHintItem) app().hintItemOn = true;
+    }
+}
+
+void SelectLayer::startAction(Ref*) {
+    if (starting_) return;
+    starting_ = true;
+    auto lock = common().lockMenu("clearBackground");
+    addChild(lock, kAlertZ - 1);
+    buildSelection();
+    setScrollEnabled(false);
+    app().playEffect("sound/click.mp3");
+    updateForStart();
+}
+
+void SelectLayer::updateForStart() {
+    JxCommonUtil::updatePrivateData(
+        guard_.wrap([this](int) {
+            Log::info("select: the mission slot machine is not there yet; the game starts without a mission");
+            doneMissionLayer(-1);
+        }),
+        guard_.wrap([this](const std::string&, const std::string&, int) {
+            auto alert = AlertLayer::createWithBoardName(kConnectionBoard, 2, this, kStartRetryTag);
+            alert->setScale(S());
+            addChild(alert, kAlertZ, kStartRetryTag);
+        }),
+        kStartSaveTag);
+}
+
+void SelectLayer::doneMissionLayer(int missionIndex) {
+    app().stopBackgroundMusic();
+    if (Dictionary* own = GameUserInfo::getInstance().privateDic.get()) own->setInt("missionIndex", missionIndex);
+    app().isTutorialPlay = false;
+    Director::getInstance().pushScene(PlayLayer::scene());
+}
+
+void SelectLayer::alertButtonAction(AlertLayer* alert, int button) {
+    RefPtr<AlertLayer> keep(alert);
+    const int tag = alert->getTag();
+    Item* item = itemFor(alert->getUserValue());
+    const bool yes = button == AlertLayer::kYesButton;
+    auto close = [&] {
+        alert->removeFromParent();
+        setScrollEnabled(true);
+    };
+    switch (tag) {
+        case kGoldAlertTag:
+            if (!yes || !item) return close();
+            openMoneyShop(kTickShopTag, 0, std::max(0, item->content->intForKey("price") - JxCommonUtil::getGoldMoney()));
+            return;
+        case kUnlockAlertTag:
+            if (!yes || !item) return close();
+            if (JxCommonUtil::payMoney("dia", item->content->intForKey("unlockPrice"))) {
+                close();
+                unlock(*item);
+                return;
+            }
+            {
+                auto lack = DiamondAlert::create();
+                lack->setDelegate(this);
+                lack->setPosition(common().ccspZero());
+                lack->setScale(S());
+                showAlert(lack, kDiamondAlertTag, item->index);
+            }
+            return;
+        case kDiamondAlertTag:
+            if (yes) {
+                openMoneyShop(kUnlockShopTag, 2, 0);
+                return;
+            }
+            alert->removeFromParent();
+            if (auto* unlockAlert = dynamic_cast<AlertLayer*>(getChildByTag(kUnlockAlertTag)))
+                alertButtonAction(unlockAlert, AlertLayer::kNoButton);
+            return;
+        case kUnlockRetryTag:
+            close();
+            updateForUnlock();
+            return;
+        case kStartRetryTag:
+            alert->removeFromParent();
+            updateForStart();
+            return;
+        default:
+            close();
+    }
+}
+
+void SelectLayer::moneyShopLayerExit(MoneyShopLayer* shop) {
+    const int tag = shop->getTag();
+    closeShop(shop);
+    if (tag == kTickShopTag) removeChildByTag(kGoldAlertTag);
+    if (tag == kUnlockShopTag) {
+        removeChildByTag(kDiamondAlertTag);
+        if (auto* unlockAlert = dynamic_cast<AlertLayer*>(getChildByTag(kUnlockAlertTag)))
+            return alertButtonAction(unlockAlert, AlertLayer::kNoButton);
+    }
+    setScrollEnabled(true);
+}
+
+void SelectLayer::moneyShopLayerSelect(MoneyShopLayer* shop, int) {
+    const int tag = shop->getTag();
+    closeShop(shop);
+    if (tag == kTickShopTag) {
+        auto* alert = dynamic_cast<AlertLayer*>(getChildByTag(kGoldAlertTag));
+        Item* item = alert ? itemFor(alert->getUserValue()) : nullptr;
+        removeChildByTag(kGoldAlertTag);
+        if (item) checkMark(*item);
+    }
+    if (tag == kUnlockShopTag) {
+        removeChildByTag(kDiamondAlertTag);
+        if (auto* unlockAlert = dynamic_cast<AlertLayer*>(getChildByTag(kUnlockAlertTag)))
+            return alertButtonAction(unlockAlert, AlertLayer::kYesButton);
+    }
+    if (!getChildByTag(kGoldAlertTag) && !getChildByTag(kUnlockAlertTag)) setScrollEnabled(true);
+}
