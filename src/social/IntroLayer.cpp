@@ -17,7 +17,10 @@
 #include "engine/scene/Sprite.h"
 #include "play/PlayLayer.h"
 #include "profile/JxCommonUtil.h"
+#include "shop/MoneyShopLayer.h"
 #include "social/FriendTableDataSource.h"
+#include "social/InvitationLayer.h"
+#include "social/MessageBoxLayer.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
 #include "ui/Gauge.h"
@@ -36,6 +39,18 @@ constexpr const char* kConfirmSound = "sound/use_lock_item.mp3";
 constexpr const char* kStatusHint = "원하는 글을 입력하세요.";
 
 GameApplication& app() { return GameApplication::getInstance(); }
+
+RefPtr<MessageBoxLayer> makeMessageBoxLayer(MessageBoxLayerDelegate* delegate) {
+    auto box = MessageBoxLayer::create();
+    box->setDelegate(delegate);
+    return box;
+}
+
+RefPtr<InvitationLayer> makeInvitationLayer(InvitationLayerDelegate* delegate) {
+    auto panel = InvitationLayer::create();
+    panel->setDelegate(delegate);
+    return panel;
+}
 const Common& common() { return Common::sharedUtil(); }
 
 // A design point inside a panel scaled by the screen scale.
@@ -294,7 +309,7 @@ void IntroLayer::setActiveWithCheckAlert() {
     for (int tag : {kVeilTag, kInvitationTag, kSettingsTag, kMessageBoxTag})
         if (getChildByTag(tag)) return;
     for (const RefPtr<Node>& child : getChildren())
-        if (dynamic_cast<AlertLayer*>(child.get())) return;
+        if (dynamic_cast<AlertLayer*>(child.get()) || dynamic_cast<MoneyShopLayer*>(child.get())) return;
     menuLayerSetActive(true);
 }
 
@@ -555,17 +570,59 @@ void IntroLayer::buttonRealAction(Ref* sender) {
         menuLayerSetActive(true);
         pushGame();
         break;
-    case kInvitationButtonTag: showComingSoon("invitations"); break;
-    case kMessageButtonTag: showComingSoon("the message box"); break;
+    case kInvitationButtonTag:
+        if (getChildByTag(kInvitationTag)) break;
+        menuLayerSetActive(false);
+        addChild(makeInvitationLayer(this), kPopupZ, kInvitationTag);
+        break;
+    case kMessageButtonTag:
+        if (getChildByTag(kMessageBoxTag)) break;
+        menuLayerSetActive(false);
+        addChild(makeMessageBoxLayer(this), kPopupZ, kMessageBoxTag);
+        break;
     case kSettingButtonTag: showComingSoon("settings"); break;
     case kMyRoomTag: showComingSoon("my room"); break;
     default: break;
     }
 }
 
-void IntroLayer::purchaseMoneyAction(Ref*) {
+void IntroLayer::purchaseMoneyAction(Ref* sender) {
+    auto* item = dynamic_cast<Node*>(sender);
+    openMoneyShop(item ? item->getTag() : kBuyGoldTag);
     app().playEffect(kClick);
-    showComingSoon("the money shop");
+}
+
+void IntroLayer::openMoneyShop(int tag) {
+    menuLayerSetActive(false);
+    if (getChildByTag(tag)) return;
+    auto shop = MoneyShopLayer::create();
+    shop->setScale(common().screenScale());
+    shop->setAnchorPoint({0, 0});
+    shop->setPosition(common().ccspZero());
+    shop->setDelegate(this);
+    addChild(shop, kPopupZ, tag);
+    const bool hearts = tag == kHeartShopTag || tag == kBuyHeartTag;
+    shop->setType(hearts ? MoneyShopPage::kHeart : tag == kBuyDiamondTag ? MoneyShopPage::kDiamond : MoneyShopPage::kGold);
+}
+
+void IntroLayer::moneyShopLayerExit(MoneyShopLayer* shop) {
+    shop->removeFromParent();
+    setActiveWithCheckAlert();
+}
+
+void IntroLayer::moneyShopLayerSelect(MoneyShopLayer* shop, int) {
+    const int shopTag = shop->getTag();
+    updateAllLabel();
+    shop->removeFromParent();
+    setActiveWithCheckAlert();
+    getUserInfo(shopTag == kHeartShopTag ? kHeartShopTag : -1);
+}
+
+void IntroLayer::MessageBoxLayerFinishAction(MessageBoxLayer*) { getUserInfo(-1); }
+
+void IntroLayer::invitationFinishAction(InvitationLayer* panel) {
+    panel->removeFromParent();
+    getUserInfo(-1);
 }
 
 void IntroLayer::showComingSoon(const std::string& what) {
@@ -611,7 +668,7 @@ void IntroLayer::alertButtonAction(AlertLayer* alert, int button) {
     case kGiftMoneyAlert: updateGiftMoney(); break;
     case kUpdateUserAlert: updateUser(value); break;
     case kGameInfoAlert: getGameInfo(); break;
-    case kNoHeartAlert: showComingSoon("the money shop"); break;
+    case kNoHeartAlert: openMoneyShop(kHeartShopTag); break;
     case kQuitAlert: Director::getInstance().end(); break;
     default: break;
     }

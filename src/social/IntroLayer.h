@@ -7,7 +7,10 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "bridge/GameFriends.h"
+#include "shop/MoneyShopLayerDelegate.h"
 #include "social/FriendTableDataSourceDelegate.h"
+#include "social/InvitationLayerDelegate.h"
+#include "social/MessageBoxLayerDelegate.h"
 #include "ui/AlertLayerDelegate.h"
 
 class FriendTableDataSource;
@@ -24,7 +27,10 @@ class TableView;
 // screens this build does not have yet show a short "coming soon" notice.
 class IntroLayer : public Layer,
                    public FriendTableDataSourceDelegate,
+                   public MessageBoxLayerDelegate,
+                   public InvitationLayerDelegate,
                    public AlertLayerDelegate,
+                   public MoneyShopLayerDelegate,
                    public EditBoxDelegate {
 public:
     enum Tag {
@@ -36,6 +42,8 @@ public:
         kMessageBoxTag = 36,
         kFriendInfoTag = 50,
         kComingSoonTag = 60,
+        // the money shop (on the layer) opened from the heart shortage; the buy buttons' tags otherwise
+        kHeartShopTag = 2,
         // on the upper panel
         kStartTag = 7,
         kBuyGoldTag = 8,
@@ -110,7 +118,15 @@ public:
     // ---- buttons
     void buttonAction(Ref* sender);
     void buttonRealAction(Ref* sender);
+    // The message box and the invitation panel tell home when they close; the record is reloaded.
+    void MessageBoxLayerFinishAction(MessageBoxLayer* layer) override;
+    void invitationFinishAction(InvitationLayer* layer) override;
     void purchaseMoneyAction(Ref* sender);
+    // The money shop over the screen, tagged as the button that opened it (2 and 10: hearts,
+    // 9: diamonds, else honey); a purchase under tag 2 retries the start once the hearts arrived.
+    void openMoneyShop(int tag);
+    void moneyShopLayerExit(MoneyShopLayer* shop) override;
+    void moneyShopLayerSelect(MoneyShopLayer* shop, int tag) override;
     void giftPointBoxAction(Ref* sender);
     void giftBoxAction(Ref* sender);
     // The chosen box of the gift board opens with the prize of the draw (0..99).

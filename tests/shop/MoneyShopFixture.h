@@ -25,6 +25,38 @@
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
 
+// The shop pages of the game's content ("moneyShopValueArray"); the honey page's first pack may
+// cost a fraction.
+inline RefPtr<Array> moneyShopTestPages(const std::string& firstHoneyPrice = "3") {
+    auto list = [](const std::string& text) {
+        auto array = Array::create();
+        for (std::size_t start = 0, comma = 0; start <= text.size(); start = comma + 1) {
+            comma = std::min(text.find(',', start), text.size());
+            array->addObject(String::create(text.substr(start, comma - start)));
+        }
+        return array;
+    };
+    auto page = [&](const char* title, const std::string& stems, const char* gotKey, const std::string& got,
+                    const char* losedKey, const std::string& lost) {
+        auto entry = Dictionary::create();
+        entry->setText("title", title);
+        entry->setObject(list(stems), "androidFileNameArray");
+        entry->setText("gotKey", gotKey);
+        entry->setObject(list(got), "gotValueArray");
+        entry->setText("losedKey", losedKey);
+        entry->setObject(list(lost), "losedValueArray");
+        return entry;
+    };
+    auto pages = Array::create();
+    pages->addObject(page("honey", "honey_3300,honey_7000,honey_15000,honey_40000,honey_100000", "gold",
+                          "3300,7000,15000,40000,100000", "dia", firstHoneyPrice + ",6,12,30,70"));
+    pages->addObject(page("strawberry", "strawberry_1,strawberry_5,strawberry_10,strawberry_20,strawberry_50", "heart",
+                          "1,5,10,20,50", "gold", "500,2300,4500,8500,20000"));
+    pages->addObject(page("diamond", "diamond_10,diamond_30,diamond_60,diamond_130,diamond_350", "dia",
+                          "10,30,60,130,350", "", "1100,3300,5500,11000,33000"));
+    return pages;
+}
+
 // The money shop on a headless window against the real game service and its sandbox store on a
 // temp database, reached through the desktop transport (answers in a later frame). A bridge
 // action named in `refuse` is answered with that status instead of reaching the service.
@@ -50,36 +82,9 @@ protected:
         BridgeFixture::TearDown();
     }
 
-    // The shop pages of the game's content; the honey page's first pack may cost a fraction.
     static RefPtr<Dictionary> content(const std::string& firstHoneyPrice = "3") {
-        auto list = [](const std::string& text) {
-            auto array = Array::create();
-            for (std::size_t start = 0, comma = 0; start <= text.size(); start = comma + 1) {
-                comma = std::min(text.find(',', start), text.size());
-                array->addObject(String::create(text.substr(start, comma - start)));
-            }
-            return array;
-        };
-        auto page = [&](const char* title, const std::string& stems, const char* gotKey, const std::string& got,
-                        const char* losedKey, const std::string& lost) {
-            auto entry = Dictionary::create();
-            entry->setText("title", title);
-            entry->setObject(list(stems), "androidFileNameArray");
-            entry->setText("gotKey", gotKey);
-            entry->setObject(list(got), "gotValueArray");
-            entry->setText("losedKey", losedKey);
-            entry->setObject(list(lost), "losedValueArray");
-            return entry;
-        };
-        auto pages = Array::create();
-        pages->addObject(page("honey", "honey_3300,honey_7000,honey_15000,honey_40000,honey_100000", "gold",
-                              "3300,7000,15000,40000,100000", "dia", firstHoneyPrice + ",6,12,30,70"));
-        pages->addObject(page("strawberry", "strawberry_1,strawberry_5,strawberry_10,strawberry_20,strawberry_50",
-                              "heart", "1,5,10,20,50", "gold", "500,2300,4500,8500,20000"));
-        pages->addObject(page("diamond", "diamond_10,diamond_30,diamond_60,diamond_130,diamond_350", "dia",
-                              "10,30,60,130,350", "", "1100,3300,5500,11000,33000"));
         auto config = bridgeTestContent();
-        config->setObject(pages, "moneyShopValueArray");
+        config->setObject(moneyShopTestPages(firstHoneyPrice), "moneyShopValueArray");
         return config;
     }
 
