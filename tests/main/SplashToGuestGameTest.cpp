@@ -11,6 +11,7 @@
 
 #include "app/GameApplication.h"
 #include "app/LoadLayer.h"
+#include "app/LoadingBoards.h"
 #include "app/LogoLayer.h"
 #include "app/MainScene.h"
 #include "bridge/KakaoNativeExtension.h"
@@ -121,6 +122,7 @@ TEST_F(SplashToGuestGame, TheLoginLeadsThroughLoadingToHomeAndTheTutorial) {
     ASSERT_TRUE(stepUntil(harness_, [&] { return runningLayer<LoadLayer>() != nullptr; }, 10));
     bool sawHome = false;
     ASSERT_TRUE(stepUntil(harness_, [&] {
+        closeLoadingBoards(runningLayer<LoadLayer>());
         sawHome = sawHome || runningLayer<IntroLayer>() != nullptr;
         return runningLayer<PlayLayer>() != nullptr;
     }, 20));

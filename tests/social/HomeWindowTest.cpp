@@ -8,6 +8,7 @@
 
 #include "app/GameApplication.h"
 #include "app/LoadLayer.h"
+#include "app/LoadingBoards.h"
 #include "bridge/GameFriends.h"
 #include "bridge/KakaoNativeExtension.h"
 #include "bridge/KakaoResponseHandler.h"
@@ -115,7 +116,12 @@ TEST_F(HomeWindowTest, AReturningPlayerLoadsIntoHome) {
 
     Director::getInstance().runWithScene(Scene::create());
     Director::getInstance().pushScene(LoadLayer::scene());
-    ASSERT_TRUE(framesUntil([this] { return home() != nullptr; }));
+    ASSERT_TRUE(framesUntil([this] {
+        Scene* scene = Director::getInstance().getRunningScene();
+        if (scene && !scene->getChildren().empty())
+            closeLoadingBoards(dynamic_cast<LoadLayer*>(scene->getChildren().front().get()));
+        return home() != nullptr;
+    }));
     IntroLayer* layer = home();
     // The drop-in, a few ticks of the timer, the friends' pictures.
     framesUntil([] { return false; }, 240);
