@@ -12,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "play/PlayLayer.h"
 #include "play/ResultsLayer.h"
+#include "play/SelectLayer.h"
 
 namespace {
 
@@ -137,6 +138,14 @@ std::optional<AutoPlayer::Move> AutoPlayer::chooseMove(const BoardLayer& board) 
 
 // ------------------------------------------------------------------ the finger
 
+SelectLayer* AutoPlayer::runningSelection() {
+    Scene* scene = Director::getInstance().getRunningScene();
+    if (!scene) return nullptr;
+    for (const RefPtr<Node>& child : scene->getChildren())
+        if (auto* select = dynamic_cast<SelectLayer*>(child.get())) return select;
+    return nullptr;
+}
+
 PlayLayer* AutoPlayer::runningGame() {
     Scene* scene = Director::getInstance().getRunningScene();
     return scene ? dynamic_cast<PlayLayer*>(scene->getChildByTag(PlayLayer::kTag)) : nullptr;
@@ -190,10 +199,12 @@ void AutoPlayer::runDueSteps() {
     }
 }
 
-bool AutoPlayer::pressResultsButton(const PlayLayer& game) {
-    auto* results = dynamic_cast<ResultsLayer*>(game.getChildByTag(PlayLayer::kResultsTag));
-    if (!results) return false;
-    Menu* menu = results->waitingMenu();
+bool AutoPlayer::pressScreenButton(const PlayLayer* game) {
+    Menu* menu = nullptr;
+    if (auto* results = game ? dynamic_cast<ResultsLayer*>(game->getChildByTag(PlayLayer::kResultsTag)) : nullptr)
+        menu = results->waitingMenu();
+    else if (SelectLayer* select = runningSelection()) menu = select->startMenu();
+    else return false;
     if (!menu || !menu->isEnabled()) {
         waitingMenu_ = nullptr;
         return true;
@@ -220,7 +231,7 @@ void AutoPlayer::beforeFrame(float dt) {
         return;
     }
     PlayLayer* game = runningGame();
-    if (game && pressResultsButton(*game)) return;
+    if (pressScreenButton(game)) return;
     if (!game || !game->board() || !boardAtRest(*game->board())) {
         quietSince_ = -1;
         return;

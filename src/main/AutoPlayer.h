@@ -11,6 +11,7 @@
 class BoardLayer;
 class Menu;
 class PlayLayer;
+class SelectLayer;
 
 // A bot that plays the running game as a player would: it reads the board as it is shown (the
 // pieces' kinds, their items, the king), waits until nothing moves, picks the tap or drag that
@@ -61,9 +62,10 @@ private:
     };
 
     static PlayLayer* runningGame();
-    // On the results: presses the button they wait for once it has been shown a while; true
-    // while the results are up (no board moves then).
-    bool pressResultsButton(const PlayLayer& game);
+    static SelectLayer* runningSelection();
+    // On the results and the item selection: presses the button the screen waits for once it
+    // has been shown a while; true while such a screen is up (no board moves then).
+    bool pressScreenButton(const PlayLayer* game);
     // The board is ready for a move: playing, not paused, nothing moving, spinning or held.
     static bool boardAtRest(const BoardLayer& board);
     std::optional<Move> chooseMove(const BoardLayer& board);
@@ -82,7 +84,7 @@ private:
     float quietSince_ = -1;  // when the board was first seen at rest, -1 while it is not
     float thinkFor_ = 0;     // this move's reaction time
     bool lastMissed_ = false;
-    const Menu* waitingMenu_ = nullptr;  // the results button seen last, not held
+    const Menu* waitingMenu_ = nullptr;  // the screen button seen last, not held
     float waitingSince_ = 0;
     static constexpr float kReadPanelSeconds = 2.5f;
     int movesMade_ = 0;

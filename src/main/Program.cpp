@@ -28,6 +28,7 @@
 #include "main/DemoApplication.h"
 #include "main/FrameClock.h"
 #include "main/MiniPlayLauncher.h"
+#include "profile/JxCommonUtil.h"
 #include "ui/Common.h"
 
 namespace {
@@ -150,7 +151,8 @@ void Program::printResult(long frames) const {
     if (!launcher_ || launcher_->gamesStarted() == 0) return;
     const GameApplication& game = GameApplication::getInstance();
     if (autoPlayer_) Log::info("autoplay: %d moves, %d of them on items", autoPlayer_->movesMade(), autoPlayer_->itemsTouched());
-    std::printf("result score=%d maxCombo=%d state=%d frames=%ld\n", game.playScore, game.maxCombo, game.playState, frames);
+    std::printf("result score=%d maxCombo=%d state=%d frames=%ld season=%lld honey=%d\n", game.playScore, game.maxCombo,
+                game.playState, frames, JxCommonUtil::getSeasonScore(), JxCommonUtil::getGoldMoney());
     std::fflush(stdout);
 }
 

@@ -44,7 +44,7 @@ private:
     int runHeadless();
     int runWindowed();
     void setUpFiles();
-    // After a game: "result score=.. maxCombo=.. state=.. frames=..".
+    // After a game: "result score=.. maxCombo=.. state=.. frames=.. season=.. honey=..".
     void printResult(long frames) const;
 
     ProgramOptions options_;

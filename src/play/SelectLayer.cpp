@@ -89,7 +89,8 @@ void SelectLayer::onEnter() {
 void SelectLayer::keyBackClicked() { Log::info("select: the back key does nothing here"); }
 
 void SelectLayer::makeScreen() {
-    for (const char* sheet : {"selectItem.plist", "playAniSmall1.plist", "playAniSmall2.plist"}) Common::loadImage(sheet);
+    for (const char* sheet : {"common.plist", "selectItem.plist", "playAniSmall1.plist", "playAniSmall2.plist"})
+        Common::loadImage(sheet);
     common().makeCloud(this, 0);
     auto tint = Sprite::createWithSpriteFrameName("screenLockGray.png");
     tint->setPosition(common().centerPoint());
@@ -99,12 +100,7 @@ void SelectLayer::makeScreen() {
     }
     addChild(tint, 0);
 
-    board_ = Layer::create();
-    auto picture = Sprite::createWithSpriteFrameName("select_item_board.png");
-    picture->setAnchorPoint({0, 0});
-    board_->setContentSize(picture->getContentSize());
-    board_->setAnchorPoint({0.5f, 0.5f});
-    board_->addChild(picture, 0);
+    board_ = Sprite::createWithSpriteFrameName("select_item_board.png");
     for (const char* string : {"select_item_board_left_string.png", "select_item_board_right_string.png"}) {
         auto sprite = Sprite::createWithSpriteFrameName(string);
         sprite->setAnchorPoint({0, 0});
@@ -118,8 +114,9 @@ void SelectLayer::makeScreen() {
     words->setPosition(Common::ccnp(100, 380));
     words->runAction(RepeatForever::create(Sequence::create(JumpBy::create(0.3f, {0, 0}, -30, 1), DelayTime::create(1.7f))));
     board_->addChild(words, 2);
-    board_->addChild(Common::createSingleItemMenu("select_item_start_button", this, menu_selector(&SelectLayer::startAction),
-                                                  Common::ccnp(140, -15), 1, 1), 2);
+    startMenu_ = Common::createSingleItemMenu("select_item_start_button", this, menu_selector(&SelectLayer::startAction),
+                                              Common::ccnp(140, -15), 1, 1);
+    board_->addChild(startMenu_, 2);
     auto explain = Sprite::create();
     explain->setPosition(Common::ccnp(166, 252));
     board_->addChild(explain, 2, kExplainTag);

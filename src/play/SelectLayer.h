@@ -3,8 +3,10 @@
 #include "engine/core/CallbackGuard.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Label.h"
+#include "engine/scene/Menu.h"
 #include "engine/scene/MenuItemSprite.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 #include "shop/MoneyShopLayerDelegate.h"
 #include "ui/AlertLayerDelegate.h"
 #include "ui/ScrollView.h"
@@ -42,8 +44,9 @@ public:
     MenuItemSprite* itemButton(int index) const;
     bool isTicked(int index) const;
     bool isAvailable(int index) const;
-    Layer* board() const { return board_.get(); }
+    Sprite* board() const { return board_.get(); }
     ScrollView* scrollView() const;
+    Menu* startMenu() const { return startMenu_.get(); }
 
     void onEnter() override;
     void keyBackClicked() override;
@@ -89,8 +92,9 @@ private:
     void closeShop(MoneyShopLayer* shop);
     void showAlert(RefPtr<AlertLayer> alert, int tag, int item);
 
-    RefPtr<Layer> board_;
+    RefPtr<Sprite> board_;
     RefPtr<Label> goldLabel_;
+    RefPtr<Menu> startMenu_;
     std::vector<Item> items_;
     int touchedItem_ = -1;
     bool starting_ = false;

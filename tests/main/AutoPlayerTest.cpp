@@ -84,7 +84,7 @@ TEST(AutoPlayerGame, ASeededFastGameIsPlayedWholeAndTheSameOnEveryRun) {
     TempDirectory dir;
     const std::string arguments = "--headless --mini-play --autoplay --seed 7 --fast --quit-after 120 --data-dir " + dir.path();
     const std::string first = run(arguments);
-    const std::regex line(R"(result score=(\d+) maxCombo=(\d+) state=(\d+) frames=(\d+)\n)");
+    const std::regex line(R"(result score=(\d+) maxCombo=(\d+) state=(\d+) frames=(\d+) season=(\d+) honey=(\d+)\n)");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(first, m, line)) << first;
     EXPECT_GT(std::stoi(m[1]), 50000);  // well above zero: the bot makes matches all game long
