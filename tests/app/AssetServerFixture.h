@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -145,22 +146,26 @@ protected:
         std::lock_guard<std::mutex> lock(mutex_);
         asked_.clear();
     }
-    // A transfer that sends its first bytes and then holds until released (or the server stops).
+    // A transfer of the served file that sends its first bytes and then holds: released, it sends
+    // the rest; a stopping server cuts it.
     void holdTransfer(const std::string& name) {
-        answer(name, [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content_provider(1 << 20, "application/octet-stream",
-                                          [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        std::string bytes = text(servedDir() + name);
+        answer(name, [this, bytes](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(bytes.size(), "application/octet-stream",
+                                          [this, bytes](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                               if (offset == 0) {
-                                                  sink.write(std::string(1000, 'x').data(), 1000);
+                                                  sink.write(bytes.data(), std::min<std::size_t>(1000, bytes.size()));
                                                   started_ = true;
                                                   return true;
                                               }
                                               while (!released_ && !server_.stopping()) server_.wait(5);
-                                              return false;
+                                              if (!released_) return false;
+                                              sink.write(bytes.data() + offset, bytes.size() - offset);
+                                              return true;
                                           });
         });
     }
-    // The held transfer fails; the file is served as usual from now on.
+    // The held transfer goes on; later requests are served as usual.
     void release(const std::string& name) {
         released_ = true;
         answer(name, nullptr);

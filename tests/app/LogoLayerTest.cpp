@@ -70,6 +70,7 @@ TEST_F(LogoLayerTest, CurrentContentGoesToTheLoginRightAfterTheLogoWithoutTheGau
 TEST_F(LogoLayerTest, AFirstStartShowsTheGaugeUntilTheArchiveIsInThenTheLogin) {
     holdTransfer("assets.zip");
     LogoLayer* layer = start();
+    ASSERT_TRUE(waitFor([&] { return started_.load(); }));
     harness_.run(LogoLayer::kLogoDelay + LogoLayer::kLogoSeconds + 0.1);
     EXPECT_TRUE(shows(layer, LogoLayer::kGaugeTag));
     EXPECT_TRUE(shows(layer, LogoLayer::kGaugeCapTag));
