@@ -15,6 +15,8 @@
 #include "engine/scene/Sprite.h"
 #include "profile/ContentTables.h"
 #include "profile/JxCommonUtil.h"
+#include "shop/MoneyShopLayer.h"
+#include "shop/MoneyShopPage.h"
 #include "shop/MyRoomShopLayer.h"
 #include "shop/WeaponShopLayer.h"
 #include "social/ImageDownloader.h"
@@ -488,11 +490,46 @@ void MyRoomLayer::alertButtonAction(AlertLayer* alert, int button) {
         updateKingIndex();
         break;
     case kDiamondAlert:
-        // The money shop is not part of this build yet: buying closes as the shop would when left.
-        if (yes) Log::info("my room: the money shop (type 2) is not in this build");
-        alert->removeFromParent();
-        removeChildByTag(kBuyKingAlert);
+        if (yes) {
+            openMoneyShop(value);
+        } else {
+            alert->removeFromParent();
+            removeChildByTag(kBuyKingAlert);
+        }
         break;
     default: alert->removeFromParent(); break;
     }
+}
+
+// ---------------------------------------------------------------- the money shop
+
+void MyRoomLayer::openMoneyShop(int king) {
+    if (getChildByTag(kMoneyShopTag)) return;
+    const Dictionary* entry = kings()->dictionaryAtIndex(static_cast<std::size_t>(king));
+    int need = (entry ? entry->intForKey("price") : 0) - JxCommonUtil::getDiamondMoney();
+    auto shop = MoneyShopLayer::create();
+    shop->setScale(common().screenScale());
+    shop->setAnchorPoint({0, 0});
+    shop->setPosition(common().ccspZero());
+    shop->setDelegate(this);
+    shop->setPendingIndex(king);
+    addChild(shop, kAlertZ + 1, kMoneyShopTag);
+    shop->setType(MoneyShopPage::kDiamond, need);
+}
+
+void MyRoomLayer::moneyShopLayerSelect(MoneyShopLayer* shop, int) {
+    RefPtr<MoneyShopLayer> keep = shop;
+    int king = shop->getPendingIndex();
+    shop->removeFromParent();
+    removeChildByTag(kDiamondAlert);
+    Log::info("diaMoney = %d", JxCommonUtil::getDiamondMoney());
+    characterPurchaseAction(king);
+    Log::info("~~~~~~~select");
+}
+
+void MyRoomLayer::moneyShopLayerExit(MoneyShopLayer* shop) {
+    shop->removeFromParent();
+    removeChildByTag(kDiamondAlert);
+    removeChildByTag(kBuyKingAlert);
+    Log::info("~~~~~~~exit");
 }

@@ -5,6 +5,7 @@
 #include "engine/core/CallbackGuard.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
+#include "shop/MoneyShopLayerDelegate.h"
 #include "shop/MyRoomShopLayerDelegate.h"
 #include "shop/WeaponShopLayerDelegate.h"
 #include "social/ImageDownloaderDelegate.h"
@@ -22,6 +23,7 @@ class MyRoomLayer : public Layer,
                     public MyRoomShopLayerDelegate,
                     public WeaponShopLayerDelegate,
                     public AlertLayerDelegate,
+                    public MoneyShopLayerDelegate,
                     public ImageDownloaderDelegate {
 public:
     enum Tag {
@@ -68,6 +70,8 @@ public:
     void myRoomShopLayerExit(MyRoomShopLayer* shop, bool move) override;
     void weaponShopLayerExit(WeaponShopLayer* shop, bool move) override;
     void completionHandler(ImageDownloader* downloader) override;
+    void moneyShopLayerExit(MoneyShopLayer* shop) override;
+    void moneyShopLayerSelect(MoneyShopLayer* shop, int tag) override;
 
     void changeCharacterBegin(int king);
     void characterPurchaseAction(int king);
@@ -100,6 +104,7 @@ private:
     void kingPurchase();
     void onKingPurchaseComplete();
     void showAlert(RefPtr<AlertLayer> alert, int tag, int value);
+    void openMoneyShop(int king);
     static std::string kingButtonFrame(int king, const std::string& state);
 
     RefPtr<Array> kingArray_;

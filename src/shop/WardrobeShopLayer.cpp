@@ -10,6 +10,8 @@
 #include "engine/scene/MenuItemSprite.h"
 #include "engine/scene/Sprite.h"
 #include "profile/JxCommonUtil.h"
+#include "shop/MoneyShopLayer.h"
+#include "shop/MoneyShopPage.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
 #include "ui/DiamondAlert.h"
@@ -290,15 +292,46 @@ void WardrobeShopLayer::plusButtonAction(Ref*) {
     app().playEffect(kClick);
     if (!listTouchable_) return;
     setListTouchable(false);
-    openMoneyShop(kMoneyShopFromPlus, look_.moneyInDiamonds ? 2 : 0, 0, -1);
+    openMoneyShop(kMoneyShopFromPlus, look_.moneyInDiamonds ? MoneyShopPage::kDiamond : MoneyShopPage::kGold, 0, -1);
 }
 
-// The money shop is not part of this build yet: the request is logged and the shop behaves as
-// if it had been closed without buying.
+// Inside this layer (already scaled), the money shop stands at the origin unscaled.
 void WardrobeShopLayer::openMoneyShop(int shopTag, int type, int amount, int row) {
-    Log::info("shop: the money shop (tag %d, type %d, amount %d, row %d) is not in this build", shopTag, type, amount,
-              row);
+    moneyShopRow_ = row;
+    removeChildByTag(shopTag);
+    auto shop = MoneyShopLayer::create();
+    shop->setDelegate(this);
+    shop->setAnchorPoint({0, 0});
+    shop->setPendingIndex(row);
+    addChild(shop, kAlertZ + 1, shopTag);
+    shop->setType(type, amount);
+}
+
+int WardrobeShopLayer::alertOfMoneyShop(int shopTag) const {
+    if (shopTag == kMoneyShopForGold) return look_.goldAlertTag;
+    if (shopTag == kMoneyShopForDiamonds) return look_.diamondAlertTag;
+    return -1;
+}
+
+void WardrobeShopLayer::moneyShopLayerSelect(MoneyShopLayer* shop, int) {
+    RefPtr<MoneyShopLayer> keep = shop;
+    int tag = shop->getTag();
+    if (tag == kMoneyShopFromPlus) {
+        shop->removeFromParent();
+    } else {
+        purchase(shop, moneyShopRow_);  // too little still: the shop stays open
+        removeChildByTag(alertOfMoneyShop(tag));
+    }
     setListTouchable(true);
+    refreshMoneyLabel();
+}
+
+void WardrobeShopLayer::moneyShopLayerExit(MoneyShopLayer* shop) {
+    int tag = shop->getTag();
+    shop->removeFromParent();
+    removeChildByTag(alertOfMoneyShop(tag));
+    setListTouchable(true);
+    refreshMoneyLabel();
 }
 
 void WardrobeShopLayer::closeAlert(AlertLayer* alert) {
@@ -337,14 +370,14 @@ void WardrobeShopLayer::alertButtonAction(AlertLayer* alert, int button) {
     }
     if (tag == look_.goldAlertTag || tag == look_.diamondAlertTag) {
         bool diamonds = tag == look_.diamondAlertTag;
-        alert->removeFromParent();
         if (!yes) {
-            setListTouchable(true);
+            closeAlert(alert);
             return;
         }
         int have = diamonds ? JxCommonUtil::getDiamondMoney() : JxCommonUtil::getGoldMoney();
         int need = static_cast<int>(priceOfRow(value).amount) - have;
-        openMoneyShop(diamonds ? kMoneyShopForDiamonds : kMoneyShopForGold, diamonds ? 2 : 0, need, value);
+        openMoneyShop(diamonds ? kMoneyShopForDiamonds : kMoneyShopForGold,
+                      diamonds ? MoneyShopPage::kDiamond : MoneyShopPage::kGold, need, value);
         return;
     }
     closeAlert(alert);

@@ -8,6 +8,7 @@
 #include "engine/core/Dictionary.h"
 #include "engine/scene/Layer.h"
 #include "profile/ContentTables.h"
+#include "shop/MoneyShopLayerDelegate.h"
 #include "ui/AlertLayerDelegate.h"
 #include "ui/TableViewDataSource.h"
 #include "ui/TableViewDelegate.h"
@@ -28,7 +29,8 @@ class TableView;
 class WardrobeShopLayer : public Layer,
                           public TableViewDataSource,
                           public TableViewDelegate,
-                          public AlertLayerDelegate {
+                          public AlertLayerDelegate,
+                          public MoneyShopLayerDelegate {
 public:
     enum Tag {
         kLockTag = 1,
@@ -68,6 +70,8 @@ public:
     void plusButtonAction(Ref* sender);
     void keyBackClicked() override;
     void alertButtonAction(AlertLayer* alert, int button) override;
+    void moneyShopLayerExit(MoneyShopLayer* shop) override;
+    void moneyShopLayerSelect(MoneyShopLayer* shop, int tag) override;
     // Pays for row r when the money covers it, then saves; nothing changes when it does not.
     // The owner (the buy board or the money shop) is removed.
     void purchase(Node* owner, int row);
@@ -147,6 +151,8 @@ private:
     void onLeaveSaved(bool move);
     void openMoneyShop(int shopTag, int type, int amount, int row);
     void closeAlert(AlertLayer* alert);
+    // The shortage alert a money shop was opened from.
+    int alertOfMoneyShop(int shopTag) const;
 
     Look look_;
     std::vector<int> entries_;  // content positions of the listed goods
@@ -154,5 +160,6 @@ private:
     Node* board_ = nullptr;
     bool listTouchable_ = true;
     bool leaving_ = false;
+    int moneyShopRow_ = -1;  // the row a money shop was opened for
     CallbackGuard guard_{this};
 };

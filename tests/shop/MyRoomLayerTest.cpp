@@ -6,6 +6,8 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
+#include "shop/MoneyShopLayer.h"
+#include "shop/MoneyShopPage.h"
 #include "shop/MyRoomLayer.h"
 #include "shop/MyRoomShopLayer.h"
 #include "shop/RoomFixture.h"
@@ -126,6 +128,15 @@ TEST_F(MyRoomLayerTest, TooFewDiamondsForAKingShowTheDiamondAlertAndChangeNothin
     EXPECT_NE(room->getChildByTag(MyRoomLayer::kBuyKingAlert), nullptr) << "the buy board stays beneath";
     EXPECT_EQ(JxCommonUtil::getDiamondMoney(), 29);
     EXPECT_FALSE(JxCommonUtil::isActiveKing(1));
+
+    answer(room, MyRoomLayer::kDiamondAlert, AlertLayer::kYesButton);
+    auto* money = dynamic_cast<MoneyShopLayer*>(room->getChildByTag(MyRoomLayer::kMoneyShopTag));
+    ASSERT_NE(money, nullptr);
+    EXPECT_EQ(money->getType(), MoneyShopPage::kDiamond);
+    EXPECT_EQ(money->getNeed(), 1);
+    room->moneyShopLayerExit(money);
+    EXPECT_EQ(room->getChildByTag(MyRoomLayer::kDiamondAlert), nullptr);
+    EXPECT_EQ(room->getChildByTag(MyRoomLayer::kBuyKingAlert), nullptr) << "leaving the shop ends the purchase";
 }
 
 TEST_F(MyRoomLayerTest, TheBackKeyWaitsWhileAShopIsOpenAndLeavesOtherwise) {

@@ -4,6 +4,8 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
+#include "shop/MoneyShopLayer.h"
+#include "shop/MoneyShopPage.h"
 #include "shop/MyRoomShopLayer.h"
 #include "shop/RoomFixture.h"
 #include "shop/WeaponShopLayer.h"
@@ -239,4 +241,26 @@ TEST_F(WardrobeShopTest, AWeaponBoughtWithDiamondsIsCarried) {
     EXPECT_TRUE(JxCommonUtil::isPurchasedWeapon(2));
     EXPECT_EQ(storedWorn("PD", "WP"), 3);
     EXPECT_EQ(storedMoney("dia"), 0);
+}
+
+TEST_F(WardrobeShopTest, AShortageOpensTheMoneyShopForTheDifferenceAndBuysOnceItCovers) {
+    enter(1000, 0);
+    MyRoomShopLayer* shop = accessories();
+    shop->tableBuyAction(rowItem(kGlasses).get());
+    answer(shop, 6, AlertLayer::kYesButton);
+    auto* money = dynamic_cast<MoneyShopLayer*>(shop->getChildByTag(WardrobeShopLayer::kMoneyShopForGold));
+    ASSERT_NE(money, nullptr);
+    EXPECT_EQ(money->getType(), MoneyShopPage::kGold);
+    EXPECT_EQ(money->getNeed(), 200);
+
+    shop->moneyShopLayerSelect(money, 0);  // bought too little: nothing happens, the shop stays
+    EXPECT_EQ(shop->getChildByTag(WardrobeShopLayer::kMoneyShopForGold), money);
+    EXPECT_FALSE(JxCommonUtil::isPurchasedAccessory(kGlasses));
+    JxCommonUtil::addGoldMoney(500);
+    shop->moneyShopLayerSelect(money, 0);
+    EXPECT_EQ(shop->getChildByTag(WardrobeShopLayer::kMoneyShopForGold), nullptr);
+    EXPECT_EQ(shop->getChildByTag(6), nullptr) << "the shortage alert goes with it";
+    EXPECT_TRUE(JxCommonUtil::isPurchasedAccessory(kGlasses));
+    EXPECT_EQ(JxCommonUtil::getGoldMoney(), 300);
+    ASSERT_TRUE(framesUntil([&] { return storedMoney("gold") == 300; }));
 }
