@@ -19,6 +19,8 @@
 #include "profile/JxCommonUtil.h"
 #include "shop/MoneyShopLayer.h"
 #include "social/FriendTableDataSource.h"
+#include "social/InvitationLayer.h"
+#include "social/MessageBoxLayer.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
 #include "ui/Gauge.h"
@@ -37,6 +39,18 @@ constexpr const char* kConfirmSound = "sound/use_lock_item.mp3";
 constexpr const char* kStatusHint = "원하는 글을 입력하세요.";
 
 GameApplication& app() { return GameApplication::getInstance(); }
+
+RefPtr<MessageBoxLayer> makeMessageBoxLayer(MessageBoxLayerDelegate* delegate) {
+    auto box = MessageBoxLayer::create();
+    box->setDelegate(delegate);
+    return box;
+}
+
+RefPtr<InvitationLayer> makeInvitationLayer(InvitationLayerDelegate* delegate) {
+    auto panel = InvitationLayer::create();
+    panel->setDelegate(delegate);
+    return panel;
+}
 const Common& common() { return Common::sharedUtil(); }
 
 // A design point inside a panel scaled by the screen scale.
@@ -556,8 +570,16 @@ void IntroLayer::buttonRealAction(Ref* sender) {
         menuLayerSetActive(true);
         pushGame();
         break;
-    case kInvitationButtonTag: showComingSoon("invitations"); break;
-    case kMessageButtonTag: showComingSoon("the message box"); break;
+    case kInvitationButtonTag:
+        if (getChildByTag(kInvitationTag)) break;
+        menuLayerSetActive(false);
+        addChild(makeInvitationLayer(this), kPopupZ, kInvitationTag);
+        break;
+    case kMessageButtonTag:
+        if (getChildByTag(kMessageBoxTag)) break;
+        menuLayerSetActive(false);
+        addChild(makeMessageBoxLayer(this), kPopupZ, kMessageBoxTag);
+        break;
     case kSettingButtonTag: showComingSoon("settings"); break;
     case kMyRoomTag: showComingSoon("my room"); break;
     default: break;
@@ -594,6 +616,13 @@ void IntroLayer::moneyShopLayerSelect(MoneyShopLayer* shop, int) {
     shop->removeFromParent();
     setActiveWithCheckAlert();
     getUserInfo(shopTag == kHeartShopTag ? kHeartShopTag : -1);
+}
+
+void IntroLayer::MessageBoxLayerFinishAction(MessageBoxLayer*) { getUserInfo(-1); }
+
+void IntroLayer::invitationFinishAction(InvitationLayer* panel) {
+    panel->removeFromParent();
+    getUserInfo(-1);
 }
 
 void IntroLayer::showComingSoon(const std::string& what) {

@@ -9,6 +9,8 @@
 #include "bridge/GameFriends.h"
 #include "shop/MoneyShopLayerDelegate.h"
 #include "social/FriendTableDataSourceDelegate.h"
+#include "social/InvitationLayerDelegate.h"
+#include "social/MessageBoxLayerDelegate.h"
 #include "ui/AlertLayerDelegate.h"
 
 class FriendTableDataSource;
@@ -25,6 +27,8 @@ class TableView;
 // screens this build does not have yet show a short "coming soon" notice.
 class IntroLayer : public Layer,
                    public FriendTableDataSourceDelegate,
+                   public MessageBoxLayerDelegate,
+                   public InvitationLayerDelegate,
                    public AlertLayerDelegate,
                    public MoneyShopLayerDelegate,
                    public EditBoxDelegate {
@@ -114,6 +118,9 @@ public:
     // ---- buttons
     void buttonAction(Ref* sender);
     void buttonRealAction(Ref* sender);
+    // The message box and the invitation panel tell home when they close; the record is reloaded.
+    void MessageBoxLayerFinishAction(MessageBoxLayer* layer) override;
+    void invitationFinishAction(InvitationLayer* layer) override;
     void purchaseMoneyAction(Ref* sender);
     // The money shop over the screen, tagged as the button that opened it (2 and 10: hearts,
     // 9: diamonds, else honey); a purchase under tag 2 retries the start once the hearts arrived.

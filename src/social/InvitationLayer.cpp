@@ -234,7 +234,7 @@ RefPtr<TableViewCell> InvitationLayer::tableCellAtIndex(TableView* table, unsign
         picture->setScale(0.8f);
         cell->addChild(picture, 1, kCellPictureTag);
         cell->addChild(RowParts::label(Common::ccnp(70, 35)), 1, kCellNameTag);
-        cell->addChild(RowParts::sprite("picture_outline_on_inviting.png", Common::ccnp(136.5f, 31), {0.5f, 0.5f}), 2,
+        cell->addChild(RowParts::sprite("picture_outline_on_inviting.png", RowParts::kOutlineCentre, {0.5f, 0.5f}), 2,
                        kCellOutlineTag);
         cell->addChild(Common::createSingleItemMenuForScroll("send_invitation_button", this,
                                                              menu_selector(&InvitationLayer::sendHeartAction),

@@ -141,7 +141,7 @@ RefPtr<TableViewCell> MessageBoxLayer::tableCellAtIndex(TableView* table, unsign
         cell->addChild(picture, 1, kCellPictureTag);
         cell->addChild(RowParts::label(Common::ccnp(75, 32)), 1, kCellFirstLineTag);
         cell->addChild(RowParts::label(Common::ccnp(75, 14)), 1, kCellSecondLineTag);
-        cell->addChild(RowParts::sprite("picture_outline_on_messagebox.png", Common::ccnp(136.5f, 31), {0.5f, 0.5f}), 2,
+        cell->addChild(RowParts::sprite("picture_outline_on_messagebox.png", RowParts::kOutlineCentre, {0.5f, 0.5f}), 2,
                        kCellOutlineTag);
         cell->addChild(Common::createSingleItemMenuForScroll("receive_strawberry_button", this,
                                                              menu_selector(&MessageBoxLayer::receiveButtonAction),

@@ -15,6 +15,9 @@ class RowParts {
 public:
     static constexpr float kTextSize = 25;
     static const Color3B kTextColor;
+    // The picture outline's place: centred on the row's picture (at (20, 9), scale 0.8), as the
+    // outline art is the picture's size.
+    static constexpr Point kOutlineCentre{2 * 20 + 48, 2 * 9 + 48};
 
     // A sprite of the frame at the position, anchored at its lower left unless said otherwise.
     static RefPtr<Sprite> sprite(const std::string& frame, Point position, Point anchor = {0, 0});

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/GameApplication.h"
+#include "bridge/GameFriends.h"
+#include "bridge/KakaoNativeExtension.h"
+#include "bridge/KakaoResponseHandler.h"
+#include "engine/director/Director.h"
+#include "engine/net/HttpClient.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/LayerColor.h"
+#include "engine/scene/Scene.h"
+#include "engine/sdl/SdlBackend.h"
+#include "host/HostAnswerRouter.h"
+#include "host/desktop/DesktopServiceTransport.h"
+#include "main/GameServiceConnection.h"
+#include "profile/ContentTables.h"
+#include "profile/JxCommonUtil.h"
+#include "social/EventMessageLoader.h"
+#include "social/EventNoticeLayer.h"
+#include "social/InvitationLayer.h"
+#include "social/MessageBoxLayer.h"
+#include "social/RankingArt.h"
+#include "support/TempDirectory.h"
+#include "ui/Common.h"
+
+// The message box, the invitation panel and an event notice in a window, against the game
+// service and the message and invitation servers this program runs (in this process, over
+// loopback HTTP), with the build's art. Each picture is written to the file that
+// $ZUMBLO_MESSAGEBOX_SCREENSHOT, $ZUMBLO_INVITATION_SCREENSHOT or $ZUMBLO_NOTICE_SCREENSHOT
+// names, when set.
+class SocialWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedWritablePath_ = FileUtils::getInstance().getWritablePath();
+        FileUtils::getInstance().setWritablePath(dir_.path());
+        UserDefault::getInstance().reset();
+        SdlWindow::Options options;
+        options.vsync = false;
+        options.visible = false;
+        std::string error;
+        backend_ = SdlBackend::create(options, &error);
+        if (!backend_) GTEST_SKIP() << "no window: " << error;
+        art_ = std::make_unique<RankingArt>();
+        GameApplication::reset();
+        GameApplication::getInstance().setConfigDic(ContentTables::loadFile(RankingArt::assetDir() + "config.plist"));
+        connection_ = GameServiceConnection::open({"", "", dir_.path()});
+        ASSERT_FALSE(connection_->baseUrl().empty());
+        GameApplication::getInstance().assetServerRoot = connection_->baseUrl();
+        HostAnswerRouter::setMainThreadPoster([](std::function<void()> work) {
+            Director::getInstance().runOnMainThread(std::move(work));
+        });
+        KakaoNativeExtension::getInstance().setTransport(connection_->transport());
+    }
+    void TearDown() override {
+        KakaoNativeExtension::getInstance().setTransport(nullptr);
+        HostAnswerRouter::setMainThreadPoster({});
+        connection_.reset();
+        HttpClient::getInstance().cancelAll();
+        Director::getInstance().reset();
+        KakaoResponseHandler::getInstance().reset();
+        KakaoNativeExtension::getInstance().reset();
+        GameFriends::getInstance().clear();
+        GameApplication::reset();
+        art_.reset();
+        TextureCache::getInstance().removeAllTextures();
+        backend_.reset();
+        UserDefault::getInstance().reset();
+        FileUtils::getInstance().setWritablePath(savedWritablePath_);
+    }
+    bool framesUntil(const std::function<bool()>& done, int limit = 600) {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            backend_->pumpEvents();
+            backend_->frame(1.0f / 60);
+            SDL_Delay(5);
+        }
+        return done();
+    }
+    // The player's record, friends and the message server's lists, as the loading screen leaves them.
+    void loadPlayer() {
+        KakaoNativeExtension& bridge = KakaoNativeExtension::getInstance();
+        int answered = 0, failed = 0;
+        auto ok = [&] { ++answered; };
+        auto err = [&](const std::string&, const std::string&) { ++failed; };
+        bridge.init(ok, err);
+        bridge.tokenListener(ok, err);
+        bridge.login(ok, err);
+        bridge.loadGameInfo(ok, err);
+        bridge.loadGameUserInfo([&](int) { ++answered; }, [&](const std::string&, const std::string&, int) { ++failed; },
+                                -1);
+        bridge.loadGameFriends(ok, err);
+        ASSERT_TRUE(framesUntil([&] { return answered + failed == 6; }));
+        ASSERT_EQ(failed, 0);
+    }
+    // A new screen with the home screen's sky, for the layer made next.
+    Scene* newScreen() {
+        Director::getInstance().reset();
+        auto scene = Scene::create();
+        scene->addChild(LayerColor::create({0, 255, 255, 255}));
+        Common::sharedUtil().makeCloud(scene.get(), 0);
+        Director::getInstance().runWithScene(scene);
+        return scene.get();
+    }
+    void save(const char* variable) {
+        const char* wanted = std::getenv(variable);
+        std::string path = wanted && *wanted ? wanted : dir_.file(std::string(variable) + ".png");
+        EXPECT_TRUE(backend_->saveScreenshot(path)) << path;
+    }
+
+    TempDirectory dir_;
+    std::string savedWritablePath_;
+    std::unique_ptr<SdlBackend> backend_;
+    std::unique_ptr<RankingArt> art_;
+    std::unique_ptr<GameServiceConnection> connection_;
+};
+
+TEST_F(SocialWindowTest, MessageBoxInvitationsAndANotice) {
+    loadPlayer();
+    Scene* screen = newScreen();
+    auto box = MessageBoxLayer::create();
+    MessageBoxLayer* shownBox = box.get();
+    screen->addChild(box, 1);
+    // The welcome heart of the service and the welcome gifts of the message server.
+    ASSERT_TRUE(framesUntil([&] { return shownBox->numberOfCellsInTableView(shownBox->table()) >= 3; }));
+    framesUntil([] { return false; }, 150);
+    save("ZUMBLO_MESSAGEBOX_SCREENSHOT");
+
+    screen = newScreen();
+    auto panel = InvitationLayer::create();
+    InvitationLayer* shownPanel = panel.get();
+    screen->addChild(panel, 1);
+    ASSERT_TRUE(framesUntil([&] { return shownPanel->isCountKnown(); }));
+    EXPECT_GT(shownPanel->numberOfCellsInTableView(shownPanel->table()), 5u);
+    framesUntil([] { return false; }, 150);
+    save("ZUMBLO_INVITATION_SCREENSHOT");
+
+    bool finished = false;
+    screen = newScreen();
+    auto notices = EventNoticeLayer::create([&] { finished = true; });
+    EventNoticeLayer* shownNotices = notices.get();
+    screen->addChild(notices, 1);
+    shownNotices->start(JxCommonUtil::getActionEvents());
+    ASSERT_GT(shownNotices->noticeCount(), 0u) << "the box's download brought the notices";
+    ASSERT_TRUE(framesUntil([&] { return shownNotices->shownNotice() == 0; }));
+    framesUntil([] { return false; }, 20);
+    save("ZUMBLO_NOTICE_SCREENSHOT");
+    EXPECT_FALSE(finished);
+}
