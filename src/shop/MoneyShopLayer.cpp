@@ -91,6 +91,9 @@ void MoneyShopLayer::makeScreen() {
                                                  Common::ccnp(260, 365), 1, 1),
                     1, kBackMenuTag);
     for (const MoneyLabel& money : kMoneyLabels) {
+        auto icon = Sprite::createWithSpriteFrameName(std::string("shop_board_") + money.key + "_icon.png");
+        icon->setPosition(centre);
+        board->addChild(icon);
         auto label = Label::create(JxCommonUtil::getFormatedMoneyStr(money.key), "zumblo.ttf", 25);
         label->setColor({114, 12, 111});
         label->setAnchorPoint({0.5f, 0});
