@@ -3,6 +3,10 @@
 #include <httplib.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
+
+#include "bridge/JsonMembers.h"
+#include "host/desktop/HttpServiceClient.h"
 #include "server/MessageRoute.h"
 #include "server/ServiceHttpServer.h"
 #include "service/LocalGameService.h"
@@ -143,4 +147,61 @@ TEST_F(MakerServersTest, MalformedOrForeignRequestsAreRefused) {
         ASSERT_TRUE(answer.IsObject()) << c.path << " " << c.body;
         EXPECT_FALSE(succeeded(answer)) << c.path << " " << c.body;
     }
+}
+
+// Two game instances on one server, each through its own service client (as two programs with
+// --server would be): each sends the other a heart and sees the other's in its messages, and
+// each invites a messenger friend, whose count the invitation server keeps per player.
+TEST_F(MakerServersTest, TwoInstancesSendEachOtherAHeartAndCountTheirInvitations) {
+    struct Instance {
+        std::unique_ptr<HttpServiceClient> client;
+        std::string device;
+        TokenPair tokens;
+        rapidjson::Document send(const std::string& text) {
+            rapidjson::Document answer;
+            std::optional<ServiceReply> reply = client->exchange({text, tokens, device, device, {}});
+            for (const ServiceAnswer& part : reply ? *reply : ServiceReply{}) {
+                answer.Parse(part.text.c_str());
+                if (JsonMembers::text(answer, "action") != "Token") return answer;
+                const rapidjson::Value* r = JsonMembers::object(answer, "result");
+                tokens = {JsonMembers::text(*r, "access_token"), JsonMembers::text(*r, "refresh_token")};
+            }
+            return answer;
+        }
+    };
+    Instance a{HttpServiceClient::create(server_->baseUrl()), "device-a", {}};
+    Instance b{HttpServiceClient::create(server_->baseUrl()), "device-b", {}};
+    a.send("{\"action\":\"Login\"}");
+    b.send("{\"action\":\"Login\"}");
+    auto heartTo = [](long long id) {
+        return "{\"action\":\"SendGameMessage\",\"receiver_id\":\"" + std::to_string(id) +
+               "\",\"talkMessage\":\"t\",\"gameMessage\":\"g\",\"heart\":\"1\",\"executeUrl\":\"x\",\"data\":\"d\",\"tag\":0}";
+    };
+    EXPECT_TRUE(JsonMembers::object(a.send(heartTo(ben_)), "result"));
+    EXPECT_TRUE(JsonMembers::object(b.send(heartTo(ana_)), "result"));
+    auto senders = [](Instance& instance) {
+        std::vector<std::string> ids;
+        rapidjson::Document box = instance.send("{\"action\":\"LoadGameMessages\"}");
+        if (const rapidjson::Value* list = JsonMembers::array(*JsonMembers::object(box, "result"), "messages"))
+            for (const auto& m : list->GetArray()) ids.push_back(JsonMembers::idText(m, "sender_id"));
+        return ids;
+    };
+    std::vector<std::string> toAna = senders(a), toBen = senders(b);
+    EXPECT_NE(std::find(toAna.begin(), toAna.end(), id(ben_)), toAna.end());
+    EXPECT_NE(std::find(toBen.begin(), toBen.end(), id(ana_)), toBen.end());
+
+    // The messenger friends (not playing) are the ones invited; both instances see the same circle.
+    long long invitee = 0;
+    service_->runInTransaction([&](ServiceStore& store, long long) {
+        invitee = store.queryInteger("SELECT MIN(user_id) FROM accounts WHERE kind = 2 AND supported_device = 1", {});
+    });
+    for (Instance* instance : {&a, &b}) {
+        rapidjson::Document sent = instance->send("{\"action\":\"SendInviteGameMessage\",\"receiver_id\":\"" +
+                                                  std::to_string(invitee) + "\",\"talkMessage\":\"t\",\"executeUrl\":\"x\",\"tag\":0}");
+        EXPECT_TRUE(JsonMembers::object(sent, "result")) << instance->device;
+    }
+    post("/invite/ver1.0/addInviteCount.php", "{\"KakaoId\":" + id(ana_) + ",\"AddValue\":1}");
+    post("/invite/ver1.0/addInviteCount.php", "{\"KakaoId\":" + id(ben_) + ",\"AddValue\":1}");
+    EXPECT_EQ(post("/invite/ver1.0/reqInviteCount.php", "{\"KakaoId\":" + id(ana_) + "}")["count"].GetInt64(), 1);
+    EXPECT_EQ(post("/invite/ver1.0/reqInviteCount.php", "{\"KakaoId\":" + id(ben_) + "}")["count"].GetInt64(), 1);
 }
