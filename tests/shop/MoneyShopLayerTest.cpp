@@ -277,3 +277,15 @@ TEST_F(MoneyShopFixture, PacksBelowTheNeedAreLockedAndAFailedSaveIsRetried) {
     EXPECT_EQ(storedMoney("gold"), 7000);
     EXPECT_EQ(storedMoney("dia"), 14);
 }
+
+TEST_F(MoneyShopFixture, AShopFreedBeforeTheStoreAnswersCallsNothing) {
+    startService();
+    setPlayer(0, 0, 5);
+    Shop* shop = openShop(MoneyShopPage::kDiamond);
+    buy(shop, 0);
+    shop->removeFromParent();  // freed: nothing else holds it
+    frames(3);
+    EXPECT_EQ(count("InAppPurchaseRequest"), 1);
+    EXPECT_EQ(count("UpdatePrivateData"), 0);
+    EXPECT_EQ(JxCommonUtil::getDiamondMoney(), 0);
+}
