@@ -203,7 +203,7 @@ bool AutoPlayer::pressScreenButton(const PlayLayer* game) {
     Menu* menu = nullptr;
     if (auto* results = game ? dynamic_cast<ResultsLayer*>(game->getChildByTag(PlayLayer::kResultsTag)) : nullptr)
         menu = results->waitingMenu();
-    else if (SelectLayer* select = runningSelection()) menu = select->startMenu();
+    else if (SelectLayer* select = runningSelection()) menu = select->waitingMenu();
     else return false;
     if (!menu || !menu->isEnabled()) {
         waitingMenu_ = nullptr;

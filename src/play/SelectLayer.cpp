@@ -10,6 +10,7 @@
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Sprite.h"
+#include "play/MissionLayer.h"
 #include "play/PlayLayer.h"
 #include "profile/ContentTables.h"
 #include "profile/JxCommonUtil.h"
@@ -211,6 +212,11 @@ void SelectLayer::makeItemMenu() {
     board_->addChild(scroll, 1, kScrollTag);
 }
 
+Menu* SelectLayer::waitingMenu() const {
+    if (auto* mission = dynamic_cast<MissionLayer*>(getChildByTag(kMissionTag))) return mission->startMenu();
+    return starting_ ? nullptr : startMenu_.get();
+}
+
 ScrollView* SelectLayer::scrollView() const { return dynamic_cast<ScrollView*>(board_->getChildByTag(kScrollTag)); }
 
 SelectLayer::Item* SelectLayer::itemFor(int index) {
@@ -392,8 +398,9 @@ void SelectLayer::startAction(Ref*) {
 void SelectLayer::updateForStart() {
     JxCommonUtil::updatePrivateData(
         guard_.wrap([this](int) {
-            Log::info("select: the mission slot machine is not there yet; the game starts without a mission");
-            doneMissionLayer(-1);
+            auto mission = MissionLayer::create();
+            mission->setDelegate(this);
+            addChild(mission, kAlertZ, kMissionTag);
         }),
         guard_.wrap([this](const std::string&, const std::string&, int) {
             auto alert = AlertLayer::createWithBoardName(kConnectionBoard, 2, this, kStartRetryTag);

@@ -7,6 +7,7 @@
 #include "engine/scene/MenuItemSprite.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "play/MissionLayerDelegate.h"
 #include "shop/MoneyShopLayerDelegate.h"
 #include "ui/AlertLayerDelegate.h"
 #include "ui/ScrollView.h"
@@ -16,7 +17,11 @@ class Dictionary;
 // The screen between home and a game: the player ticks play items (paid in gold at once,
 // refunded on untick), unlocks locked ones with diamonds, and presses start, which records the
 // choice in the application, saves the private data and starts the game. No way back.
-class SelectLayer : public Layer, public AlertLayerDelegate, public MoneyShopLayerDelegate, public ScrollViewDelegate {
+class SelectLayer : public Layer,
+                    public AlertLayerDelegate,
+                    public MoneyShopLayerDelegate,
+                    public ScrollViewDelegate,
+                    public MissionLayerDelegate {
 public:
     static constexpr int kBoardTag = 2;
     static constexpr int kScrollTag = 3;
@@ -33,6 +38,7 @@ public:
     static constexpr int kUnlockRetryTag = 23;
     static constexpr int kStartRetryTag = 24;
     static constexpr int kStartSaveTag = 25;
+    static constexpr int kMissionTag = 30;
     static constexpr int kFirstShownItem = 7;
 
     static RefPtr<Scene> scene();
@@ -47,6 +53,8 @@ public:
     Sprite* board() const { return board_.get(); }
     ScrollView* scrollView() const;
     Menu* startMenu() const { return startMenu_.get(); }
+    // The button the player is asked to press: start, then the slot machine's start (null between).
+    Menu* waitingMenu() const;
 
     void onEnter() override;
     void keyBackClicked() override;
@@ -57,7 +65,7 @@ public:
     void plusMenuAction(Ref* sender);
     void upgradeAction(Ref* sender);
     // The mission drawn for the game (-1: none): saves it and pushes the game.
-    void doneMissionLayer(int missionIndex);
+    void doneMissionLayer(int missionIndex) override;
 
     void alertButtonAction(AlertLayer* alert, int button) override;
     void moneyShopLayerExit(MoneyShopLayer* shop) override;

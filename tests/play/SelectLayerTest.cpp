@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "play/MissionLayer.h"
 #include "play/PlayLayer.h"
 #include "play/ProfilePlayFixture.h"
 #include "play/SelectLayer.h"
@@ -117,7 +118,13 @@ TEST_F(SelectFixture, TheStartRecordsTheChoiceSavesAndStartsTheGame) {
         host_->answerError(R"({"action":"UpdatePrivateData","tag":25,"error":{"status":-500,"message":"down"}})");
         confirm(select_, SelectLayer::kStartRetryTag);
         host_->answerSuccess(R"({"action":"UpdatePrivateData","tag":25})");
-        harness_->step();
+        auto* mission = dynamic_cast<MissionLayer*>(select_->getChildByTag(SelectLayer::kMissionTag));
+        ASSERT_NE(mission, nullptr) << "the slot machine opens once the choice is saved";
+        harness_->run(3.5);
+        ASSERT_NE(mission->startMenu(), nullptr);
+        mission->startAction(nullptr);
+        harness_->run(0.8);
+        EXPECT_EQ(user().privateDic->intForKey("missionIndex"), mission->missionIndex());
         EXPECT_NE(dynamic_cast<PlayLayer*>(harness_->director().getRunningScene()->getChildByTag(PlayLayer::kTag)), nullptr);
         harness_->director().popScene();
         harness_->step();
