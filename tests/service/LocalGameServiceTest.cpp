@@ -327,7 +327,8 @@ TEST_F(LocalGameServiceTest, SimulatedFriendsPlayAndSendHearts) {
     };
     long long before = seasonTotal();
     advance(48 * 3600);
-    const rapidjson::Value* messages = JsonMembers::array(call(me, kLoadMessages).result(), "messages");
+    auto answer = call(me, kLoadMessages);  // the messages point into it
+    const rapidjson::Value* messages = JsonMembers::array(answer.result(), "messages");
     ASSERT_TRUE(messages);
     EXPECT_GT(messages->Size(), 1u) << "hearts from friends besides the welcome heart";
     EXPECT_GT(seasonTotal(), before) << "friends played";
