@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/GameApplication.h"
-#include "engine/action/Actions.h"
 #include "engine/scene/Sprite.h"
 #include "profile/JxCommonUtil.h"
 #include "ui/Common.h"
@@ -69,12 +68,7 @@ void MyRoomShopLayer::makePreview(Node* board) {
 }
 
 void MyRoomShopLayer::makePowerDisplay(Node* board) {
-    auto shield = Common::createAnimateSprite("defense_ability_shield_ani", 10, 0.05f);
-    shield->stopAllActions();
-    shield->runAction(RepeatForever::create(
-        Sequence::create(Common::createAnimate("defense_ability_shield_ani", 10, 0.05f), DelayTime::create(1.0f))));
-    shield->setPosition(at(220, 150));
-    board->addChild(shield, 2);
+    board->addChild(abilityAnimation("defense_ability_shield_ani", at(220, 150)), 2);
     auto total = StrokeLabel::create("", "zumblo.ttf", 36, Color3B::white(), {20, 57, 90}, 2);
     total->setAnchorPoint({0.5f, 0});
     total->setPosition(at(267, 140));

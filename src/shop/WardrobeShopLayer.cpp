@@ -180,6 +180,13 @@ std::string WardrobeShopLayer::imageName(const Dictionary* entry) {
     return entry ? entry->textForKey("imageName") : "";
 }
 
+RefPtr<Sprite> WardrobeShopLayer::abilityAnimation(const std::string& name, Point position) {
+    auto sprite = Sprite::createWithSpriteFrameName(Common::frameName(name, 1));
+    sprite->runAction(RepeatForever::create(Sequence::create(Common::createAnimate(name, 10, 0.05f), DelayTime::create(1.0f))));
+    sprite->setPosition(position);
+    return sprite;
+}
+
 ContentTables::Price WardrobeShopLayer::priceOfRow(int row) const {
     return ContentTables::priceOf(entryDic(entryOfRow(row)));
 }

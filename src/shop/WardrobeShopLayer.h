@@ -136,6 +136,8 @@ protected:
     void refreshMoneyLabel();
     const Dictionary* entryDic(int entry) const;
     static std::string imageName(const Dictionary* entry);
+    // The power animation: 10 frames of 0.05 s, then a second's pause, for ever.
+    static RefPtr<Sprite> abilityAnimation(const std::string& name, Point position);
 
 private:
     void makeBoard();

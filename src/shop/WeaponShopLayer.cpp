@@ -1,7 +1,6 @@
 #include "shop/WeaponShopLayer.h"
 
 #include "app/GameApplication.h"
-#include "engine/action/Actions.h"
 #include "engine/scene/Sprite.h"
 #include "profile/JxCommonUtil.h"
 #include "ui/Common.h"
@@ -45,12 +44,7 @@ void WeaponShopLayer::makePreview(Node* board) {
 }
 
 void WeaponShopLayer::makePowerDisplay(Node* board) {
-    auto sword = Common::createAnimateSprite("attack_ability_sword_ani", 10, 0.05f);
-    sword->stopAllActions();
-    sword->runAction(RepeatForever::create(
-        Sequence::create(Common::createAnimate("attack_ability_sword_ani", 10, 0.05f), DelayTime::create(1.0f))));
-    sword->setPosition(at(220, 130));
-    board->addChild(sword, 2);
+    board->addChild(abilityAnimation("attack_ability_sword_ani", at(220, 130)), 2);
     auto bonus = Sprite::createWithSpriteFrameName("attack_plus_1.png");
     bonus->setPosition(at(260, 130));
     board->addChild(bonus, 2, kPowerBonusTag);

@@ -18,7 +18,9 @@
 #include "play/PlayLayer.h"
 #include "profile/JxCommonUtil.h"
 #include "shop/MoneyShopLayer.h"
+#include "shop/MyRoomLayer.h"
 #include "social/FriendTableDataSource.h"
+#include "social/SetupLayer.h"
 #include "social/InvitationLayer.h"
 #include "social/MessageBoxLayer.h"
 #include "ui/AlertLayer.h"
@@ -556,7 +558,6 @@ void IntroLayer::buttonAction(Ref* sender) {
     app().playEffect(kClick);
     switch (item->getTag()) {
     case kStartTag: useHeart(); break;
-    case kMyRoomTag: showComingSoon("my room"); break;
     default: buttonRealAction(item); break;
     }
 }
@@ -580,10 +581,33 @@ void IntroLayer::buttonRealAction(Ref* sender) {
         menuLayerSetActive(false);
         addChild(makeMessageBoxLayer(this), kPopupZ, kMessageBoxTag);
         break;
-    case kSettingButtonTag: showComingSoon("settings"); break;
-    case kMyRoomTag: showComingSoon("my room"); break;
+    case kSettingButtonTag: openSettings(); break;
+    case kMyRoomTag: Director::getInstance().pushScene(MyRoomLayer::scene()); break;
     default: break;
     }
+}
+
+void IntroLayer::openSettings() {
+    if (getChildByTag(kSettingsTag)) return;
+    menuLayerSetActive(false);
+    auto settings = SetupLayer::create();
+    settings->setScale(common().screenScale());
+    settings->setAnchorPoint({0, 0});
+    settings->setPosition(common().ccspZero());
+    settings->setDelegate(this);
+    addChild(settings, kPopupZ, kSettingsTag);
+}
+
+void IntroLayer::setupLayerExit(SetupLayer* layer) {
+    layer->removeFromParent();
+    setActiveWithCheckAlert();
+}
+
+// Home and the loading screen lie above the login screen.
+void IntroLayer::setupLayerLogout(SetupLayer* layer) {
+    layer->removeFromParent();
+    Director::getInstance().popScene();
+    Director::getInstance().popScene();
 }
 
 void IntroLayer::purchaseMoneyAction(Ref* sender) {
@@ -623,17 +647,6 @@ void IntroLayer::MessageBoxLayerFinishAction(MessageBoxLayer*) { getUserInfo(-1)
 void IntroLayer::invitationFinishAction(InvitationLayer* panel) {
     panel->removeFromParent();
     getUserInfo(-1);
-}
-
-void IntroLayer::showComingSoon(const std::string& what) {
-    Log::info("home: %s is coming soon (not in this build)", what.c_str());
-    removeChildByTag(kComingSoonTag);
-    auto notice = StrokeLabel::create("준비 중입니다", "zumblo.ttf", 40, {255, 255, 255}, {20, 57, 90}, 3);
-    notice->setScale(common().screenScale());
-    notice->setPosition(common().ccsp(160, 240));
-    notice->setCascadeOpacityEnabled(true);
-    notice->runAction(Sequence::create(DelayTime::create(1.2f), FadeOut::create(0.3f), RemoveSelf::create()));
-    addChild(notice, kAlertZ + 1, kComingSoonTag);
 }
 
 void IntroLayer::addVeil(const std::string& pictureName) {

@@ -11,6 +11,7 @@
 #include "social/FriendTableDataSourceDelegate.h"
 #include "social/InvitationLayerDelegate.h"
 #include "social/MessageBoxLayerDelegate.h"
+#include "social/SetupLayerDelegate.h"
 #include "ui/AlertLayerDelegate.h"
 
 class FriendTableDataSource;
@@ -22,15 +23,16 @@ class TableView;
 // The home screen between games: the player's diamonds, honey, hearts with their countdown,
 // level, gift points and the time left in the ranking week, kept current by a one-second timer;
 // the weekly friend ranking with heart sending; the own status message; gift boxes for gift
-// points; and the start button (one heart, then the game). The screen is active when the
-// ranking accepts touches; every popup makes it inactive until it is answered. Buttons of
-// screens this build does not have yet show a short "coming soon" notice.
+// points; the start button (one heart, then the game); and the ways to my room, the settings,
+// the message box, invitations and the money shop. The screen is active when the ranking
+// accepts touches; every popup makes it inactive until it is answered.
 class IntroLayer : public Layer,
                    public FriendTableDataSourceDelegate,
                    public MessageBoxLayerDelegate,
                    public InvitationLayerDelegate,
                    public AlertLayerDelegate,
                    public MoneyShopLayerDelegate,
+                   public SetupLayerDelegate,
                    public EditBoxDelegate {
 public:
     enum Tag {
@@ -41,7 +43,6 @@ public:
         kInvitationTag = 35,
         kMessageBoxTag = 36,
         kFriendInfoTag = 50,
-        kComingSoonTag = 60,
         // the money shop (on the layer) opened from the heart shortage; the buy buttons' tags otherwise
         kHeartShopTag = 2,
         // on the upper panel
@@ -134,6 +135,9 @@ public:
     void giftBoxXAction(Ref* sender);
     void friendInfoExitAction(Ref* sender);
     void alertButtonAction(AlertLayer* alert, int button) override;
+    // ---- SetupLayerDelegate: closed; logged out or withdrawn (back to the login screen)
+    void setupLayerExit(SetupLayer* layer) override;
+    void setupLayerLogout(SetupLayer* layer) override;
 
     // ---- service steps
     void getUserInfo(int tag);
@@ -184,7 +188,7 @@ private:
     void addMoneyLabel(int tag, Point position, float size, Color3B color, Color3B shadow);
     void setMoneyLabel(int tag, const std::string& text);
     void showAlert(const char* board, int type, int tag, int value = 0);
-    void showComingSoon(const std::string& what);
+    void openSettings();
     void addVeil(const std::string& picture);
     void pushGame();
     void startEffect(Node* flyingHeart);

@@ -184,3 +184,27 @@ TEST(SetupLogoutButton, ItsPictureAndScaleFollowTheWindowWidth) {
         EXPECT_FLOAT_EQ(item->getScale() * Common::sharedUtil().screenScale(), c.scaleTimesS);
     }
 }
+
+TEST_F(SetupLayerTest, HomeOpensTheSettingsAndALogoutReturnsBelowHomeAndLoading) {
+    setPlayer(0, 0, 0, 5);
+    IntroLayer* layer = reachHome();
+    ASSERT_NE(layer, nullptr);
+    auto item = MenuItem::create();
+    item->setTag(IntroLayer::kSettingButtonTag);
+    layer->buttonRealAction(item.get());
+    auto* settings = dynamic_cast<SetupLayer*>(layer->getChildByTag(IntroLayer::kSettingsTag));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(layer->isActive());
+    settings->backButtonAction(nullptr);
+    ASSERT_TRUE(framesUntil([&] { return layer->getChildByTag(IntroLayer::kSettingsTag) == nullptr; }));
+    EXPECT_TRUE(layer->isActive());
+
+    layer->buttonRealAction(item.get());
+    settings = dynamic_cast<SetupLayer*>(layer->getChildByTag(IntroLayer::kSettingsTag));
+    ASSERT_NE(settings, nullptr);
+    press(settings, SetupLayer::kLogoutButton);
+    ASSERT_TRUE(framesUntil([&] { return home() == nullptr && loadLayer() == nullptr; }));
+    EXPECT_TRUE(Director::getInstance().getRunningScene()->getChildren().empty())
+        << "the (empty) screen under loading, the login's place, is shown";
+    EXPECT_EQ(count("Logout"), 1);
+}
