@@ -45,7 +45,10 @@ bool MissionLayer::init() {
     board_->setPosition(above(388));
     for (const char* string : {"mission_board_left_string.png", "mission_board_right_string.png"})
         board_->addChild(atLowerLeft(Sprite::createWithSpriteFrameName(string)), -1);
-    addChild(board_);
+    // The generated board is an opaque panel without a window for the reel: the reel is drawn
+    // over it so that it shows.
+    addChild(board_, 0);
+    picker_->setZOrder(1);
     setKeypadEnabled(true);
     return true;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,36 +10,61 @@
 #include "engine/director/Director.h"
 #include "engine/render/TextureCache.h"
 #include "engine/sdl/SdlBackend.h"
+#include "play/MissionLayer.h"
 #include "play/SelectLayer.h"
 #include "profile/ProfileDefaults.h"
 #include "social/RankingArt.h"
 
-// The item selection in a window with the generated art and content, for a player of level 1.
-// The picture is written to $ZUMBLO_SELECT_SCREENSHOT when that is set.
-TEST(SelectLayerWindow, TheItemsOfTheContentShowOnTheBoard) {
-    SdlWindow::Options options;
-    options.vsync = false;
-    options.visible = false;
-    std::string error;
-    auto backend = SdlBackend::create(options, &error);
-    if (!backend) GTEST_SKIP() << "no window: " << error;
-    {
-        RankingArt art;
-        GameApplication::getInstance().setConfigDic(ContentTables::loadFile(RankingArt::assetDir() + "config.plist"));
-        GameUserInfo::getInstance().privateDic = ProfileDefaults::privateDic();
-        GameUserInfo::getInstance().publicDic = ProfileDefaults::publicDic(0);
-        Director::getInstance().runWithScene(SelectLayer::scene());
-        for (int i = 0; i < 150; ++i) {
-            backend->pumpEvents();
-            backend->frame(1.0f / 60);
+// The item selection and the slot machine in a window with the generated art and content, for a
+// player of level 1. The pictures are written to $ZUMBLO_SELECT_SCREENSHOT and
+// $ZUMBLO_MISSION_SCREENSHOT when those are set.
+class SelectLayerWindow : public ::testing::Test {
+protected:
+    // Runs the scene made once the art is loaded for `seconds` in a window; `check` looks at it before the picture is taken.
+    void show(const std::function<RefPtr<Scene>()>& makeScene, float seconds, const char* screenshotVariable, const std::function<void(Scene&)>& check) {
+        SdlWindow::Options options;
+        options.vsync = false;
+        options.visible = false;
+        std::string error;
+        auto backend = SdlBackend::create(options, &error);
+        if (!backend) GTEST_SKIP() << "no window: " << error;
+        {
+            RankingArt art;
+            GameApplication::getInstance().setConfigDic(ContentTables::loadFile(RankingArt::assetDir() + "config.plist"));
+            GameUserInfo::getInstance().privateDic = ProfileDefaults::privateDic();
+            GameUserInfo::getInstance().publicDic = ProfileDefaults::publicDic(0);
+            Director::getInstance().runWithScene(makeScene());
+            for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+                backend->pumpEvents();
+                backend->frame(1.0f / 60);
+            }
+            check(*Director::getInstance().getRunningScene());
+            if (const char* wanted = std::getenv(screenshotVariable)) EXPECT_TRUE(backend->saveScreenshot(wanted));
+            Director::getInstance().reset();
+            GameApplication::getInstance().setConfigDic(Dictionary::create());
+            GameUserInfo::getInstance().reset();
         }
-        auto* select = dynamic_cast<SelectLayer*>(Director::getInstance().getRunningScene()->getChildren().back().get());
+        TextureCache::getInstance().removeAllTextures();
+    }
+};
+
+TEST_F(SelectLayerWindow, TheItemsOfTheContentShowOnTheBoard) {
+    show([] { return SelectLayer::scene(); }, 2.5f, "ZUMBLO_SELECT_SCREENSHOT", [](Scene& scene) {
+        auto* select = dynamic_cast<SelectLayer*>(scene.getChildren().back().get());
         ASSERT_NE(select, nullptr);
         EXPECT_NE(select->itemButton(SelectLayer::kFirstShownItem), nullptr);
-        if (const char* wanted = std::getenv("ZUMBLO_SELECT_SCREENSHOT")) EXPECT_TRUE(backend->saveScreenshot(wanted));
-        Director::getInstance().reset();
-        GameApplication::getInstance().setConfigDic(Dictionary::create());
-        GameUserInfo::getInstance().reset();
-    }
-    TextureCache::getInstance().removeAllTextures();
+    });
+}
+
+TEST_F(SelectLayerWindow, TheSlotMachineStopsOnItsMission) {
+    auto scene = [] {
+        auto made = Scene::create();
+        made->addChild(MissionLayer::create());
+        return made;
+    };
+    show(scene, 3.5f, "ZUMBLO_MISSION_SCREENSHOT", [](Scene& shown) {
+        auto* mission = dynamic_cast<MissionLayer*>(shown.getChildren().back().get());
+        ASSERT_NE(mission, nullptr);
+        EXPECT_NE(mission->startMenu(), nullptr);
+    });
 }
