@@ -15,6 +15,7 @@
 #include "engine/scene/Sprite.h"
 #include "profile/LocalTime.h"
 #include "social/ImageDownloader.h"
+#include "social/RowParts.h"
 #include "ui/ActivityIndicaterLayer.h"
 #include "ui/Common.h"
 
@@ -52,14 +53,8 @@ std::string EventNoticeLayer::pictureUrl(const std::string& imageName) {
 }
 
 void EventNoticeLayer::makeScreen() {
-    const Common& common = Common::sharedUtil();
     Common::loadImage("common.plist");
-    auto stage = Node::create();
-    stage->setAnchorPoint({0, 0});
-    stage->setPosition(common.ccspZero());
-    stage->setScale(common.screenScale());
-    addChild(stage);
-    stage->addChild(common.lockMenuN("screenLockGray"));
+    Node* stage = RowParts::addStage(this, kVeilTag);
     auto board = Node::create();
     board->setVisible(false);
     board_ = board.get();

@@ -18,7 +18,7 @@ class SpriteFrame;
 // once when there is none to show).
 class EventNoticeLayer : public Layer, public ImageDownloaderDelegate {
 public:
-    enum Tag { kPictureTag = 6, kCheckTag = 9, kCloseTag = 10, kIndicatorTag = 11 };
+    enum Tag { kVeilTag = 1, kPictureTag = 6, kCheckTag = 9, kCloseTag = 10, kIndicatorTag = 11 };
     static constexpr const char* kRefusalKey = "Refusal";
     static constexpr const char* kEventPath = "event/ver1.2/";
 

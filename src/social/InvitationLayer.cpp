@@ -63,33 +63,16 @@ RefPtr<InvitationLayer> InvitationLayer::create() {
 }
 
 void InvitationLayer::makeScreen() {
-    const Common& common = Common::sharedUtil();
     Common::loadImage("mainMenu.plist");
     Common::loadImage("common.plist");
     friends_ = GameFriends::getInstance().talkFriendDic;
     if (!friends_) friends_ = Dictionary::create();
 
-    auto stage = Node::create();
-    stage->setAnchorPoint({0, 0});
-    stage->setPosition(common.ccspZero());
-    stage->setScale(common.screenScale());
-    addChild(stage);
-    stage->addChild(common.lockMenuN("screenLockGray"), 0, kVeilTag);
-
-    auto board = RowParts::sprite("invitation_board.png", Common::ccnp(160, 330 + 480), {0.5f, 0.5f});
-    board->addChild(RowParts::sprite("invitation_board_left_string.png", {0, 0}));
-    board->addChild(RowParts::sprite("invitation_board_right_string.png", {0, 0}));
-    board_ = board.get();
-    stage->addChild(board, 1, kBoardTag);
+    board_ = RowParts::addBoard(RowParts::addStage(this, kVeilTag), "invitation_board", kBoardTag);
     board_->addChild(Common::createSingleItemMenu("back_button", this, menu_selector(&InvitationLayer::backButtonAction),
                                                   Common::ccnp(260, 435), kBackTag, 1),
                      3, kBackTag);
-    auto list = TableView::create(this, {2 * 273, 2 * 220});
-    list->setDirection(ScrollView::Vertical);
-    list->setVerticalFillOrder(TableView::TopDown);
-    list->setDelegate(this);
-    list->setPosition(Common::ccnp(22, 113));
-    board_->addChild(list, 1, kTableTag);
+    board_->addChild(RowParts::makeTable(this, this, {273, 220}, {22, 113}), 1, kTableTag);
     auto label = StrokeLabel::create("0", "zumblo.ttf", 45, {255, 255, 255}, {255, 0, 0}, 3);
     label->setPosition(Common::ccnp(271, 359));
     board_->addChild(label, 3, kCountLabelTag);
@@ -99,8 +82,7 @@ void InvitationLayer::makeScreen() {
         board_->addChild(RowParts::sprite("invitations_reward_cap.png", Common::ccnp(capX[i], 65), {0.5f, 0.5f}), 3,
                          kFirstCapTag + i);
 
-    runAction(Sequence::create(DelayTime::create(0.7f), CallFunc::create([] { app().playEffect("sound/board_down.mp3"); })));
-    board_->runAction(EaseElasticInOut::create(MoveTo::create(1.5f, Common::ccnp(160, 330)), 1.0f));
+    RowParts::dropIn(this, board_);
     updateInvitationCountLabel();
 
     auto loader = InviteLoader::create();

@@ -12,6 +12,7 @@
 #include "engine/scene/Sprite.h"
 #include "profile/JxCommonUtil.h"
 #include "social/FriendTableDataSource.h"
+#include "social/RowParts.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
 #include "ui/TableView.h"
@@ -48,7 +49,6 @@ bool LastWeekRankingLayer::isRewardPaid() {
 }
 
 void LastWeekRankingLayer::makeScreen() {
-    const Common& common = Common::sharedUtil();
     Common::loadImage("mainMenu.plist");
     Array* friends = GameFriends::getInstance().friendArray.get();
     for (std::size_t i = 0; friends && i < friends->count(); ++i) {
@@ -59,12 +59,7 @@ void LastWeekRankingLayer::makeScreen() {
     }
     JxCommonUtil::sortWithLastSeason(list_.get());
 
-    auto stage = Node::create();
-    stage->setAnchorPoint({0, 0});
-    stage->setPosition(common.ccspZero());
-    stage->setScale(common.screenScale());
-    addChild(stage);
-    stage->addChild(common.lockMenuN("screenLockGray"));
+    Node* stage = RowParts::addStage(this, kVeilTag);
     auto board = Sprite::createWithSpriteFrameName("lastweek_ranking_board.png");
     board->setPosition(Common::ccnp(160, 340));
     for (const char* rope : {"lastweek_ranking_board_leftstring.png", "lastweek_ranking_board_rightstring.png"}) {
@@ -78,11 +73,7 @@ void LastWeekRankingLayer::makeScreen() {
     dataSource_->setDelegate(this);
     dataSource_->setFriends(list_.get());
     dataSource_->setLastWeekMode(true);
-    auto table = TableView::create(dataSource_.get(), {2 * 273, 2 * 232});
-    table->setDirection(ScrollView::Vertical);
-    table->setVerticalFillOrder(TableView::TopDown);
-    table->setDelegate(dataSource_.get());
-    table->setPosition(Common::ccnp(22, 60));
+    auto table = RowParts::makeTable(dataSource_.get(), dataSource_.get(), {273, 232}, {22, 60});
     board->addChild(table, 1, kTableTag);
     auto cap = Sprite::createWithSpriteFrameName("home_ranking_board_under_cap.png");
     cap->setAnchorPoint({0, 0});

@@ -17,7 +17,7 @@ class FriendTableDataSource;
 // and travels with the reward's upload. The done callback runs when the player goes on.
 class LastWeekRankingLayer : public Layer, public FriendTableDataSourceDelegate, public AlertLayerDelegate {
 public:
-    enum Tag { kBoardTag = 11, kTableTag = 12, kRewardAlert = 13, kMoneyAlert = 14, kHeartAlert = 15 };
+    enum Tag { kVeilTag = 1, kBoardTag = 11, kTableTag = 12, kRewardAlert = 13, kMoneyAlert = 14, kHeartAlert = 15 };
     static constexpr const char* kSeasonKey = "rankingRewardSeason";
 
     static RefPtr<LastWeekRankingLayer> create(std::function<void()> done);

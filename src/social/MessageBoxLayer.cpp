@@ -53,35 +53,17 @@ RefPtr<MessageBoxLayer> MessageBoxLayer::create() {
 }
 
 void MessageBoxLayer::makeScreen() {
-    const Common& common = Common::sharedUtil();
     Common::loadImage("mainMenu.plist");
     Common::loadImage("common.plist");
     gameMessages_ = JxCommonUtil::getMessages();
     eventMessages_ = JxCommonUtil::getEventMessages();
 
     // Everything but the alerts sits on a stage at the design origin at the common scale.
-    auto stage = Node::create();
-    stage->setAnchorPoint({0, 0});
-    stage->setPosition(common.ccspZero());
-    stage->setScale(common.screenScale());
-    addChild(stage);
-    stage->addChild(common.lockMenuN("screenLockGray"), 0, kVeilTag);
-
-    auto board = RowParts::sprite("messagebox_board.png", Common::ccnp(160, 330 + 480), {0.5f, 0.5f});
-    board->addChild(RowParts::sprite("messagebox_board_left_string.png", {0, 0}));
-    board->addChild(RowParts::sprite("messagebox_board_right_string.png", {0, 0}));
-    board_ = board.get();
-    stage->addChild(board, 1, kBoardTag);
-
+    board_ = RowParts::addBoard(RowParts::addStage(this, kVeilTag), "messagebox_board", kBoardTag);
     board_->addChild(Common::createSingleItemMenu("back_button", this, menu_selector(&MessageBoxLayer::backButtonAction),
                                                   Common::ccnp(260, 385), kBackTag, 1),
                      2, kBackTag);
-    auto list = TableView::create(this, {2 * 273, 2 * 212});
-    list->setDirection(ScrollView::Vertical);
-    list->setVerticalFillOrder(TableView::TopDown);
-    list->setDelegate(this);
-    list->setPosition(Common::ccnp(22, 64));
-    board_->addChild(list, 1, kTableTag);
+    board_->addChild(RowParts::makeTable(this, this, {273, 212}, {22, 64}), 1, kTableTag);
     board_->addChild(Common::createSingleItemMenu("receive_all_strawberry_button", this,
                                                   menu_selector(&MessageBoxLayer::receiveAllButtonAction),
                                                   Common::ccnp(79, 37), kReceiveAllTag, 1),
@@ -90,8 +72,7 @@ void MessageBoxLayer::makeScreen() {
     empty->setVisible(false);
     board_->addChild(empty, 2, kEmptyTag);
 
-    runAction(Sequence::create(DelayTime::create(0.7f), CallFunc::create([] { app().playEffect("sound/board_down.mp3"); })));
-    board_->runAction(EaseElasticInOut::create(MoveTo::create(1.5f, Common::ccnp(160, 330)), 1.0f));
+    RowParts::dropIn(this, board_);
     reloadTable(true);
 }
 

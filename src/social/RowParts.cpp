@@ -1,8 +1,12 @@
 #include "social/RowParts.h"
 
+#include "app/GameApplication.h"
+#include "engine/action/Actions.h"
 #include "engine/render/SpriteFrameCache.h"
+#include "engine/scene/Menu.h"
 #include "engine/scene/MenuItemSprite.h"
 #include "ui/Common.h"
+#include "ui/TableView.h"
 
 const Color3B RowParts::kTextColor{20, 57, 90};
 
@@ -39,4 +43,40 @@ void RowParts::showPicture(Sprite* picture, RefPtr<SpriteFrame> frame) {
     picture->setDisplayFrame(frame ? std::move(frame)
                                    : SpriteFrameCache::getInstance().spriteFrameOrPlaceholder("picture00.png"));
     if (Texture2D* texture = picture->getTexture()) texture->setSmoothFiltering(true);
+}
+
+Node* RowParts::addStage(Node* layer, int veilTag) {
+    const Common& common = Common::sharedUtil();
+    auto stage = Node::create();
+    stage->setAnchorPoint({0, 0});
+    stage->setPosition(common.ccspZero());
+    stage->setScale(common.screenScale());
+    layer->addChild(stage);
+    stage->addChild(common.lockMenuN("screenLockGray"), 0, veilTag);
+    return stage.get();
+}
+
+Sprite* RowParts::addBoard(Node* stage, const std::string& stem, int tag) {
+    auto board = sprite(stem + ".png", Common::ccnp(160, 330 + 480), {0.5f, 0.5f});
+    board->addChild(sprite(stem + "_left_string.png", {0, 0}));
+    board->addChild(sprite(stem + "_right_string.png", {0, 0}));
+    stage->addChild(board, 1, tag);
+    return board.get();
+}
+
+void RowParts::dropIn(Node* owner, Node* board) {
+    owner->runAction(Sequence::create(DelayTime::create(0.7f), CallFunc::create([] {
+                                          GameApplication::getInstance().playEffect("sound/board_down.mp3");
+                                      })));
+    board->runAction(EaseElasticInOut::create(MoveTo::create(1.5f, Common::ccnp(160, 330)), 1.0f));
+}
+
+RefPtr<TableView> RowParts::makeTable(TableViewDataSource* source, TableViewDelegate* delegate, Size size,
+                                      Point position) {
+    auto table = TableView::create(source, {2 * size.width, 2 * size.height});
+    table->setDirection(ScrollView::Vertical);
+    table->setVerticalFillOrder(TableView::TopDown);
+    table->setDelegate(delegate);
+    table->setPosition(Common::ccnp(position.x, position.y));
+    return table;
 }

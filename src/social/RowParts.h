@@ -9,8 +9,12 @@
 
 class MenuItemSprite;
 class Node;
+class TableView;
+class TableViewDataSource;
+class TableViewDelegate;
 
-// The pieces the social lists build their rows from (message box, invitations).
+// The pieces the social panels (message box, invitations, notices, last week's ranking) and
+// their rows are built from.
 class RowParts {
 public:
     static constexpr float kTextSize = 25;
@@ -29,4 +33,15 @@ public:
     static void showFrames(MenuItemSprite* item, const std::string& stem);
     // A picture frame on a row's picture sprite ("picture00.png" when there is none).
     static void showPicture(Sprite* picture, RefPtr<SpriteFrame> frame);
+
+    // A node at the design origin at the common scale, added to the layer, with the grey veil
+    // that keeps touches from what lies below (tagged veilTag).
+    static Node* addStage(Node* layer, int veilTag);
+    // "<stem>.png" with "<stem>_left_string.png" and "<stem>_right_string.png" laid over it, on
+    // the stage above the screen; dropIn brings it to (160, 330) with its sound.
+    static Sprite* addBoard(Node* stage, const std::string& stem, int tag);
+    static void dropIn(Node* owner, Node* board);
+    // A vertical list filled from the top, of a size and at a place in design points.
+    static RefPtr<TableView> makeTable(TableViewDataSource* source, TableViewDelegate* delegate, Size size,
+                                       Point position);
 };
