@@ -1,5 +1,7 @@
 #include "social/MessageBoxLayer.h"
 
+#include "social/InvitationLayer.h"
+
 #include "bridge/GameUserInfo.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/MenuItemSprite.h"
@@ -191,4 +193,32 @@ TEST_F(MessageBoxLayerTest, AGiftWhoseUploadFailedIsGrantedAtTheNextStart) {
             dia = JsonDictionaryConverter::dictionaryFromJson(row.text(0))->intForKey("dia");
     });
     EXPECT_EQ(dia, 2);
+}
+
+TEST_F(MessageBoxLayerTest, HomesButtonsOpenTheBoxAndThePanelAndClosingReloadsTheRecord) {
+    setPlayer(0, 0, 0, 3);
+    home_ = reachHome();
+    ASSERT_NE(home_, nullptr);
+    ASSERT_TRUE(framesUntil([&] { return home_->isActive(); }));
+    auto press = [&](int tag) {
+        auto item = MenuItem::create();
+        item->setTag(tag);
+        home_->buttonRealAction(item.get());
+    };
+    press(IntroLayer::kMessageButtonTag);
+    ASSERT_NE(box(), nullptr);
+    EXPECT_FALSE(home_->isActive());
+    frames(3);
+    clearActions();
+    box()->backButtonAction(nullptr);
+    EXPECT_EQ(box(), nullptr);
+    EXPECT_TRUE(framesUntil([&] { return home_->isActive(); }));
+    EXPECT_EQ(count("LoadGameUserInfo"), 1) << "the record brings the new heart count";
+
+    press(IntroLayer::kInvitationButtonTag);
+    auto* panel = dynamic_cast<InvitationLayer*>(home_->getChildByTag(IntroLayer::kInvitationTag));
+    ASSERT_NE(panel, nullptr);
+    frames(3);
+    panel->backButtonAction(nullptr);
+    EXPECT_TRUE(framesUntil([&] { return !home_->getChildByTag(IntroLayer::kInvitationTag) && home_->isActive(); }));
 }
