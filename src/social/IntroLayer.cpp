@@ -16,6 +16,7 @@
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/scene/Sprite.h"
 #include "play/PlayLayer.h"
+#include "play/SelectLayer.h"
 #include "profile/JxCommonUtil.h"
 #include "shop/MoneyShopLayer.h"
 #include "shop/MyRoomLayer.h"
@@ -420,13 +421,10 @@ void IntroLayer::onUseHeartErrorComplete(const std::string& status, const std::s
 }
 
 void IntroLayer::pushGame() {
-    // Until the item selection exists, a plain scene stands in its place, so the game's two pops
-    // come back here; the game starts with the selection's default (no items).
+    // The item selection starts the game; the game's two pops come back here.
     app().isTutorialPlay = false;
     app().isMiniPlay = false;
-    app().selectedItemArray->removeAllObjects();
-    Director::getInstance().pushScene(Scene::create());
-    Director::getInstance().pushScene(PlayLayer::scene());
+    Director::getInstance().pushScene(SelectLayer::scene());
 }
 
 void IntroLayer::sendHeart(int index) {

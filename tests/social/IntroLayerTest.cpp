@@ -10,6 +10,7 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItemSprite.h"
 #include "play/PlayLayer.h"
+#include "play/SelectLayer.h"
 #include "profile/JxCommonUtil.h"
 #include "social/FriendTableDataSource.h"
 #include "social/HomeFixture.h"
@@ -255,14 +256,14 @@ TEST_F(IntroLayerTest, StartWithoutHeartsShowsTheShortageAndSpendsNothing) {
     EXPECT_EQ(harness_->director().sceneCount(), 3u) << "no game";
 }
 
-TEST_F(IntroLayerTest, StartSpendsAHeartAndOpensTheGame) {
+TEST_F(IntroLayerTest, StartSpendsAHeartAndOpensTheItemSelection) {
     IntroLayer* home = enterHome(0, 0, 0, 5);
     ASSERT_NE(home, nullptr);
     home->useHeart();
     EXPECT_FALSE(home->isActive());
-    ASSERT_TRUE(framesUntil([this] { return topLayer<PlayLayer>() != nullptr; }, 400));
+    ASSERT_TRUE(framesUntil([this] { return topLayer<SelectLayer>() != nullptr; }, 400));
     EXPECT_EQ(JxCommonUtil::getHeartMoney(), 4);
-    EXPECT_EQ(harness_->director().sceneCount(), 5u) << "root, loading, home, the selection's place, the game";
+    EXPECT_EQ(harness_->director().sceneCount(), 4u) << "root, loading, home, the item selection";
     EXPECT_FALSE(app().isMiniPlay);
 }
 
