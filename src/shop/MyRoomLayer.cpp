@@ -244,7 +244,10 @@ void MyRoomLayer::addPicture(RefPtr<Sprite> sprite) {
 void MyRoomLayer::completionHandler(ImageDownloader* downloader) {
     const Image* image = downloader->getImage();
     download_ = nullptr;
-    if (!image) return;
+    if (!image) {
+        addPicture(nullptr);  // the outline alone
+        return;
+    }
     auto texture = Texture2D::createWithImage(*image, "my_room_picture");
     if (!texture) {
         Log::warning("create texture fail");
