@@ -202,7 +202,7 @@ void AutoPlayer::runDueSteps() {
 bool AutoPlayer::pressScreenButton(const PlayLayer* game) {
     Menu* menu = nullptr;
     if (auto* results = game ? dynamic_cast<ResultsLayer*>(game->getChildByTag(PlayLayer::kResultsTag)) : nullptr)
-        menu = results->waitingMenu();
+        menu = results->retryMenu() ? results->retryMenu() : results->waitingMenu();
     else if (SelectLayer* select = runningSelection()) menu = select->waitingMenu();
     else return false;
     if (!menu || !menu->isEnabled()) {

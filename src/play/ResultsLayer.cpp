@@ -55,6 +55,12 @@ ResultsLayer::ResultsLayer(ResultsLayerDelegate* delegate, Layer* board, const G
     heartsUploaded_ = result.miniPlay || !result.levelUp;
 }
 
+Menu* ResultsLayer::retryMenu() const {
+    for (int tag : {kUploadRetryTag, kHeartRetryTag})
+        if (auto* alert = dynamic_cast<AlertLayer*>(getChildByTag(tag))) return alert->getYesMenu();
+    return nullptr;
+}
+
 void ResultsLayer::after(float delay, std::function<void()> fn) {
     runAction(Sequence::create(DelayTime::create(delay), CallFunc::create(std::move(fn))));
 }

@@ -34,8 +34,10 @@ public:
     const GameResult& result() const { return result_; }
     Sprite* gameOverBoard() const { return gameOverBoard_.get(); }
     IncrementLabel* scoreLabel() const { return scoreLabel_.get(); }
-    // The button the player is asked to press now (null while nothing waits for the player).
+    // The button the panel shown asks the player to press (null while none waits).
     Menu* waitingMenu() const { return waitingMenu_.get(); }
+    // The confirm button of a failed upload's retry alert, while one is shown.
+    Menu* retryMenu() const;
     bool isUploadSettled() const { return resultUploaded_ && heartsUploaded_; }
 
     void onEnter() override;
