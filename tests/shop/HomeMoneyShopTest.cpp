@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "play/PlayLayer.h"
+#include "play/SelectLayer.h"
 #include "shop/MoneyShopFixture.h"
 #include "social/HomeFixture.h"
 
@@ -62,7 +62,7 @@ TEST_F(HomeMoneyShopTest, HeartsBoughtFromTheShortageStartTheGame) {
     seconds(1.6);
     hearts->itemAction(hearts->packMenu()->getChildByTag(2));  // 5 hearts for 2300 honey
     hearts->alertButtonAction(hearts->alert(MoneyShopLayer::kBuyConfirmTag), AlertLayer::kYesButton);
-    ASSERT_TRUE(framesUntil([this] { return topLayer<PlayLayer>() != nullptr; }, 600));
+    ASSERT_TRUE(framesUntil([this] { return topLayer<SelectLayer>() != nullptr; }, 600)) << "the item selection, then the game";
     EXPECT_EQ(JxCommonUtil::getHeartMoney(), 4) << "five bought, one spent";
     EXPECT_EQ(JxCommonUtil::getGoldMoney(), 700);
 }
