@@ -38,9 +38,11 @@ public:
     // that keeps touches from what lies below (tagged veilTag).
     static Node* addStage(Node* layer, int veilTag);
     // "<stem>.png" with "<stem>_left_string.png" and "<stem>_right_string.png" laid over it, on
-    // the stage above the screen; dropIn brings it to (160, 330) with its sound.
+    // the stage above the screen; dropIn brings it to boardHome with its sound.
     static Sprite* addBoard(Node* stage, const std::string& stem, int tag);
     static void dropIn(Node* owner, Node* board);
+    // (160, 330), lowered as far as a tall board needs to keep its top on the screen.
+    static Point boardHome(const Node* board);
     // A vertical list filled from the top, of a size and at a place in design points.
     static RefPtr<TableView> makeTable(TableViewDataSource* source, TableViewDelegate* delegate, Size size,
                                        Point position);
