@@ -111,7 +111,9 @@ TEST_F(SelectFixture, TheStartRecordsTheChoiceSavesAndStartsTheGame) {
         EXPECT_EQ(app.selectedItemArray->dictionaryAtIndex(0)->textForKey("itemIndex"), "6");
         EXPECT_EQ(app.selectedItemArray->dictionaryAtIndex(1)->textForKey("itemIndex"), "5");
         EXPECT_EQ(app.selectedItemArray->dictionaryAtIndex(1)->textForKey("itemLevel"), "2");
-        if (c.entries == 3) EXPECT_EQ(app.selectedItemArray->dictionaryAtIndex(2)->textForKey("itemIndex"), "8");
+        if (c.entries == 3) {
+            EXPECT_EQ(app.selectedItemArray->dictionaryAtIndex(2)->textForKey("itemIndex"), "8");
+        }
         EXPECT_EQ(app.startBonusItemOn, c.startBonus);
         EXPECT_EQ(app.hintItemOn, c.hint);
         // A failed save offers the retry; the screen stays until the save succeeds.

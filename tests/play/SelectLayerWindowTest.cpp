@@ -39,7 +39,9 @@ protected:
                 backend->frame(1.0f / 60);
             }
             check(*Director::getInstance().getRunningScene());
-            if (const char* wanted = std::getenv(screenshotVariable)) EXPECT_TRUE(backend->saveScreenshot(wanted));
+            if (const char* wanted = std::getenv(screenshotVariable)) {
+                EXPECT_TRUE(backend->saveScreenshot(wanted));
+            }
             Director::getInstance().reset();
             GameApplication::getInstance().setConfigDic(Dictionary::create());
             GameUserInfo::getInstance().reset();
