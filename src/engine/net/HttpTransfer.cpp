@@ -33,6 +33,12 @@ bool HttpTransfer::isFileAddress() const {
 
 bool HttpTransfer::open() {
     const HttpRequest& r = *request_;
+    // Without a scheme libcurl would guess http and look the first word up as a host name, which
+    // can stall for seconds on a machine without a name server: such a text is no address.
+    if (r.url().find("://") == std::string::npos) {
+        openError_ = "not an address";
+        return false;
+    }
     if (!r.downloadFile().empty()) {
         std::string pattern = r.downloadFile() + ".part-XXXXXX";
         int fd = mkstemp(pattern.data());

@@ -130,6 +130,7 @@ TEST_F(HttpClientTest, RefusedConnectionsAndFileAddresses) {
         {"file://" + file, 200, true, "from disk"},
         {"file://" + dir.file("absent.txt"), 0, false, ""},
         {"ftp://127.0.0.1/x", 0, false, ""},
+        {"profile/friend_1.png", 0, false, ""},  // no scheme: refused, never looked up as a host
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
