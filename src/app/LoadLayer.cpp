@@ -24,6 +24,7 @@
 #include "social/IntroLayer.h"
 #include "social/LastWeekRankingLayer.h"
 #include "social/PendingGifts.h"
+#include "social/SessionAuthorization.h"
 #include "ui/ActivityIndicaterLayer.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
@@ -153,6 +154,7 @@ void LoadLayer::sendDeviceToken() {
     auto request = HttpRequest::create(HttpRequest::Type::Post, userInfoServerRoot() + kDeviceTokenPath);
     request->setTag("pushDeviceId");
     request->setFormData({{"userId", JxCommonUtil::getUserIdCStr()}, {"deviceToken", *token}});
+    SessionAuthorization::sign(*request);
     request->setAllowsFileAddresses(false);
     // The token is never logged: the form text carries it.
     Log::info("postStr = userId=%s&deviceToken=(hidden)", JxCommonUtil::getUserIdCStr().c_str());

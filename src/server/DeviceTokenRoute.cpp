@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/platform/Log.h"
+#include "server/MakerRequest.h"
 #include "service/LocalGameService.h"
 
 namespace {
@@ -45,7 +46,10 @@ void DeviceTokenRoute::addRoute(httplib::Server& server, LocalGameService& servi
         }
         long long id = std::stoll(userId);
         bool known = false;
+        bool authorized = false;
         bool stored = service.runInTransaction([&](ServiceStore& store, long long now) {
+            authorized = MakerRequest::authorizedFor(service, request, id, now);
+            if (!authorized) return;
             ensureTable(store);
             known = store.queryInteger("SELECT COUNT(*) FROM accounts WHERE user_id = ? AND kind = 0", {id}) > 0;
             if (!known) return;
@@ -55,6 +59,12 @@ void DeviceTokenRoute::addRoute(httplib::Server& server, LocalGameService& servi
                 {id, token, now});
         });
         if (!stored) return answer(response, 500, "store failure");
+        if (!authorized) {
+            Log::warning("user info: a device token for player %lld from %s has no valid access token", id,
+                         request.remote_addr.c_str());
+            response.set_header("WWW-Authenticate", "Bearer");
+            return answer(response, 401, "unauthorized");
+        }
         if (!known) {
             Log::info("user info: a device token for unknown player %lld refused", id);
             return answer(response, 404, "unknown player");

@@ -12,10 +12,15 @@ void ensureTable(ServiceStore& store) {
     store.execute("CREATE TABLE IF NOT EXISTS invite_counts (user_id INTEGER PRIMARY KEY, count INTEGER NOT NULL)");
 }
 
-// Adds `add` (0 reads it) to a known player's count; none when the player is unknown or the store fails.
-std::optional<long long> changeCount(LocalGameService& service, long long userId, long long add) {
+// Adds `add` (0 reads it) to a known player's count and answers it: 401 without the player's own
+// token, {"success":false} when the player is unknown or the store fails.
+void changeCount(LocalGameService& service, const httplib::Request& request, httplib::Response& response,
+                 long long userId, long long add) {
     std::optional<long long> count;
-    bool done = service.runInTransaction([&](ServiceStore& store, long long) {
+    bool authorized = false;
+    bool done = service.runInTransaction([&](ServiceStore& store, long long now) {
+        authorized = MakerRequest::authorizedFor(service, request, userId, now);
+        if (!authorized) return;
         ensureTable(store);
         if (!MakerRequest::isPlayer(store, userId)) return;
         if (add > 0)
@@ -24,11 +29,12 @@ std::optional<long long> changeCount(LocalGameService& service, long long userId
                           {userId, add});
         count = store.queryInteger("SELECT count FROM invite_counts WHERE user_id = ?", {userId}, 0);
     });
-    return done ? count : std::nullopt;
-}
-
-void answerCount(httplib::Response& response, std::optional<long long> count) {
-    if (!count) return MakerRequest::refuse(response);
+    if (done && !authorized) {
+        Log::warning("invitation server: a request for player %lld from %s has no valid token", userId,
+                     request.remote_addr.c_str());
+        return MakerRequest::unauthorized(response);
+    }
+    if (!done || !count) return MakerRequest::refuse(response);
     MakerRequest::answer(response, "{\"success\":true,\"count\":" + std::to_string(*count) + "}");
 }
 
@@ -41,7 +47,7 @@ void InviteCountRoute::addRoutes(httplib::Server& server, LocalGameService& serv
             Log::warning("invitation server: a count request from %s is malformed", request.remote_addr.c_str());
             return MakerRequest::refuse(response);
         }
-        answerCount(response, changeCount(service, *userId, 0));
+        changeCount(service, request, response, *userId, 0);
     });
     server.Post(kAddPath, [&service](const httplib::Request& request, httplib::Response& response) {
         std::optional<long long> userId = MakerRequest::integer(request.body, "KakaoId");
@@ -50,6 +56,6 @@ void InviteCountRoute::addRoutes(httplib::Server& server, LocalGameService& serv
             Log::warning("invitation server: an addition from %s is malformed", request.remote_addr.c_str());
             return MakerRequest::refuse(response);
         }
-        answerCount(response, changeCount(service, *userId, *add));
+        changeCount(service, request, response, *userId, *add);
     });
 }

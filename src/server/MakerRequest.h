@@ -4,8 +4,10 @@
 #include <string>
 
 namespace httplib {
+struct Request;
 struct Response;
 }
+class LocalGameService;
 class ServiceStore;
 
 // The maker's JSON endpoints (message and invitation servers) share this: a body that is one
@@ -19,7 +21,15 @@ public:
     static std::optional<long long> integer(const std::string& body, const char* key);
     // True when the id names a player (not a simulated friend).
     static bool isPlayer(ServiceStore& store, long long userId);
+    // The token of an "Authorization: Bearer <token>" header, "" when there is none.
+    static std::string bearerToken(const httplib::Request& request);
+    // True when the request carries a live access token of the player `userId`: the body names
+    // the player, the token proves it is them. Called inside service.runInTransaction.
+    static bool authorizedFor(LocalGameService& service, const httplib::Request& request, long long userId,
+                              long long now);
     static void answer(httplib::Response& response, const std::string& json);
+    // 401 {"success":false}
+    static void unauthorized(httplib::Response& response);
     // {"success":false}
     static void refuse(httplib::Response& response);
 };

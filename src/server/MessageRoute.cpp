@@ -100,10 +100,18 @@ void MessageRoute::addRoutes(httplib::Server& server, LocalGameService& service)
             return MakerRequest::refuse(response);
         }
         std::string json;
+        bool authorized = false;
         bool done = service.runInTransaction([&](ServiceStore& store, long long now) {
+            authorized = MakerRequest::authorizedFor(service, request, *userId, now);
+            if (!authorized) return;
             ensureTables(store);
             if (MakerRequest::isPlayer(store, *userId)) json = messagesAnswer(service, store, *userId, now);
         });
+        if (done && !authorized) {
+            Log::warning("message server: a request for player %lld from %s has no valid token", *userId,
+                         request.remote_addr.c_str());
+            return MakerRequest::unauthorized(response);
+        }
         if (!done || json.empty()) return MakerRequest::refuse(response);
         MakerRequest::answer(response, json);
     });
@@ -115,12 +123,20 @@ void MessageRoute::addRoutes(httplib::Server& server, LocalGameService& service)
             return MakerRequest::refuse(response);
         }
         bool deleted = false;
-        bool done = service.runInTransaction([&](ServiceStore& store, long long) {
+        bool authorized = false;
+        bool done = service.runInTransaction([&](ServiceStore& store, long long now) {
+            authorized = MakerRequest::authorizedFor(service, request, *userId, now);
+            if (!authorized) return;
             ensureTables(store);
             deleted = store.queryInteger("SELECT COUNT(*) FROM event_messages WHERE message_id = ? AND user_id = ?",
                                          {*messageId, *userId}) > 0;
             store.execute("DELETE FROM event_messages WHERE message_id = ? AND user_id = ?", {*messageId, *userId});
         });
+        if (done && !authorized) {
+            Log::warning("message server: a deletion for player %lld from %s has no valid token", *userId,
+                         request.remote_addr.c_str());
+            return MakerRequest::unauthorized(response);
+        }
         if (!done || !deleted) {
             Log::info("message server: gift %lld of player %lld is not there", *messageId, *userId);
             return MakerRequest::refuse(response);

@@ -15,6 +15,7 @@ class ServiceStore;
 // a player who scored last week (the week is flagged as it is answered);
 // POST "message/ver1.2/deleteMessage.php" {"KakaoId":n,"MessageId":n} deletes one gift of that
 // player and answers success only when it was there, so a gift is handed out once.
+// Both need the player's own access token ("Authorization: Bearer"), else 401 and nothing changes.
 // A new player finds a welcome gift; the notices are seeded once into a new store.
 class MessageRoute {
 public:

@@ -228,6 +228,10 @@ bool LocalGameService::runInTransaction(const std::function<void(ServiceStore& s
     }
 }
 
+long long LocalGameService::accessTokenOwner(const std::string& accessToken, long long now) {
+    return tokens_.check(TokenPair{accessToken, {}}, now).userId;
+}
+
 ServiceReply LocalGameService::handle(const ServiceRequest& request) {
     rapidjson::Document document;
     document.Parse(request.text.c_str(), request.text.size());

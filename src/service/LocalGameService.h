@@ -45,6 +45,9 @@ public:
     // Runs work on the store as one transaction, one request at a time with the service's own
     // (for the maker's endpoints served beside it). A store failure is logged and gives false.
     bool runInTransaction(const std::function<void(ServiceStore& store, long long now)>& work);
+    // The player a live access token belongs to, 0 when none. Never renews: a refresh token is
+    // the service's own business. Called inside runInTransaction.
+    long long accessTokenOwner(const std::string& accessToken, long long now);
 
     struct Refusal {
         int status;

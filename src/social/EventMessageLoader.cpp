@@ -9,6 +9,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/UserDefault.h"
 #include "profile/JxCommonUtil.h"
+#include "social/SessionAuthorization.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ void EventMessageLoader::startDelete(const std::string& messageId) {
 void EventMessageLoader::post(const char* path, const std::string& body, const char* tag) {
     auto request = HttpRequest::create(HttpRequest::Type::Post, baseUrl() + path);
     request->setRequestData(body);
+    SessionAuthorization::sign(*request);
     request->setTag(tag);
     request->setAllowsFileAddresses(false);
     // The answer holds the loader, so it lives until then.

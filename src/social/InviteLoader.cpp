@@ -8,6 +8,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/UserDefault.h"
 #include "profile/JxCommonUtil.h"
+#include "social/SessionAuthorization.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ void InviteLoader::addInviteCount(int n) {
 void InviteLoader::post(const char* path, const std::string& body, const char* tag) {
     auto request = HttpRequest::create(HttpRequest::Type::Post, baseUrl() + path);
     request->setRequestData(body);
+    SessionAuthorization::sign(*request);
     request->setTag(tag);
     request->setAllowsFileAddresses(false);
     request->setResponseCallback([self = RefPtr<InviteLoader>(this)](const HttpResponse& response) {

@@ -23,6 +23,7 @@
 #include "play/PlayLayer.h"
 #include "profile/JxCommonUtil.h"
 #include "social/EventMessageLoader.h"
+#include "social/SessionAuthorization.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
 
@@ -279,6 +280,7 @@ void SetupLayer::deleteEventMessage() {
     bool numeric = !userId.empty() && userId.find_first_not_of("0123456789") == std::string::npos;
     auto request = HttpRequest::create(HttpRequest::Type::Post, EventMessageLoader::baseUrl() + "deleteMessage.php");
     request->setRequestData("{\"KakaoId\":" + (numeric ? userId : std::string("0")) + ",\"MessageId\":-1}");
+    SessionAuthorization::sign(*request);
     request->setAllowsFileAddresses(false);
     request->setResponseCallback(guard_.wrap([this](const HttpResponse& response) {
         if (!takeStep(Withdrawal::DeletingMessages)) return;

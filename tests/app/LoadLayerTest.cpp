@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bridge/GameUserInfo.h"
+#include "engine/platform/UserDefault.h"
 #include "server/DeviceTokenRoute.h"
 #include "social/HomeFixture.h"
 
@@ -40,6 +41,9 @@ TEST_F(LoadLayerTest, ChainLoadsInOrderSendsTheDeviceTokenAndGoesHome) {
     EXPECT_EQ(layer->progress(), LoadLayer::kAllDone);
     ASSERT_EQ(messageRequests().size(), 1u);
     EXPECT_EQ(messageRequests()[0], "{\"KakaoId\":" + GameUserInfo::getInstance().userId + "}");
+    std::string session = UserDefault::getInstance().getStringForKey("access_token");
+    ASSERT_FALSE(session.empty());
+    EXPECT_EQ(messageAuthorizations(), std::vector<std::string>{"Bearer " + session}) << "the session proves the id";
     long long me = std::stoll(GameUserInfo::getInstance().userId);
     ASSERT_TRUE(framesUntil([&] { return !DeviceTokenRoute::storedToken(*service_, me).empty(); }));
     EXPECT_EQ(DeviceTokenRoute::storedToken(*service_, me), "push-token-of-this-phone");

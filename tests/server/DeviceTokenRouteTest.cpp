@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <rapidjson/document.h>
 
 #include <string>
 
+#include "bridge/JsonMembers.h"
 #include "server/ServiceHttpServer.h"
 #include "service/LocalGameService.h"
 #include "service/SqliteStore.h"
@@ -17,7 +19,13 @@ protected:
         service_ = LocalGameService::create(SqliteStore::open(dir_.file("game_service.db")));
         ASSERT_TRUE(service_);
         ServiceRequest login{"{\"action\":\"Login\"}", {}, "token-test-device", "tester", ""};
-        service_->handle(login);
+        for (const ServiceAnswer& part : service_->handle(login)) {
+            rapidjson::Document answer;
+            answer.Parse(part.text.c_str());
+            if (JsonMembers::text(answer, "action") == "Token")
+                access_ = JsonMembers::text(*JsonMembers::object(answer, "result"), "access_token");
+        }
+        ASSERT_FALSE(access_.empty());
         service_->runInTransaction([this](ServiceStore& store, long long) {
             player_ = store.queryInteger("SELECT user_id FROM accounts WHERE kind = 0", {});
         });
@@ -28,7 +36,7 @@ protected:
     int post(const std::string& userId, const std::string& token) {
         httplib::Client client("127.0.0.1", server_->port());
         httplib::Params form{{"userId", userId}, {"deviceToken", token}};
-        httplib::Result result = client.Post(DeviceTokenRoute::kPath, form);
+        httplib::Result result = client.Post(DeviceTokenRoute::kPath, {{"Authorization", "Bearer " + access_}}, form);
         return result ? result->status : 0;
     }
 
@@ -36,6 +44,7 @@ protected:
     std::unique_ptr<LocalGameService> service_;
     std::unique_ptr<ServiceHttpServer> server_;
     long long player_ = 0;
+    std::string access_;  // the player's session token
 };
 
 TEST_F(DeviceTokenRouteTest, KeepsTheNewestTokenOfAKnownPlayer) {
@@ -45,7 +54,7 @@ TEST_F(DeviceTokenRouteTest, KeepsTheNewestTokenOfAKnownPlayer) {
     EXPECT_EQ(DeviceTokenRoute::storedToken(*service_, player_), "second");
 }
 
-TEST_F(DeviceTokenRouteTest, RefusesMalformedFormsAndUnknownPlayers) {
+TEST_F(DeviceTokenRouteTest, RefusesMalformedFormsAndOtherPlayers) {
     struct Case {
         std::string userId, token;
         int status;
@@ -53,7 +62,8 @@ TEST_F(DeviceTokenRouteTest, RefusesMalformedFormsAndUnknownPlayers) {
     const std::string me = std::to_string(player_);
     for (const Case& c : {Case{"", "t", 400}, Case{"12a", "t", 400}, Case{"1; DROP TABLE accounts", "t", 400},
                           Case{me, "", 400}, Case{me, "has blank", 400}, Case{me, std::string(5000, 'x'), 400},
-                          Case{"1000001", "t", 404} /* a simulated friend, not a player */, Case{"999", "t", 404}}) {
+                          // not this player's: a simulated friend, and no one
+                          Case{"1000001", "t", 401}, Case{"999", "t", 401}}) {
         EXPECT_EQ(post(c.userId, c.token), c.status) << c.userId << " / " << c.token.substr(0, 20);
     }
     EXPECT_EQ(DeviceTokenRoute::storedToken(*service_, player_), "");

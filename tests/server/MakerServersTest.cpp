@@ -7,6 +7,7 @@
 
 #include "bridge/JsonMembers.h"
 #include "host/desktop/HttpServiceClient.h"
+#include "server/DeviceTokenRoute.h"
 #include "server/MessageRoute.h"
 #include "server/ServiceHttpServer.h"
 #include "service/LocalGameService.h"
@@ -16,7 +17,7 @@
 namespace {
 
 // The message and invitation servers beside the game service, over loopback HTTP, with two
-// players made by logging in from two devices.
+// players made by logging in from two devices, each request with the player's access token.
 class MakerServersTest : public ::testing::Test {
 protected:
     static constexpr long long kStart = 1700000000;  // a Tuesday
@@ -32,18 +33,29 @@ protected:
         ben_ = login("device-b");
     }
 
-    long long login(const std::string& device) {
-        service_->handle({"{\"action\":\"Login\"}", {}, device, device, ""});
+    struct Player {
         long long id = 0;
-        service_->runInTransaction([&](ServiceStore& store, long long) {
-            id = store.queryInteger("SELECT MAX(user_id) FROM accounts WHERE kind = 0", {});
-        });
-        return id;
+        std::string token;  // the session's access token
+    };
+    Player login(const std::string& device) {
+        Player player;
+        for (const ServiceAnswer& part : service_->handle({"{\"action\":\"Login\"}", {}, device, device, ""})) {
+            rapidjson::Document answer;
+            answer.Parse(part.text.c_str());
+            if (JsonMembers::text(answer, "action") != "Token") continue;
+            player.token = JsonMembers::text(*JsonMembers::object(answer, "result"), "access_token");
+        }
+        service_->runInTransaction([&](ServiceStore&, long long now) { player.id = service_->accessTokenOwner(player.token, now); });
+        return player;
     }
 
-    rapidjson::Document post(const std::string& path, const std::string& body) {
+    // With `token` in an "Authorization: Bearer" header unless it is empty; the status is kept.
+    rapidjson::Document post(const std::string& path, const std::string& body, const std::string& token) {
         rapidjson::Document answer;
-        auto reply = client_->Post(path, body, "application/json");
+        httplib::Headers headers;
+        if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+        auto reply = client_->Post(path, headers, body, "application/json");
+        status_ = reply ? reply->status : 0;
         if (reply) answer.Parse(reply->body.c_str());
         return answer;
     }
@@ -52,12 +64,21 @@ protected:
                answer["success"].GetBool();
     }
     static std::string id(long long userId) { return std::to_string(userId); }
-    rapidjson::Document messages(long long userId) {
-        return post("/message/ver1.2/reqMessage.php", "{\"KakaoId\":" + id(userId) + "}");
+    rapidjson::Document messages(const Player& player) {
+        return post("/message/ver1.2/reqMessage.php", "{\"KakaoId\":" + id(player.id) + "}", player.token);
     }
-    bool remove(long long userId, long long messageId) {
+    // The deletion of a gift of `owner`, asked with the token of `asker`.
+    bool remove(const Player& owner, long long messageId, const Player& asker) {
         return succeeded(post("/message/ver1.2/deleteMessage.php",
-                              "{\"KakaoId\":" + id(userId) + ",\"MessageId\":" + std::to_string(messageId) + "}"));
+                              "{\"KakaoId\":" + id(owner.id) + ",\"MessageId\":" + std::to_string(messageId) + "}",
+                              asker.token));
+    }
+    long long giftCount(long long userId) {
+        long long count = 0;
+        service_->runInTransaction([&](ServiceStore& store, long long) {
+            count = store.queryInteger("SELECT COUNT(*) FROM event_messages WHERE user_id = ?", {userId});
+        });
+        return count;
     }
     void setLastSeasonScore(long long userId, long long score) {
         service_->runInTransaction([&](ServiceStore& store, long long) {
@@ -70,7 +91,8 @@ protected:
     std::unique_ptr<LocalGameService> service_;
     std::unique_ptr<ServiceHttpServer> server_;
     std::unique_ptr<httplib::Client> client_;
-    long long ana_ = 0, ben_ = 0;
+    Player ana_, ben_;
+    int status_ = 0;
 };
 
 } // namespace
@@ -89,43 +111,102 @@ TEST_F(MakerServersTest, MessagesCarryWelcomeGiftsAndNoticesAndAGiftIsHandedOutO
     EXPECT_STREQ(events[0]["EventId"].GetString(), "welcome");
 
     long long first = gifts[0]["MessageId"].GetInt64();
-    EXPECT_FALSE(remove(ben_, first)) << "another player's gift";
-    EXPECT_TRUE(remove(ana_, first));
-    EXPECT_FALSE(remove(ana_, first)) << "a second deletion hands out nothing";
+    EXPECT_FALSE(remove(ben_, first, ben_)) << "another player's gift";
+    EXPECT_TRUE(remove(ana_, first, ana_));
+    EXPECT_FALSE(remove(ana_, first, ana_)) << "a second deletion hands out nothing";
     // The welcome gifts are made once: the list now holds only the second one.
     EXPECT_EQ(messages(ana_)["messages"].Size(), 1u);
-    long long added = MessageRoute::addGift(*service_, ana_, "diamond", 7);
+    long long added = MessageRoute::addGift(*service_, ana_.id, "diamond", 7);
     EXPECT_GT(added, first);
     EXPECT_EQ(messages(ana_)["messages"].Size(), 2u);
 }
 
 TEST_F(MakerServersTest, RankingRewardIsFlaggedOncePerWeekForAPlayerWhoScored) {
-    setLastSeasonScore(ana_, 5000);
+    setLastSeasonScore(ana_.id, 5000);
     EXPECT_TRUE(messages(ana_)["rankingReward"].GetBool());
     EXPECT_FALSE(messages(ana_)["rankingReward"].GetBool()) << "the same week";
     EXPECT_FALSE(messages(ben_)["rankingReward"].GetBool()) << "no score last week";
     now_ += 7 * 24 * 3600;
+    ana_ = login("device-a");  // a week outlives the access token
+    setLastSeasonScore(ana_.id, 4000);  // the login began the new week; she scored in the one before
     EXPECT_TRUE(messages(ana_)["rankingReward"].GetBool()) << "the next week";
 }
 
 TEST_F(MakerServersTest, InvitationCountIsKeptPerPlayer) {
-    auto count = [&](long long userId) {
-        rapidjson::Document answer = post("/invite/ver1.0/reqInviteCount.php", "{\"KakaoId\":" + id(userId) + "}");
+    auto count = [&](const Player& player) {
+        rapidjson::Document answer =
+            post("/invite/ver1.0/reqInviteCount.php", "{\"KakaoId\":" + id(player.id) + "}", player.token);
         return succeeded(answer) ? answer["count"].GetInt64() : -1;
     };
     auto add = [&](const std::string& body) {
-        rapidjson::Document answer = post("/invite/ver1.0/addInviteCount.php", body);
+        rapidjson::Document answer = post("/invite/ver1.0/addInviteCount.php", body, ana_.token);
         return succeeded(answer) ? answer["count"].GetInt64() : -1;
     };
     EXPECT_EQ(count(ana_), 0);
-    EXPECT_EQ(add("{\"KakaoId\":" + id(ana_) + ",\"AddValue\":1}"), 1);
-    EXPECT_EQ(add("{\"KakaoId\":" + id(ana_) + ",\"AddValue\":9}"), 10);
+    EXPECT_EQ(add("{\"KakaoId\":" + id(ana_.id) + ",\"AddValue\":1}"), 1);
+    EXPECT_EQ(add("{\"KakaoId\":" + id(ana_.id) + ",\"AddValue\":9}"), 10);
     EXPECT_EQ(count(ana_), 10);
     EXPECT_EQ(count(ben_), 0);
 }
 
+// The body names the player; only that player's own access token opens the endpoint. Every
+// refusal is a 401 that leaves the store as it was.
+TEST_F(MakerServersTest, OnlyThePlayersOwnAccessTokenOpensTheirEndpoints) {
+    setLastSeasonScore(ana_.id, 5000);  // a first reading would flag the week's reward
+    long long gift = MessageRoute::addGift(*service_, ana_.id, "honey", 10);
+    // Prepare the tables, so that only the endpoints' own changes show.
+    DeviceTokenRoute::storedToken(*service_, ana_.id);
+    post("/invite/ver1.0/reqInviteCount.php", "{\"KakaoId\":" + id(ana_.id) + "}", ana_.token);
+    auto state = [&] {
+        std::string text;
+        service_->runInTransaction([&](ServiceStore& store, long long) {
+            auto count = [&](const std::string& sql) { return std::to_string(store.queryInteger(sql, {ana_.id})) + "/"; };
+            text = count("SELECT COUNT(*) FROM event_messages WHERE user_id = ?") +
+                   count("SELECT COUNT(*) FROM message_seeds WHERE user_id = ?") +
+                   count("SELECT COUNT(*) FROM ranking_rewards WHERE user_id = ?") +
+                   count("SELECT COUNT(*) FROM device_tokens WHERE user_id = ?") +
+                   count("SELECT COALESCE(SUM(count), 0) FROM invite_counts WHERE user_id = ?");
+        });
+        return text;
+    };
+    std::string ana = id(ana_.id);
+    struct Endpoint {
+        const char* path;
+        std::string body;
+        bool changes;  // a served request changes the store
+    } endpoints[] = {
+        {"/message/ver1.2/reqMessage.php", "{\"KakaoId\":" + ana + "}", true},
+        {"/message/ver1.2/deleteMessage.php", "{\"KakaoId\":" + ana + ",\"MessageId\":" + std::to_string(gift) + "}", true},
+        {"/invite/ver1.0/reqInviteCount.php", "{\"KakaoId\":" + ana + "}", false},
+        {"/invite/ver1.0/addInviteCount.php", "{\"KakaoId\":" + ana + ",\"AddValue\":3}", true},
+        {"/user_info/device_token.php", "userId=" + ana + "&deviceToken=push-1", true},
+    };
+    struct Attempt {
+        const char* what;
+        std::string token;
+    } refused[] = {{"no token", ""}, {"a wrong token", "not-a-token"}, {"another player's token", ben_.token}};
+    auto send = [&](const Endpoint& endpoint, const std::string& token) {
+        httplib::Headers headers;
+        if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+        bool form = std::string(endpoint.path).starts_with("/user_info/");
+        auto reply = client_->Post(endpoint.path, headers, endpoint.body,
+                                   form ? "application/x-www-form-urlencoded" : "application/json");
+        return reply ? reply->status : 0;
+    };
+    for (const Endpoint& endpoint : endpoints) {
+        std::string before = state();
+        for (const Attempt& attempt : refused) {
+            EXPECT_EQ(send(endpoint, attempt.token), 401) << endpoint.path << " with " << attempt.what;
+            EXPECT_EQ(state(), before) << endpoint.path << " with " << attempt.what;
+        }
+        EXPECT_EQ(send(endpoint, ana_.token), 200) << endpoint.path << " with the player's own token";
+        EXPECT_EQ(state() != before, endpoint.changes) << endpoint.path;
+    }
+    EXPECT_EQ(DeviceTokenRoute::storedToken(*service_, ana_.id), "push-1");
+}
+
 TEST_F(MakerServersTest, MalformedOrForeignRequestsAreRefused) {
-    std::string ana = id(ana_);
+    std::string ana = id(ana_.id);
     struct Case {
         const char* path;
         std::string body;
@@ -143,7 +224,7 @@ TEST_F(MakerServersTest, MalformedOrForeignRequestsAreRefused) {
         {"/invite/ver1.0/addInviteCount.php", "{\"KakaoId\":" + ana + ",\"AddValue\":1.5}"},
     };
     for (const Case& c : cases) {
-        rapidjson::Document answer = post(c.path, c.body);
+        rapidjson::Document answer = post(c.path, c.body, ana_.token);
         ASSERT_TRUE(answer.IsObject()) << c.path << " " << c.body;
         EXPECT_FALSE(succeeded(answer)) << c.path << " " << c.body;
     }
@@ -177,8 +258,8 @@ TEST_F(MakerServersTest, TwoInstancesSendEachOtherAHeartAndCountTheirInvitations
         return "{\"action\":\"SendGameMessage\",\"receiver_id\":\"" + std::to_string(id) +
                "\",\"talkMessage\":\"t\",\"gameMessage\":\"g\",\"heart\":\"1\",\"executeUrl\":\"x\",\"data\":\"d\",\"tag\":0}";
     };
-    EXPECT_TRUE(JsonMembers::object(a.send(heartTo(ben_)), "result"));
-    EXPECT_TRUE(JsonMembers::object(b.send(heartTo(ana_)), "result"));
+    EXPECT_TRUE(JsonMembers::object(a.send(heartTo(ben_.id)), "result"));
+    EXPECT_TRUE(JsonMembers::object(b.send(heartTo(ana_.id)), "result"));
     auto senders = [](Instance& instance) {
         std::vector<std::string> ids;
         rapidjson::Document box = instance.send("{\"action\":\"LoadGameMessages\"}");
@@ -187,8 +268,8 @@ TEST_F(MakerServersTest, TwoInstancesSendEachOtherAHeartAndCountTheirInvitations
         return ids;
     };
     std::vector<std::string> toAna = senders(a), toBen = senders(b);
-    EXPECT_NE(std::find(toAna.begin(), toAna.end(), id(ben_)), toAna.end());
-    EXPECT_NE(std::find(toBen.begin(), toBen.end(), id(ana_)), toBen.end());
+    EXPECT_NE(std::find(toAna.begin(), toAna.end(), id(ben_.id)), toAna.end());
+    EXPECT_NE(std::find(toBen.begin(), toBen.end(), id(ana_.id)), toBen.end());
 
     // The messenger friends (not playing) are the ones invited; both instances see the same circle.
     long long invitee = 0;
@@ -200,8 +281,13 @@ TEST_F(MakerServersTest, TwoInstancesSendEachOtherAHeartAndCountTheirInvitations
                                                   std::to_string(invitee) + "\",\"talkMessage\":\"t\",\"executeUrl\":\"x\",\"tag\":0}");
         EXPECT_TRUE(JsonMembers::object(sent, "result")) << instance->device;
     }
-    post("/invite/ver1.0/addInviteCount.php", "{\"KakaoId\":" + id(ana_) + ",\"AddValue\":1}");
-    post("/invite/ver1.0/addInviteCount.php", "{\"KakaoId\":" + id(ben_) + ",\"AddValue\":1}");
-    EXPECT_EQ(post("/invite/ver1.0/reqInviteCount.php", "{\"KakaoId\":" + id(ana_) + "}")["count"].GetInt64(), 1);
-    EXPECT_EQ(post("/invite/ver1.0/reqInviteCount.php", "{\"KakaoId\":" + id(ben_) + "}")["count"].GetInt64(), 1);
+    // Each instance with its own session's token.
+    for (Instance* instance : {&a, &b}) {
+        std::string me = id(instance == &a ? ana_.id : ben_.id);
+        post("/invite/ver1.0/addInviteCount.php", "{\"KakaoId\":" + me + ",\"AddValue\":1}", instance->tokens.access);
+        rapidjson::Document count =
+            post("/invite/ver1.0/reqInviteCount.php", "{\"KakaoId\":" + me + "}", instance->tokens.access);
+        ASSERT_TRUE(succeeded(count)) << instance->device;
+        EXPECT_EQ(count["count"].GetInt64(), 1) << instance->device;
+    }
 }

@@ -65,6 +65,30 @@ TEST_F(LocalGameServiceTest, LoginIssuesTokensThatEveryRequestNeeds) {
         EXPECT_NE(row.text(0), me.tokens.access);
 }
 
+// The maker's endpoints beside the service ask it whose access token a request carries.
+TEST_F(LocalGameServiceTest, AccessTokenOwnerNamesOnlyTheOwnerOfALiveAccessToken) {
+    Player me = login("device-1");
+    Player other = login("device-2");
+    auto owner = [&](const std::string& token) {
+        long long id = -1;
+        service_->runInTransaction([&](ServiceStore&, long long now) { id = service_->accessTokenOwner(token, now); });
+        return id;
+    };
+    struct Case {
+        const char* what;
+        std::string token;
+        long long owner;
+    };
+    for (const Case& c : {Case{"mine", me.tokens.access, me.id}, Case{"the other's", other.tokens.access, other.id},
+                          Case{"none", "", 0}, Case{"forged", "forged", 0},
+                          Case{"a refresh token", me.tokens.refresh, 0}}) {
+        EXPECT_EQ(owner(c.token), c.owner) << c.what;
+    }
+    advance(service_->settings().accessTokenLifetime + 1);
+    EXPECT_EQ(owner(me.tokens.access), 0) << "expired";
+    EXPECT_TRUE(call(me, "{\"action\":\"Authorized\"}").success) << "the refresh token was not used up";
+}
+
 TEST_F(LocalGameServiceTest, ExpiredAccessTokenIsRenewedWithTheRefreshToken) {
     Player me = login();
     advance(ServiceSettings{}.accessTokenLifetime + 1);

@@ -61,6 +61,7 @@ protected:
                                [this](const httplib::Request& request, httplib::Response& response) {
                                    std::lock_guard<std::mutex> lock(mutex_);
                                    messageRequests_.push_back(request.body);
+                                   messageAuthorizations_.push_back(request.get_header_value("Authorization"));
                                    response.set_content(messageAnswer_, "application/json");
                                });
         // No kept-alive connections: the server stops at once when the test ends.
@@ -218,6 +219,11 @@ protected:
         std::lock_guard<std::mutex> lock(mutex_);
         return messageRequests_;
     }
+    // The Authorization header of each message request, "" for none.
+    std::vector<std::string> messageAuthorizations() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return messageAuthorizations_;
+    }
 
     std::unique_ptr<EngineHarness> harness_;
     std::shared_ptr<NullAudioEngine> audio_ = std::make_shared<NullAudioEngine>();
@@ -234,4 +240,5 @@ private:
     std::map<std::string, int> failures_;
     std::string messageAnswer_ = "{\"success\":true}";
     std::vector<std::string> messageRequests_;
+    std::vector<std::string> messageAuthorizations_;
 };
