@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,12 +7,11 @@
 #include "app/GameApplication.h"
 #include "bridge/GameUserInfo.h"
 #include "engine/director/Director.h"
-#include "engine/render/TextureCache.h"
-#include "engine/sdl/SdlBackend.h"
 #include "play/MissionLayer.h"
 #include "play/SelectLayer.h"
 #include "profile/ProfileDefaults.h"
 #include "social/RankingArt.h"
+#include "support/WindowTestRun.h"
 
 // The item selection and the slot machine in a window with the generated art and content, for a
 // player of level 1. The pictures are written to $ZUMBLO_SELECT_SCREENSHOT and
@@ -22,31 +20,25 @@ class SelectLayerWindow : public ::testing::Test {
 protected:
     // Runs the scene made once the art is loaded for `seconds` in a window; `check` looks at it before the picture is taken.
     void show(const std::function<RefPtr<Scene>()>& makeScene, float seconds, const char* screenshotVariable, const std::function<void(Scene&)>& check) {
-        SdlWindow::Options options;
-        options.vsync = false;
-        options.visible = false;
+        WindowTestRun window;
         std::string error;
-        auto backend = SdlBackend::create(options, &error);
-        if (!backend) GTEST_SKIP() << "no window: " << error;
+        if (!window.open(error)) {
+            GTEST_SKIP() << "no window: " << error;
+        }
         {
             RankingArt art;
             GameApplication::getInstance().setConfigDic(ContentTables::loadFile(RankingArt::assetDir() + "config.plist"));
             GameUserInfo::getInstance().privateDic = ProfileDefaults::privateDic();
             GameUserInfo::getInstance().publicDic = ProfileDefaults::publicDic(0);
             Director::getInstance().runWithScene(makeScene());
-            for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-                backend->pumpEvents();
-                backend->frame(1.0f / 60);
-            }
+            window.frames(static_cast<int>(seconds * 60));
             check(*Director::getInstance().getRunningScene());
-            if (const char* wanted = std::getenv(screenshotVariable)) {
-                EXPECT_TRUE(backend->saveScreenshot(wanted));
-            }
+            window.saveScreenshotIfNamed(screenshotVariable);
             Director::getInstance().reset();
             GameApplication::getInstance().setConfigDic(Dictionary::create());
             GameUserInfo::getInstance().reset();
         }
-        TextureCache::getInstance().removeAllTextures();
+        window.close();
     }
 };
 

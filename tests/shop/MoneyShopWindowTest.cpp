@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -8,16 +7,14 @@
 #include "bridge/GameUserInfo.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/UserDefault.h"
 #include "engine/render/SpriteFrameCache.h"
-#include "engine/render/TextureCache.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
-#include "engine/sdl/SdlBackend.h"
 #include "profile/ContentTables.h"
 #include "profile/ProfileDefaults.h"
 #include "shop/MoneyShopLayer.h"
 #include "support/TempDirectory.h"
+#include "support/WindowTestRun.h"
 #include "ui/Common.h"
 
 // The three pages of the money shop in a window with the generated art and content, once the
@@ -26,16 +23,12 @@
 class MoneyShopWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedWritablePath_ = FileUtils::getInstance().getWritablePath();
         savedSearchPaths_ = FileUtils::getInstance().searchPaths();
-        FileUtils::getInstance().setWritablePath(dir_.path());
-        UserDefault::getInstance().reset();
-        SdlWindow::Options options;
-        options.vsync = false;
-        options.visible = false;
+        window_.useWritableDirectory(dir_.path());
         std::string error;
-        backend_ = SdlBackend::create(options, &error);
-        if (!backend_) GTEST_SKIP() << "no window: " << error;
+        if (!window_.open(error)) {
+            GTEST_SKIP() << "no window: " << error;
+        }
         const std::string assets = std::string(ZUMBLO_BINARY_DIR) + "/assets/assets/ver1.5/";
         FileUtils::getInstance().addSearchPath(assets, true);
         FileUtils::getInstance().addSearchPath(std::string(ZUMBLO_BINARY_DIR) + "/res/");  // fonts
@@ -56,23 +49,18 @@ protected:
         GameUserInfo::getInstance().reset();
         ContentTables::setConfig(nullptr);
         SpriteFrameCache::getInstance().removeAllSpriteFrames();
-        TextureCache::getInstance().removeAllTextures();
-        backend_.reset();
+        window_.close();
         FileUtils::getInstance().setSearchPaths(savedSearchPaths_);
-        UserDefault::getInstance().reset();
-        FileUtils::getInstance().setWritablePath(savedWritablePath_);
     }
 
     TempDirectory dir_;
-    std::string savedWritablePath_;
     std::vector<std::string> savedSearchPaths_;
-    std::unique_ptr<SdlBackend> backend_;
+    WindowTestRun window_;
 };
 
 TEST_F(MoneyShopWindowTest, EachPageDropsInWithItsPacks) {
     const Common& common = Common::sharedUtil();
-    const char* wanted = std::getenv("ZUMBLO_MONEY_SHOP_SCREENSHOT_DIR");
-    const std::string folder = wanted && *wanted ? wanted : dir_.path();
+    const std::string folder = WindowTestRun::namedFile("ZUMBLO_MONEY_SHOP_SCREENSHOT_DIR", dir_.path());
     // The need locks the honey page's first pack and the diamond page's first two.
     const int needs[] = {5000, 0, 40};
     for (int page : {MoneyShopPage::kGold, MoneyShopPage::kHeart, MoneyShopPage::kDiamond}) {
@@ -87,13 +75,10 @@ TEST_F(MoneyShopWindowTest, EachPageDropsInWithItsPacks) {
         if (Director::getInstance().getRunningScene()) Director::getInstance().pushScene(scene);
         else Director::getInstance().runWithScene(scene);
         shop->setType(page, needs[page]);
-        for (int i = 0; i < 150; ++i) {
-            backend_->pumpEvents();
-            backend_->frame(1.0f / 60);
-        }
+        window_.frames(150);
         EXPECT_NEAR(shop->getChildByTag(MoneyShopLayer::kBoardTag)->getPosition().y, Common::ccnp(0, 70).y, 0.5);
         const std::string path = folder + "/money_shop_" + std::to_string(page) + ".png";
-        EXPECT_TRUE(backend_->saveScreenshot(path));
+        window_.saveScreenshot(path);
         EXPECT_TRUE(FileUtils::isFileExist(path));
     }
 }

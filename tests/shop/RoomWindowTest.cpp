@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,13 +9,9 @@
 #include "bridge/KakaoResponseHandler.h"
 #include "engine/director/Director.h"
 #include "engine/net/HttpClient.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/platform/UserDefault.h"
 #include "engine/render/SpriteFrameCache.h"
-#include "engine/render/TextureCache.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
-#include "engine/sdl/SdlBackend.h"
 #include "host/desktop/DesktopServiceTransport.h"
 #include "main/GameServiceConnection.h"
 #include "profile/JxCommonUtil.h"
@@ -26,6 +21,7 @@
 #include "social/SetupLayer.h"
 #include "ui/AlertLayer.h"
 #include "support/TempDirectory.h"
+#include "support/WindowTestRun.h"
 
 // My room, both shops and the settings panel in a window, with the generated content and a player
 // of the in-process game service. The pictures are written into the folder named by
@@ -34,15 +30,11 @@
 class RoomWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedWritablePath_ = FileUtils::getInstance().getWritablePath();
-        FileUtils::getInstance().setWritablePath(dir_.path());
-        UserDefault::getInstance().reset();
-        SdlWindow::Options options;
-        options.vsync = false;
-        options.visible = false;
+        window_.useWritableDirectory(dir_.path());
         std::string error;
-        backend_ = SdlBackend::create(options, &error);
-        if (!backend_) GTEST_SKIP() << "no window: " << error;
+        if (!window_.open(error)) {
+            GTEST_SKIP() << "no window: " << error;
+        }
         art_ = std::make_unique<RankingArt>();
         SpriteFrameCache::getInstance().addSpriteFramesWithFile("common.plist");
         connection_ = GameServiceConnection::open({"", "", dir_.path()});
@@ -58,31 +50,17 @@ protected:
         KakaoNativeExtension::getInstance().reset();
         GameFriends::getInstance().clear();
         art_.reset();
-        TextureCache::getInstance().removeAllTextures();
-        backend_.reset();
-        UserDefault::getInstance().reset();
-        FileUtils::getInstance().setWritablePath(savedWritablePath_);
+        window_.close();
     }
 
-    bool framesUntil(const std::function<bool()>& done, int limit = 600) {
-        for (int i = 0; i < limit; ++i) {
-            if (done()) return true;
-            backend_->pumpEvents();
-            backend_->frame(1.0f / 60);
-            SDL_Delay(5);
-        }
-        return done();
-    }
+    bool framesUntil(const std::function<bool()>& done, int limit = 600) { return window_.framesUntil(done, limit); }
     void seconds(double s) { framesUntil([] { return false; }, static_cast<int>(s * 60)); }
     void shoot(const std::string& name) {
-        const char* folder = std::getenv("ZUMBLO_ROOM_SCREENSHOTS");
-        std::string path = (folder && *folder ? std::string(folder) + "/" : dir_.path() + "/") + name;
-        EXPECT_TRUE(backend_->saveScreenshot(path)) << path;
+        window_.saveScreenshot(WindowTestRun::namedFile("ZUMBLO_ROOM_SCREENSHOTS", dir_.path()) + "/" + name);
     }
 
     TempDirectory dir_;
-    std::string savedWritablePath_;
-    std::unique_ptr<SdlBackend> backend_;
+    WindowTestRun window_;
     std::unique_ptr<RankingArt> art_;
     std::unique_ptr<GameServiceConnection> connection_;
 };
@@ -100,9 +78,9 @@ TEST_F(RoomWindowTest, MyRoomTheShopsAndTheSettingsInAWindow) {
     auto base = Scene::create();
     base->addChild(LayerColor::create({0, 255, 255, 255}));
     Director::getInstance().runWithScene(base);
-    backend_->frame(1.0f / 60);
+    window_.backend().frame(1.0f / 60);
     Director::getInstance().pushScene(MyRoomLayer::scene());
-    backend_->frame(1.0f / 60);
+    window_.backend().frame(1.0f / 60);
     auto* room = dynamic_cast<MyRoomLayer*>(Director::getInstance().getRunningScene()->getChildren().front().get());
     ASSERT_NE(room, nullptr);
     seconds(2.5);
@@ -116,7 +94,7 @@ TEST_F(RoomWindowTest, MyRoomTheShopsAndTheSettingsInAWindow) {
     auto item = MenuItem::create();
     item->setTag(7);  // a try-on: the red colour
     shop->tableSelectAction(item.get());
-    backend_->frame(1.0f / 60);
+    window_.backend().frame(1.0f / 60);
     shoot("accessory_shop.png");
     shop->switchButtonAction(nullptr);
     shop->alertButtonAction(dynamic_cast<AlertLayer*>(shop->getChildByTag(WardrobeShopLayer::kSwitchAlert)), 1);

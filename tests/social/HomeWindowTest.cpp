@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -14,11 +13,7 @@
 #include "bridge/KakaoResponseHandler.h"
 #include "engine/director/Director.h"
 #include "engine/net/HttpClient.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/platform/UserDefault.h"
-#include "engine/render/TextureCache.h"
 #include "engine/scene/Scene.h"
-#include "engine/sdl/SdlBackend.h"
 #include "host/HostAnswerRouter.h"
 #include "host/desktop/DesktopServiceTransport.h"
 #include "main/GameServiceConnection.h"
@@ -26,6 +21,7 @@
 #include "social/IntroLayer.h"
 #include "social/RankingArt.h"
 #include "support/TempDirectory.h"
+#include "support/WindowTestRun.h"
 #include "ui/StrokeLabel.h"
 
 // A returning player's way from the loading screen to home in a window, against the game service
@@ -34,15 +30,11 @@
 class HomeWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedWritablePath_ = FileUtils::getInstance().getWritablePath();
-        FileUtils::getInstance().setWritablePath(dir_.path());
-        UserDefault::getInstance().reset();
-        SdlWindow::Options options;
-        options.vsync = false;
-        options.visible = false;
+        window_.useWritableDirectory(dir_.path());
         std::string error;
-        backend_ = SdlBackend::create(options, &error);
-        if (!backend_) GTEST_SKIP() << "no window: " << error;
+        if (!window_.open(error)) {
+            GTEST_SKIP() << "no window: " << error;
+        }
         art_ = std::make_unique<RankingArt>();
         GameApplication::reset();
         GameApplication::getInstance().setConfigDic(ContentTables::loadFile(RankingArt::assetDir() + "config.plist"));
@@ -65,20 +57,9 @@ protected:
         GameFriends::getInstance().clear();
         GameApplication::reset();
         art_.reset();
-        TextureCache::getInstance().removeAllTextures();
-        backend_.reset();
-        UserDefault::getInstance().reset();
-        FileUtils::getInstance().setWritablePath(savedWritablePath_);
+        window_.close();
     }
-    bool framesUntil(const std::function<bool()>& done, int limit = 600) {
-        for (int i = 0; i < limit; ++i) {
-            if (done()) return true;
-            backend_->pumpEvents();
-            backend_->frame(1.0f / 60);
-            SDL_Delay(5);
-        }
-        return done();
-    }
+    bool framesUntil(const std::function<bool()>& done, int limit = 600) { return window_.framesUntil(done, limit); }
     IntroLayer* home() const {
         Scene* scene = Director::getInstance().getRunningScene();
         return scene && !scene->getChildren().empty() ? dynamic_cast<IntroLayer*>(scene->getChildren().front().get())
@@ -86,8 +67,7 @@ protected:
     }
 
     TempDirectory dir_;
-    std::string savedWritablePath_;
-    std::unique_ptr<SdlBackend> backend_;
+    WindowTestRun window_;
     std::unique_ptr<RankingArt> art_;
     std::unique_ptr<GameServiceConnection> connection_;
 };
@@ -130,7 +110,5 @@ TEST_F(HomeWindowTest, AReturningPlayerLoadsIntoHome) {
     EXPECT_TRUE(std::regex_match(hearts->getString(), std::regex(R"(\s*\d+:\d\d\s*)"))) << hearts->getString();
     EXPECT_GE(GameFriends::getInstance().friendArray->count(), 9u);
     EXPECT_TRUE(layer->isActive());
-    if (const char* path = std::getenv("ZUMBLO_HOME_SCREENSHOT")) {
-        EXPECT_TRUE(backend_->saveScreenshot(path)) << path;
-    }
+    window_.saveScreenshotIfNamed("ZUMBLO_HOME_SCREENSHOT");
 }

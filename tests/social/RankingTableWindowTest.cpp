@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,16 +10,14 @@
 #include "engine/director/Director.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/UserDefault.h"
-#include "engine/render/TextureCache.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
-#include "engine/sdl/SdlBackend.h"
 #include "host/desktop/DesktopServiceTransport.h"
 #include "main/GameServiceConnection.h"
 #include "social/FriendTableDataSource.h"
 #include "social/RankingArt.h"
 #include "support/TempDirectory.h"
+#include "support/WindowTestRun.h"
 #include "ui/TableView.h"
 
 // The ranking table of the simulated friends in a window, from the game service this program runs
@@ -29,15 +26,11 @@
 class RankingTableWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedWritablePath_ = FileUtils::getInstance().getWritablePath();
-        FileUtils::getInstance().setWritablePath(dir_.path());
-        UserDefault::getInstance().reset();
-        SdlWindow::Options options;
-        options.vsync = false;
-        options.visible = false;
+        window_.useWritableDirectory(dir_.path());
         std::string error;
-        backend_ = SdlBackend::create(options, &error);
-        if (!backend_) GTEST_SKIP() << "no window: " << error;
+        if (!window_.open(error)) {
+            GTEST_SKIP() << "no window: " << error;
+        }
         art_ = std::make_unique<RankingArt>();
         connection_ = GameServiceConnection::open({"", "", dir_.path()});
         ASSERT_FALSE(connection_->baseUrl().empty());
@@ -53,26 +46,14 @@ protected:
         KakaoNativeExtension::getInstance().reset();
         GameFriends::getInstance().clear();
         art_.reset();
-        TextureCache::getInstance().removeAllTextures();
-        backend_.reset();
-        UserDefault::getInstance().reset();
-        FileUtils::getInstance().setWritablePath(savedWritablePath_);
+        window_.close();
     }
 
     // Frames until done (or about ten seconds of them).
-    bool framesUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 600; ++i) {
-            if (done()) return true;
-            backend_->pumpEvents();
-            backend_->frame(1.0f / 60);
-            SDL_Delay(15);
-        }
-        return done();
-    }
+    bool framesUntil(const std::function<bool()>& done) { return window_.framesUntil(done, 600, 15); }
 
     TempDirectory dir_;
-    std::string savedWritablePath_;
-    std::unique_ptr<SdlBackend> backend_;
+    WindowTestRun window_;
     std::unique_ptr<RankingArt> art_;
     std::unique_ptr<GameServiceConnection> connection_;
 };
@@ -113,14 +94,13 @@ TEST_F(RankingTableWindowTest, TheSimulatedFriendsRankWithTheirPictures) {
 
     ASSERT_TRUE(framesUntil([&] { return list->downloadCount() == 0; }));
     table->reloadData();
-    backend_->frame(1.0f / 60);
+    window_.backend().frame(1.0f / 60);
     for (std::size_t i = 0; i < friends->count(); ++i) {
         auto* f = GameFriends::getInstance().friendAtIndex(i);
         // The player of this device has no picture.
         EXPECT_EQ(static_cast<bool>(f->picture), !f->profileImageUrl.empty()) << f->nickname;
     }
-    const char* wanted = std::getenv("ZUMBLO_RANKING_SCREENSHOT");
-    std::string path = wanted && *wanted ? wanted : dir_.file("ranking.png");
-    EXPECT_TRUE(backend_->saveScreenshot(path));
+    const std::string path = WindowTestRun::namedFile("ZUMBLO_RANKING_SCREENSHOT", dir_.file("ranking.png"));
+    window_.saveScreenshot(path);
     EXPECT_TRUE(FileUtils::isFileExist(path));
 }

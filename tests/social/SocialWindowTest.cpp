@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,12 +10,8 @@
 #include "bridge/KakaoResponseHandler.h"
 #include "engine/director/Director.h"
 #include "engine/net/HttpClient.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/platform/UserDefault.h"
-#include "engine/render/TextureCache.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
-#include "engine/sdl/SdlBackend.h"
 #include "host/HostAnswerRouter.h"
 #include "host/desktop/DesktopServiceTransport.h"
 #include "main/GameServiceConnection.h"
@@ -28,6 +23,7 @@
 #include "social/MessageBoxLayer.h"
 #include "social/RankingArt.h"
 #include "support/TempDirectory.h"
+#include "support/WindowTestRun.h"
 #include "ui/Common.h"
 
 // The message box, the invitation panel and an event notice in a window, against the game
@@ -38,15 +34,11 @@
 class SocialWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedWritablePath_ = FileUtils::getInstance().getWritablePath();
-        FileUtils::getInstance().setWritablePath(dir_.path());
-        UserDefault::getInstance().reset();
-        SdlWindow::Options options;
-        options.vsync = false;
-        options.visible = false;
+        window_.useWritableDirectory(dir_.path());
         std::string error;
-        backend_ = SdlBackend::create(options, &error);
-        if (!backend_) GTEST_SKIP() << "no window: " << error;
+        if (!window_.open(error)) {
+            GTEST_SKIP() << "no window: " << error;
+        }
         art_ = std::make_unique<RankingArt>();
         GameApplication::reset();
         GameApplication::getInstance().setConfigDic(ContentTables::loadFile(RankingArt::assetDir() + "config.plist"));
@@ -69,20 +61,9 @@ protected:
         GameFriends::getInstance().clear();
         GameApplication::reset();
         art_.reset();
-        TextureCache::getInstance().removeAllTextures();
-        backend_.reset();
-        UserDefault::getInstance().reset();
-        FileUtils::getInstance().setWritablePath(savedWritablePath_);
+        window_.close();
     }
-    bool framesUntil(const std::function<bool()>& done, int limit = 600) {
-        for (int i = 0; i < limit; ++i) {
-            if (done()) return true;
-            backend_->pumpEvents();
-            backend_->frame(1.0f / 60);
-            SDL_Delay(5);
-        }
-        return done();
-    }
+    bool framesUntil(const std::function<bool()>& done, int limit = 600) { return window_.framesUntil(done, limit); }
     // The player's record, friends and the message server's lists, as the loading screen leaves them.
     void loadPlayer() {
         KakaoNativeExtension& bridge = KakaoNativeExtension::getInstance();
@@ -109,14 +90,11 @@ protected:
         return scene.get();
     }
     void save(const char* variable) {
-        const char* wanted = std::getenv(variable);
-        std::string path = wanted && *wanted ? wanted : dir_.file(std::string(variable) + ".png");
-        EXPECT_TRUE(backend_->saveScreenshot(path)) << path;
+        window_.saveScreenshot(WindowTestRun::namedFile(variable, dir_.file(std::string(variable) + ".png")));
     }
 
     TempDirectory dir_;
-    std::string savedWritablePath_;
-    std::unique_ptr<SdlBackend> backend_;
+    WindowTestRun window_;
     std::unique_ptr<RankingArt> art_;
     std::unique_ptr<GameServiceConnection> connection_;
 };
