@@ -12,6 +12,7 @@
 #include "board/BoardLayerDelegate.h"
 #include "engine/audio/NullAudioEngine.h"
 #include "support/EngineHarness.h"
+#include "support/TestContent.h"
 #include "ui/Common.h"
 
 // A board whose scoring events are written down before they are scored.
@@ -90,27 +91,7 @@ protected:
             items->addObject(item);
         }
         config->setObject(items, "itemArray");
-        auto kings = Array::create();
-        auto king = Dictionary::create();
-        king->setText("imageName", "pandy");
-        king->setText("attackPower", "10");
-        king->setText("defencePower", "3");
-        kings->addObject(king);
-        config->setObject(kings, "KCA");
-        auto weapons = Array::create();
-        auto weapon = Dictionary::create();
-        weapon->setText("imageName", "stone_axe");
-        weapon->setText("type", "none");
-        weapons->addObject(weapon);
-        config->setObject(weapons, "weaponArray");
-        auto doctors = Array::create();
-        auto doctor = Dictionary::create();
-        doctor->setText("energy", "25");
-        doctor->setText("power", "8");
-        doctor->setText("point", "30000");
-        doctors->addObject(doctor);
-        config->setObject(doctors, "doctorArray");
-        return config;
+        return TestContent::withKingWeaponAndDoctor(config);
     }
 
     static void choose(int index, const std::string& level) {

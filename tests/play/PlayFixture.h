@@ -11,6 +11,7 @@
 #include "play/PlayLayer.h"
 #include "profile/ContentTables.h"
 #include "support/EngineHarness.h"
+#include "support/TestContent.h"
 #include "ui/Common.h"
 
 // A guest game pushed over a root scene on a 640 x 960 headless window, with a recording audio
@@ -37,21 +38,7 @@ protected:
     static GameApplication& app() { return GameApplication::getInstance(); }
 
     static RefPtr<Dictionary> content() {
-        auto config = Dictionary::create();
-        auto entry = [](std::initializer_list<std::pair<const char*, const char*>> values) {
-            auto d = Dictionary::create();
-            for (auto [key, value] : values) d->setText(key, value);
-            return d;
-        };
-        auto kings = Array::create();
-        kings->addObject(entry({{"imageName", "pandy"}, {"attackPower", "10"}, {"defencePower", "3"}}));
-        config->setObject(kings, "KCA");
-        auto weapons = Array::create();
-        weapons->addObject(entry({{"imageName", "stone_axe"}, {"type", "none"}}));
-        config->setObject(weapons, "weaponArray");
-        auto doctors = Array::create();
-        doctors->addObject(entry({{"energy", "25"}, {"power", "8"}, {"point", "30000"}}));
-        config->setObject(doctors, "doctorArray");
+        auto config = TestContent::withKingWeaponAndDoctor();
         config->setObject(Array::create(), "itemArray");
         return config;
     }

@@ -24,6 +24,7 @@
 #include "service/SqliteStore.h"
 #include "social/IntroLayer.h"
 #include "support/EngineHarness.h"
+#include "support/TestContent.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
 
@@ -113,21 +114,7 @@ protected:
 
     // One king, one weapon and the doctor: enough for the ranking rows and a game.
     static RefPtr<Dictionary> content() {
-        auto config = bridgeTestContent();
-        auto entry = [](std::initializer_list<std::pair<const char*, const char*>> values) {
-            auto d = Dictionary::create();
-            for (auto [key, value] : values) d->setText(key, value);
-            return d;
-        };
-        auto kings = Array::create();
-        kings->addObject(entry({{"imageName", "pandy"}, {"attackPower", "10"}, {"defencePower", "3"}}));
-        config->setObject(kings, "KCA");
-        auto weapons = Array::create();
-        weapons->addObject(entry({{"imageName", "stone_axe"}, {"type", "none"}}));
-        config->setObject(weapons, "weaponArray");
-        auto doctors = Array::create();
-        doctors->addObject(entry({{"energy", "25"}, {"power", "8"}, {"point", "30000"}}));
-        config->setObject(doctors, "doctorArray");
+        auto config = TestContent::withKingWeaponAndDoctor(bridgeTestContent());
         config->setObject(Array::create(), "itemArray");
         return config;
     }
