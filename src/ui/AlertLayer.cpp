@@ -16,7 +16,7 @@ constexpr Point kBoardCentre{160, 240};
 // One button of a layout: where it stands without board sizes (design points), and how it
 // moves when the board's height / width (node units) are known: y = centre + heightShift * h,
 // x = centre + widthShift * w.
-struct ButtonSpec {
+struct ButtonPlace {
     int tag;
     const char* picture;
     Point at;
@@ -24,8 +24,8 @@ struct ButtonSpec {
     std::optional<float> widthShift;
 };
 
-const std::vector<ButtonSpec>& layout(int type) {
-    static const std::vector<ButtonSpec> layouts[] = {
+const std::vector<ButtonPlace>& layout(int type) {
+    static const std::vector<ButtonPlace> layouts[] = {
         {{AlertLayer::kYesTag, "yes_button", {220, 155}, -0.5f, 0.22f},
          {AlertLayer::kNoTag, "no_button", {100, 155}, -0.5f, -0.22f}},
         {{AlertLayer::kYesTag, "yes_button", {220, 155}, -0.5f, {}},
@@ -35,7 +35,7 @@ const std::vector<ButtonSpec>& layout(int type) {
          {AlertLayer::kNoTag, "no_button", {100, 155}, -0.42f, -0.22f},
          {AlertLayer::kCloseTag, "x_button", {243, 155}, 0.44f, {}}},
     };
-    static const std::vector<ButtonSpec> none;
+    static const std::vector<ButtonPlace> none;
     return type >= 0 && type < static_cast<int>(std::size(layouts)) ? layouts[type] : none;
 }
 
@@ -100,11 +100,11 @@ void AlertLayer::makeScreen(RefPtr<Sprite> board, int type) {
     Size size = board && !board->isPlaceholder() ? board->getContentSize() : Size{};
     addBoard(std::move(board));
     Point centre = Common::ccnp(kBoardCentre.x, kBoardCentre.y);
-    for (const ButtonSpec& spec : layout(type)) {
-        Point at = Common::ccnp(spec.at.x, spec.at.y);
-        if (size.height > 0 && spec.heightShift) at.y = centre.y + *spec.heightShift * size.height;
-        if (size.width > 0 && spec.widthShift) at.x = centre.x + *spec.widthShift * size.width;
-        addButton(spec.tag, spec.picture, at);
+    for (const ButtonPlace& place : layout(type)) {
+        Point at = Common::ccnp(place.at.x, place.at.y);
+        if (size.height > 0 && place.heightShift) at.y = centre.y + *place.heightShift * size.height;
+        if (size.width > 0 && place.widthShift) at.x = centre.x + *place.widthShift * size.width;
+        addButton(place.tag, place.picture, at);
     }
 }
 

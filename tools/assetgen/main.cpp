@@ -123,7 +123,7 @@ int generate(const fs::path& assets, const fs::path& out) {
             errors.push_back("manifest line " + std::to_string(specs[i].line) + ": " + specs[i].name + " appears twice");
         }
     auto isFile = [](const std::string& place) { return place == "event" || place == "res" || place == "profile"; };
-    std::map<std::string, std::vector<size_t>> sheetPictures;  // stem -> spec indices, in manifest order
+    std::map<std::string, std::vector<size_t>> sheetPictures;  // stem -> entry indices, in manifest order
     std::vector<size_t> filePictures;
     for (size_t i = 0; i < specs.size(); ++i) {
         if (skip[i]) continue;
