@@ -31,12 +31,6 @@ GameApplication& app() { return GameApplication::getInstance(); }
 const Common& common() { return Common::sharedUtil(); }
 Point at(float x, float y) { return Common::ccnp(x, y); }
 
-RefPtr<Sprite> picture(const std::string& name, Point position) {
-    auto sprite = Sprite::createWithSpriteFrameName(name);
-    sprite->setPosition(position);
-    return sprite;
-}
-
 int tagOf(Ref* sender) {
     auto* item = dynamic_cast<MenuItem*>(sender);
     return item ? item->getTag() : 0;
@@ -70,7 +64,7 @@ void WardrobeShopLayer::makeBoard() {
     board->setPosition(at(0, kAwayY));
     addChild(board, 1, kBoardLayerTag);
     board_ = board.get();
-    for (const char* name : {look_.board, look_.leftString, look_.rightString}) board->addChild(picture(name, at(160, 240)));
+    for (const char* name : {look_.board, look_.leftString, look_.rightString}) board->addChild(Common::spriteAt(name, at(160, 240)));
     auto switchMenu = Common::createSingleItemMenu(look_.switchButton, this,
                                                    menu_selector(&WardrobeShopLayer::switchButtonAction), at(40, 325),
                                                    kSwitchTag, 1);
@@ -100,7 +94,7 @@ void WardrobeShopLayer::makeList(Node* board) {
     table->setDelegate(this);
     table->setPosition(at(42, 14));
     board->addChild(table, 1, kListTag);
-    board->addChild(picture("myroom_shop_board_under_cap.png", at(160, 240)), 2);
+    board->addChild(Common::spriteAt("myroom_shop_board_under_cap.png", at(160, 240)), 2);
     table->reloadData();
 }
 
@@ -138,12 +132,12 @@ RefPtr<TableViewCell> WardrobeShopLayer::tableCellAtIndex(TableView* table, unsi
     cellButton->setEnabled(listTouchable_);
     cell->addChild(cellButton, 0, kCellItemTag);
     // The generated goods are pictures of their own size: laid out across the row.
-    cell->addChild(picture(price.inDiamonds ? "diamond_on_item_cell.png" : "honeypot_on_item_cell.png", at(56, 17)), 1,
+    cell->addChild(Common::spriteAt(price.inDiamonds ? "diamond_on_item_cell.png" : "honeypot_on_item_cell.png", at(56, 17)), 1,
                    kCurrencyTag);
-    auto good = picture(name + ".png", at(24, 27));
+    auto good = Common::spriteAt(name + ".png", at(24, 27));
     good->setScale(0.8f);
     cell->addChild(good, 1, kPictureTag);
-    auto title = picture(name + "_title.png", at(76, 38));
+    auto title = Common::spriteAt(name + "_title.png", at(76, 38));
     title->setScale(0.8f);
     cell->addChild(title, 1, kTitleTag);
     auto priceLabel = Label::create(Common::formatedString(price.amount), "zumblo.ttf", 18);
@@ -156,7 +150,7 @@ RefPtr<TableViewCell> WardrobeShopLayer::tableCellAtIndex(TableView* table, unsi
     buy->setVisible(!bought);
     buy->setEnabled(listTouchable_ && !bought);
     cell->addChild(buy, 2, kBuyTag);
-    auto mark = picture("buy_completed_mark.png", at(128, 27));
+    auto mark = Common::spriteAt("buy_completed_mark.png", at(128, 27));
     mark->setVisible(bought);
     cell->addChild(mark, 2, kBoughtTag);
     return cell;
@@ -240,12 +234,12 @@ void WardrobeShopLayer::tableBuyAction(Ref* sender) {
 
 void WardrobeShopLayer::showBuyBoard(int row) {
     const Dictionary* entry = entryDic(entryOfRow(row));
-    auto board = picture("buy_board.png", at(160, 250));
+    auto board = Common::spriteAt("buy_board.png", at(160, 250));
     auto currency = Sprite::createWithSpriteFrameName(priceOfRow(row).inDiamonds ? "buy_board_with_diamond.png"
                                                                                  : "buy_board_with_honeypot.png");
     currency->setAnchorPoint({0, 0});
     board->addChild(currency);
-    board->addChild(picture(formatted(look_.buyPicture, imageName(entry)), at(137, 92)));
+    board->addChild(Common::spriteAt(formatted(look_.buyPicture, imageName(entry)), at(137, 92)));
     auto alert = AlertLayer::create();
     alert->makeScreen(board, 0);
     showAlert(alert, kBuyAlert, row);

@@ -59,12 +59,6 @@ const Common& common() { return Common::sharedUtil(); }
 // A design point inside a panel scaled by the screen scale.
 Point at(float x, float y) { return Common::ccnp(x, y); }
 
-RefPtr<Sprite> picture(const std::string& name, Point position) {
-    auto sprite = Sprite::createWithSpriteFrameName(name);
-    sprite->setPosition(position);
-    return sprite;
-}
-
 // A picture laid over another from its lower-left corner.
 void layOver(Node* base, const std::string& name) {
     auto sprite = Sprite::createWithSpriteFrameName(name);
@@ -143,7 +137,7 @@ void IntroLayer::makeUpperPanel() {
     upper_ = addPanel(kUpperPanelTag, upperAway_);
     Node* panel = upper_;
 
-    auto board = picture("home_ranking_board.png", at(160, 338));
+    auto board = Common::spriteAt("home_ranking_board.png", at(160, 338));
     layOver(board.get(), "home_ranking_board_left_string.png");
     layOver(board.get(), "home_ranking_board_right_string.png");
     panel->addChild(board);
@@ -154,7 +148,7 @@ void IntroLayer::makeUpperPanel() {
     list->setDelegate(dataSource_.get());
     list->setPosition(at(22, 123));
     panel->addChild(list, 1, kTableTag);
-    panel->addChild(picture("home_ranking_board_under_cap.png", at(160, 338)), 2);
+    panel->addChild(Common::spriteAt("home_ranking_board_under_cap.png", at(160, 338)), 2);
 
     auto purchase = menu_selector(&IntroLayer::purchaseMoneyAction);
     panel->addChild(Common::createSingleItemMenu("buy_button", this, purchase, at(92, 448), kBuyDiamondTag, 1), 3,
@@ -182,9 +176,9 @@ void IntroLayer::makeUpperPanel() {
 
     panel->addChild(Gauge::create(Common::ccnr(249, 438, 60, 21), 0, {255, 138, 0, 255}), 4, kLevelGaugeTag);
     // The star sits behind the level number (the picture is the star alone, not a board overlay).
-    panel->addChild(picture("level_cap_star.png", at(247, 448)), 5);
+    panel->addChild(Common::spriteAt("level_cap_star.png", at(247, 448)), 5);
     for (int i = 0; i < kHeartIcons; ++i)
-        panel->addChild(picture("strawberry.png", at(50 + 30.0f * i, 411)), 4, kFirstHeartIconTag + i);
+        panel->addChild(Common::spriteAt("strawberry.png", at(50 + 30.0f * i, 411)), 4, kFirstHeartIconTag + i);
     makeGiftPointBox();
     makeDecorations();
 }
@@ -224,7 +218,7 @@ void IntroLayer::makeDecorations() {
     };
     for (Decoration d : {Decoration{"home_ranking_board_honeypot_ani", 19}, Decoration{"home_ranking_board_diamond_ani", 12},
                          Decoration{"home_ranking_board_star_ani", 12}}) {
-        auto sprite = picture(Common::frameName(d.name, 1), at(160, 338));
+        auto sprite = Common::spriteAt(Common::frameName(d.name, 1), at(160, 338));
         sprite->runAction(decorationAction(d.name, d.frames));
         upper_->addChild(sprite, 2);
     }
@@ -237,7 +231,7 @@ void IntroLayer::makeLowerPanel() {
     lowerAway_ = c.ccsp(170, 0);
     lower_ = addPanel(kLowerPanelTag, lowerAway_);
     Node* panel = lower_;
-    panel->addChild(picture("buttons_table.png", at(265, 25)));
+    panel->addChild(Common::spriteAt("buttons_table.png", at(265, 25)));
     auto action = menu_selector(&IntroLayer::buttonAction);
     panel->addChild(Common::createSingleItemMenu("myroom_button", this, action, at(190, 32), kMyRoomTag, 1), 1, kMyRoomTag);
     panel->addChild(Common::createSingleItemMenu("message_button", this, action, at(242, 32), kMessageButtonTag, 1), 1,
@@ -383,7 +377,7 @@ void IntroLayer::onUseHeartComplete() {
     Node* from = upper_->getChildByTag(icon);
     Point start = from ? from->getPosition() : at(160, 411);
     if (from) from->setVisible(false);
-    auto flying = picture("strawberry.png", start);
+    auto flying = Common::spriteAt("strawberry.png", start);
     upper_->addChild(flying, 7);
     Node* heart = flying.get();
     flying->runAction(Sequence::create(JumpTo::create(1, at(160, 75), 420, 1),
@@ -781,7 +775,7 @@ void IntroLayer::openGiftBox(MenuItem* chosen, int draw) {
     }
     chosen->setVisible(false);
     Point place = chosen->getParent() ? chosen->getParent()->getPosition() : Point{};
-    auto ray = picture("choice_giftbox_ray.png", place);
+    auto ray = Common::spriteAt("choice_giftbox_ray.png", place);
     ray->setScale(2);
     ray->setOpacity(0);
     ray->runAction(RepeatForever::create(RotateBy::create(3, 360)));
@@ -792,7 +786,7 @@ void IntroLayer::openGiftBox(MenuItem* chosen, int draw) {
     int hearts = 0;
     if (prize.money) JxCommonUtil::addCurrentMoney(prize.money, prize.amount);
     else hearts = JxCommonUtil::getPossibleHeartMoney(prize.amount);
-    board->addChild(picture(prize.picture, place), 2);
+    board->addChild(Common::spriteAt(prize.picture, place), 2);
 
     auto flash = Common::createAnimateAndSpriteWithStartNo("unlock_character_ani", 25, 0.05f, 15);
     flash->setPosition(place);
@@ -842,7 +836,7 @@ void IntroLayer::showStatusEditor() {
     layer->setAnchorPoint({0, 0});
     layer->setScale(c.screenScale());
     layer->setPosition(c.ccspZero());
-    layer->addChild(picture("status_words_background.png", at(160, 400)));
+    layer->addChild(Common::spriteAt("status_words_background.png", at(160, 400)));
     auto box = EditBox::create({480, 60}, NineSliceSprite::createWithSpriteFrameName("editBoxBackground.png"));
     box->setPosition(at(167, 400));
     box->setPlaceHolder(kStatusHint);

@@ -39,12 +39,6 @@ GameApplication& app() { return GameApplication::getInstance(); }
 const Common& common() { return Common::sharedUtil(); }
 Point at(float x, float y) { return Common::ccnp(x, y); }
 
-RefPtr<Sprite> picture(const std::string& name, Point position) {
-    auto sprite = Sprite::createWithSpriteFrameName(name);
-    sprite->setPosition(position);
-    return sprite;
-}
-
 RefPtr<MenuItemSprite> stateItem(const char* normal, const char* pressed) {
     return MenuItemSprite::create(Sprite::createWithSpriteFrameName(normal), Sprite::createWithSpriteFrameName(pressed));
 }
@@ -89,7 +83,7 @@ void SetupLayer::makeScreen() {
     addChild(board, 1, kBoardTag);
     board_ = board.get();
     for (const char* name : {"setting_board.png", "setting_board_left_string.png", "setting_board_right_string.png"})
-        board->addChild(picture(name, at(160, 240)));
+        board->addChild(Common::spriteAt(name, at(160, 240)));
     addSwitches(board.get());
     addButtons(board.get());
     auto userId = Label::create(JxCommonUtil::getUserIdCStr(), "", 14);

@@ -237,6 +237,12 @@ RefPtr<Animate> Common::createAnimate(const std::string& name, int n, float dela
     return Animate::create(numberedAnimation(name, 1, n, delay));
 }
 
+RefPtr<Sprite> Common::spriteAt(const std::string& frameName, Point position) {
+    auto sprite = Sprite::createWithSpriteFrameName(frameName);
+    sprite->setPosition(position);
+    return sprite;
+}
+
 RefPtr<Sprite> Common::createAnimateSprite(const std::string& name, int n, float delay) {
     auto sprite = Sprite::createWithSpriteFrameName(frameName(name, 1));
     auto animation = numberedAnimation(name, 1, n, delay);

@@ -84,6 +84,8 @@ public:
     static bool loadImage(const std::string& sheet);
     static RefPtr<Animate> createAnimate(const std::string& name, int n, float delay);
     // A sprite showing frame 1 that plays the animation forever / once / once and then leaves.
+    // The named frame placed at a point: the usual first step of building a screen.
+    static RefPtr<Sprite> spriteAt(const std::string& frameName, Point position);
     static RefPtr<Sprite> createAnimateSprite(const std::string& name, int n, float delay);
     static RefPtr<Sprite> createSingleAnimateSprite(const std::string& name, int n, float delay);
     static RefPtr<Sprite> createSingleAnimateSpriteWithRemove(const std::string& name, int n, float delay);
