@@ -6,6 +6,7 @@
 #include "server/MakerRequest.h"
 #include "service/JsonOut.h"
 #include "service/LocalGameService.h"
+#include "service/ServiceSchema.h"
 #include "service/WeeklyReset.h"
 
 namespace {
@@ -65,7 +66,7 @@ void MessageRoute::ensureTables(ServiceStore& store) {
     for (const SeedNotice& notice : kNotices)
         store.execute("INSERT INTO action_events (position, event_id, event_type, image_name) VALUES (?, ?, 'notice', ?)",
                       {++position, std::string(notice.eventId), std::string(notice.image)});
-    store.execute("INSERT OR REPLACE INTO meta (key, value) VALUES ('action_events_seeded', '1')");
+    ServiceSchema::setMeta(store, "action_events_seeded", 1);
 }
 
 std::string MessageRoute::messagesAnswer(LocalGameService& service, ServiceStore& store, long long userId,
@@ -128,6 +129,12 @@ void MessageRoute::addRoutes(httplib::Server& server, LocalGameService& service)
             authorized = MakerRequest::authorizedFor(service, request, *userId, now);
             if (!authorized) return;
             ensureTables(store);
+            if (*messageId == kAllMessages) {
+                // A withdrawing player: nothing left to hand out is as good as deleted.
+                store.execute("DELETE FROM event_messages WHERE user_id = ?", {*userId});
+                deleted = true;
+                return;
+            }
             deleted = store.queryInteger("SELECT COUNT(*) FROM event_messages WHERE message_id = ? AND user_id = ?",
                                          {*messageId, *userId}) > 0;
             store.execute("DELETE FROM event_messages WHERE message_id = ? AND user_id = ?", {*messageId, *userId});
@@ -141,7 +148,8 @@ void MessageRoute::addRoutes(httplib::Server& server, LocalGameService& service)
             Log::info("message server: gift %lld of player %lld is not there", *messageId, *userId);
             return MakerRequest::refuse(response);
         }
-        Log::info("message server: gift %lld of player %lld handed out", *messageId, *userId);
+        if (*messageId == kAllMessages) Log::info("message server: every gift of player %lld deleted", *userId);
+        else Log::info("message server: gift %lld of player %lld handed out", *messageId, *userId);
         MakerRequest::answer(response, "{\"success\":true}");
     });
 }
@@ -150,9 +158,10 @@ long long MessageRoute::addGift(LocalGameService& service, long long userId, con
     long long id = 0;
     service.runInTransaction([&](ServiceStore& store, long long now) {
         ensureTables(store);
-        store.execute("INSERT INTO event_messages (user_id, gift_type, gift_value, created_at) VALUES (?, ?, ?, ?)",
-                      {userId, type, value, now});
-        id = store.queryInteger("SELECT last_insert_rowid()", {});
+        id = store.queryInteger(
+            "INSERT INTO event_messages (user_id, gift_type, gift_value, created_at) VALUES (?, ?, ?, ?)"
+            " RETURNING message_id",
+            {userId, type, value, now});
     });
     return id;
 }

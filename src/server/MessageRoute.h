@@ -14,13 +14,15 @@ class ServiceStore;
 // and maintenance checks, invitation events) and "rankingReward", true once per ranking week for
 // a player who scored last week (the week is flagged as it is answered);
 // POST "message/ver1.2/deleteMessage.php" {"KakaoId":n,"MessageId":n} deletes one gift of that
-// player and answers success only when it was there, so a gift is handed out once.
+// player and answers success only when it was there, so a gift is handed out once; MessageId
+// -1 (kAllMessages) deletes every gift of the player (a withdrawal) and always succeeds.
 // Both need the player's own access token ("Authorization: Bearer"), else 401 and nothing changes.
 // A new player finds a welcome gift; the notices are seeded once into a new store.
 class MessageRoute {
 public:
     static constexpr const char* kRequestPath = "/message/ver1.2/reqMessage.php";
     static constexpr const char* kDeletePath = "/message/ver1.2/deleteMessage.php";
+    static constexpr long long kAllMessages = -1;
 
     static void addRoutes(httplib::Server& server, LocalGameService& service);
     // A gift for a player (tests, operators). Returns its message id, 0 on failure.

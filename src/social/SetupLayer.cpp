@@ -43,6 +43,15 @@ RefPtr<MenuItemSprite> stateItem(const char* normal, const char* pressed) {
     return MenuItemSprite::create(Sprite::createWithSpriteFrameName(normal), Sprite::createWithSpriteFrameName(pressed));
 }
 
+// The message server's answer {"success":true}; anything else is a failure.
+bool serverSaysSuccess(const HttpResponse& response) {
+    if (!response.isSucceed()) return false;
+    RefPtr<Dictionary> answer = JsonDictionaryConverter::dictionaryFromJson(response.text());
+    if (!answer) return false;
+    std::string success = answer->textForKey("success");
+    return !success.empty() && success != "0" && success != "false";
+}
+
 std::string settingOr(const char* key, const std::string& fallback) {
     std::string configured = UserDefault::getInstance().getStringForKey(key);
     return configured.empty() ? fallback : configured;
@@ -266,8 +275,8 @@ bool SetupLayer::takeStep(Withdrawal step) {
     return true;
 }
 
-// Step 1: the player's event messages on the message server (id -1: all of them). Any complete
-// answer of the server counts: a player without messages has nothing to delete.
+// Step 1: the player's event messages on the message server (id -1: all of them; the server
+// answers success also when there were none).
 void SetupLayer::deleteEventMessage() {
     withdrawal_ = Withdrawal::DeletingMessages;
     const std::string& userId = JxCommonUtil::getUserIdCStr();
@@ -278,11 +287,12 @@ void SetupLayer::deleteEventMessage() {
     request->setAllowsFileAddresses(false);
     request->setResponseCallback(guard_.wrap([this](const HttpResponse& response) {
         if (!takeStep(Withdrawal::DeletingMessages)) return;
-        if (response.isSucceed()) {
+        if (serverSaysSuccess(response)) {
             deleteUserInfo();
             return;
         }
-        Log::info("settings: deleting the event messages failed (%s)", response.error.c_str());
+        Log::info("settings: deleting the event messages failed (status %ld%s%s)", static_cast<long>(response.status),
+                  response.error.empty() ? "" : ", ", response.error.c_str());
         withdrawal_ = Withdrawal::None;
         showAlert(kConnectionBoard, 2, kDeleteMessagesFailedAlert);
     }));

@@ -121,6 +121,27 @@ TEST_F(MakerServersTest, MessagesCarryWelcomeGiftsAndNoticesAndAGiftIsHandedOutO
     EXPECT_EQ(messages(ana_)["messages"].Size(), 2u);
 }
 
+// A withdrawal deletes every gift of the player at once (MessageId -1), and succeeds also when
+// there is none left; the other player's gifts stay.
+TEST_F(MakerServersTest, MessageIdMinusOneDeletesEveryGiftOfThePlayerOnly) {
+    messages(ana_);  // the welcome gifts of both
+    messages(ben_);
+    MessageRoute::addGift(*service_, ana_.id, "diamond", 3);
+    ASSERT_EQ(giftCount(ana_.id), 3);
+    long long benBefore = giftCount(ben_.id);
+    ASSERT_GT(benBefore, 0);
+
+    EXPECT_TRUE(remove(ana_, MessageRoute::kAllMessages, ana_));
+    EXPECT_EQ(giftCount(ana_.id), 0);
+    EXPECT_EQ(giftCount(ben_.id), benBefore);
+    EXPECT_TRUE(remove(ana_, MessageRoute::kAllMessages, ana_)) << "nothing left to delete";
+    EXPECT_FALSE(remove(ben_, MessageRoute::kAllMessages, ana_)) << "another player's gifts";
+    EXPECT_EQ(status_, 401);
+    EXPECT_EQ(giftCount(ben_.id), benBefore);
+    EXPECT_FALSE(remove(ben_, -2, ben_)) << "no other negative id means all";
+    EXPECT_EQ(giftCount(ben_.id), benBefore);
+}
+
 TEST_F(MakerServersTest, RankingRewardIsFlaggedOncePerWeekForAPlayerWhoScored) {
     setLastSeasonScore(ana_.id, 5000);
     EXPECT_TRUE(messages(ana_)["rankingReward"].GetBool());

@@ -4,11 +4,13 @@
 
 #include "bridge/GameUserInfo.h"
 #include "engine/director/Director.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItemSprite.h"
 #include "engine/scene/MenuItemToggle.h"
 #include "engine/scene/Sprite.h"
+#include "server/MessageRoute.h"
 #include "social/HomeFixture.h"
 #include "social/RankingArt.h"
 
@@ -159,6 +161,36 @@ TEST_F(SetupLayerTest, AWithdrawalWhoseDeleteUserFailsStartsOverAndThenDeletesTh
     frames(3);
     EXPECT_FALSE(GameUserInfo::getInstance().userId.empty());
     EXPECT_NE(GameUserInfo::getInstance().userId, oldId) << "a new login makes a new player";
+}
+
+// Step 1 asks the message server to delete all of the player's gifts (MessageId -1); only its
+// success leads on to DeleteUser, and a failure is retried from its alert.
+TEST_F(SetupLayerTest, WithdrawalStepOneDeletesEveryEventMessageOfThePlayerFirst) {
+    SetupLayer* layer = enterSettings();
+    long long userId = std::stoll(GameUserInfo::getInstance().userId);
+    MessageRoute::addGift(*service_, userId, "honey", 500);
+    MessageRoute::addGift(*service_, userId, "diamond", 2);
+    auto gifts = [&] {
+        long long n = -1;
+        service_->runInTransaction([&](ServiceStore& store, long long) {
+            n = store.queryInteger("SELECT COUNT(*) FROM event_messages WHERE user_id = ?", {userId});
+        });
+        return n;
+    };
+    ASSERT_EQ(gifts(), 2);
+
+    UserDefault::getInstance().setStringForKey("message_server_url", app().assetServerRoot + "no/such/server/");
+    press(layer, SetupLayer::kWithdrawalButton);
+    answer(layer, SetupLayer::kWithdrawalAlert, AlertLayer::kYesButton);
+    ASSERT_TRUE(framesUntil([&] { return layer->getChildByTag(SetupLayer::kDeleteMessagesFailedAlert) != nullptr; }));
+    EXPECT_EQ(count("DeleteUser"), 0) << "no step 2 without step 1";
+    EXPECT_EQ(gifts(), 2);
+
+    UserDefault::getInstance().setStringForKey("message_server_url", "");
+    answer(layer, SetupLayer::kDeleteMessagesFailedAlert, AlertLayer::kYesButton);
+    ASSERT_TRUE(framesUntil([&] { return recorder_.logouts == 1; }));
+    EXPECT_EQ(gifts(), 0);
+    EXPECT_EQ(accounts(), 0);
 }
 
 TEST(SetupLogoutButton, ItsPictureAndScaleFollowTheWindowWidth) {
