@@ -193,7 +193,8 @@ void LocalGameService::prepare() {
     store_->transaction([&] {
         long long t = now();
         simulated_.seedIfMissing(t);
-        store_->execute("INSERT OR IGNORE INTO meta (key, value) VALUES ('season_start', ?)", {week_.last(t)});
+        store_->execute("INSERT INTO meta (key, value) VALUES ('season_start', ?) ON CONFLICT (key) DO NOTHING",
+                        {week_.last(t)});
     });
 }
 
@@ -212,12 +213,18 @@ void LocalGameService::applyWeeklyReset(long long now) {
     if (seasonStart == current - WeeklyReset::kWeek) store_->execute("UPDATE accounts SET last_season_score = season_score");
     else store_->execute("UPDATE accounts SET last_season_score = 0");
     store_->execute("UPDATE accounts SET season_score = 0");
-    store_->execute("INSERT OR REPLACE INTO meta (key, value) VALUES ('season_start', ?)", {current});
+    ServiceSchema::setMeta(*store_, "season_start", current);
     Log::info("game service: a new ranking week began at %s", WeeklyReset::text(current).c_str());
 }
 
+std::unique_lock<std::mutex> LocalGameService::serialised() {
+    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+    if (!store_->runsConcurrently()) lock.lock();
+    return lock;
+}
+
 bool LocalGameService::runInTransaction(const std::function<void(ServiceStore& store, long long now)>& work) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock = serialised();
     long long at = now();
     try {
         store_->transaction([&] { work(*store_, at); });
@@ -249,11 +256,14 @@ ServiceReply LocalGameService::handle(const ServiceRequest& request) {
                                    errorBody(ServiceStatus::kBadRequest, "unknown action"))}};
     }
 
-    std::lock_guard<std::mutex> lock(mutex_);
-    Call call{document, request, now()};
+    std::unique_lock<std::mutex> lock = serialised();
+    long long at = now();
+    // Made anew for every run of the transaction (a store may run it again).
+    std::optional<Call> attempt;
     Outcome outcome;
     try {
         store_->transaction([&] {
+            Call& call = attempt.emplace(document, request, at);
             applyWeeklyReset(call.now);
             AccountTokens::Check session = tokens_.check(request.tokens, call.now);
             call.user = session.userId;
@@ -270,8 +280,10 @@ ServiceReply LocalGameService::handle(const ServiceRequest& request) {
     } catch (const std::exception& error) {  // the store's errors, and anything else gone wrong
         Log::error("game service: %s failed in the store: %s", action->name, error.what());
         outcome = Refusal{ServiceStatus::kStoreFailure, "the game service could not keep its data"};
-        call.tokenAnswer.reset();
+        if (attempt) attempt->tokenAnswer.reset();
     }
+    if (!attempt) attempt.emplace(document, request, at);
+    Call& call = *attempt;
 
     ServiceReply reply;
     if (call.tokenAnswer) reply.push_back({true, answerText("Token", std::nullopt, "result", tokenBody(*call.tokenAnswer))});
@@ -320,7 +332,7 @@ LocalGameService::Outcome LocalGameService::login(Call& call) {
 long long LocalGameService::createAccount(const ServiceRequest& request, const std::string& deviceHash, long long now) {
     // Ids are never given twice: an unregistered player's id may still sit in others' records.
     long long id = store_->queryInteger("SELECT value FROM meta WHERE key = 'next_user_id'", {}, kFirstPlayerId);
-    store_->execute("INSERT OR REPLACE INTO meta (key, value) VALUES ('next_user_id', ?)", {id + 1});
+    ServiceSchema::setMeta(*store_, "next_user_id", id + 1);
     std::string nickname = request.nickname.empty() ? "플레이어" : request.nickname.substr(0, 60);
     store_->execute(
         "INSERT INTO accounts (user_id, kind, device_hash, nickname, heart, created_at) VALUES (?, ?, ?, ?, ?, ?)",
@@ -527,9 +539,10 @@ LocalGameService::Outcome LocalGameService::recordScores(Call& call, long long s
     if (publicData.size() > kMaxPublicDataBytes || privateData.size() > kMaxPrivateDataBytes)
         return badRequest("the profile is too large");
     store_->execute(
-        "UPDATE accounts SET best_score = MAX(best_score, ?), season_score = MAX(season_score, ?), exp = exp + ?,"
+        "UPDATE accounts SET best_score = CASE WHEN best_score > ? THEN best_score ELSE ? END,"
+        " season_score = CASE WHEN season_score > ? THEN season_score ELSE ? END, exp = exp + ?,"
         " public_data = ?, private_data = ? WHERE user_id = ?",
-        {score, score, exp, publicData, privateData, call.user});
+        {score, score, score, score, exp, publicData, privateData, call.user});
     return {};
 }
 
@@ -610,7 +623,8 @@ LocalGameService::Outcome LocalGameService::loadGameFriends(Call& call) {
 
 // The last send to a receiver, which the friend lists show and the interval rules read.
 LocalGameService::Outcome LocalGameService::recordSend(Call& call, long long receiver, long long kind) {
-    store_->execute("INSERT OR REPLACE INTO sends (sender_id, receiver_id, kind, sent_at) VALUES (?, ?, ?, ?)",
+    store_->execute("INSERT INTO sends (sender_id, receiver_id, kind, sent_at) VALUES (?, ?, ?, ?)"
+                    " ON CONFLICT (sender_id, receiver_id, kind) DO UPDATE SET sent_at = excluded.sent_at",
                     {call.user, receiver, kind, call.now});
     call.result.member("receiver_id", receiver).member("message_sent_at", call.now);
     return {};
@@ -681,23 +695,25 @@ LocalGameService::Outcome LocalGameService::loadGameMessages(Call& call) {
 
 LocalGameService::Outcome LocalGameService::acceptGameMessage(Call& call) {
     long long id = idMember(call.request, "message_id");
-    std::vector<StoreRow> rows =
-        store_->query("SELECT heart FROM messages WHERE message_id = ? AND receiver_id = ?", {id, call.user});
+    // Taken and deleted in one statement: of two acceptances only one finds the message.
+    std::vector<StoreRow> rows = store_->query(
+        "DELETE FROM messages WHERE message_id = ? AND receiver_id = ? RETURNING heart", {id, call.user});
     if (rows.empty()) return badRequest("no such message");
     HeartStock stock = hearts_.added(heartsOf(call.user, call.now), static_cast<int>(rows[0].integer(0)), call.now);
     storeHearts(call.user, stock);
-    store_->execute("DELETE FROM messages WHERE message_id = ?", {id});
     call.result.member("message_id", std::to_string(id));
     writeHearts(call.result, stock);
     return {};
 }
 
 LocalGameService::Outcome LocalGameService::acceptAllGameMessages(Call& call) {
-    long long hearts = store_->queryInteger("SELECT COALESCE(SUM(heart), 0) FROM messages WHERE receiver_id = ?", {call.user});
+    // The hearts of exactly the messages deleted, so none arriving meanwhile is lost.
+    long long hearts = 0;
+    for (const StoreRow& row : store_->query("DELETE FROM messages WHERE receiver_id = ? RETURNING heart", {call.user}))
+        hearts += row.integer(0);
     HeartStock stock = hearts_.added(heartsOf(call.user, call.now),
                                      static_cast<int>(std::min<long long>(hearts, settings_.maxHeart)), call.now);
     storeHearts(call.user, stock);
-    store_->execute("DELETE FROM messages WHERE receiver_id = ?", {call.user});
     writeHearts(call.result, stock);
     return {};
 }

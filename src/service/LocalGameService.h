@@ -22,7 +22,9 @@ class JsonOut;
 // The messenger's game service for the desktop: accounts and tokens, game info, the player's
 // record and hearts, friends and their messages, leaderboards and a sandbox store, answering
 // every bridge action with the texts an Android host would carry. Each request is one store
-// transaction. Safe to call from several threads (requests are handled one at a time).
+// transaction. Safe to call from several threads: requests are handled one at a time unless the
+// store runs transactions side by side. Nothing a request needs lives in the object: several
+// instances on one shared store serve one world.
 class LocalGameService {
 public:
     using TimeSource = std::function<long long()>;
@@ -59,6 +61,8 @@ public:
 private:
     LocalGameService(std::unique_ptr<ServiceStore> store, ServiceSettings settings, SandboxStore::Failure failure);
     void prepare();
+    // Held while a request runs, when the store cannot run transactions side by side.
+    std::unique_lock<std::mutex> serialised();
     void applyWeeklyReset(long long now);
 
     Outcome init(Call& call);

@@ -23,17 +23,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The service's storage: plain SQL with "?" parameters, in transactions. SQLite implements it
-// today; a shared database server can stand behind the same few calls.
+// The service's storage: plain SQL with "?" parameters, in transactions. SqliteStore (one file)
+// and PostgresStore (a database server several service instances share) implement it. The SQL
+// is the part both speak: upserts with ON CONFLICT, RETURNING, no scalar MAX; tables are
+// written with SQLite's column types (a server store maps them).
 class ServiceStore {
 public:
     virtual ~ServiceStore() = default;
 
     virtual void execute(const std::string& sql, const std::vector<StoreValue>& parameters = {}) = 0;
     virtual std::vector<StoreRow> query(const std::string& sql, const std::vector<StoreValue>& parameters = {}) = 0;
-    // Runs work as one transaction that takes the write lock at once: committed when work
-    // returns, rolled back when it throws (the exception goes on).
+    // Runs work as one transaction, isolated as if transactions ran one at a time: committed
+    // when work returns, rolled back when it throws (the exception goes on). A store whose
+    // database gives up a transaction in favour of a concurrent one runs work again, so work
+    // sets its results rather than adding to them.
     virtual void transaction(const std::function<void()>& work) = 0;
+    // Whether transactions may run side by side on several threads; otherwise the caller
+    // serialises them.
+    virtual bool runsConcurrently() const { return false; }
+    // Called first inside the transaction that migrates the schema, so that servers starting
+    // together migrate one after the other.
+    virtual void lockSchema() {}
 
     // The first row's first column as an integer, or fallback when there is no row.
     long long queryInteger(const std::string& sql, const std::vector<StoreValue>& parameters, long long fallback = 0);

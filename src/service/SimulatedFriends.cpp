@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "service/ServiceSchema.h"
 #include "service/ServiceStore.h"
 
 namespace {
@@ -83,7 +84,7 @@ void SimulatedFriends::seedIfMissing(long long now) {
             {id++, kTalkKind, std::string(t.nickname), picturePath(index++), t.supportedDevice ? 1LL : 0LL,
              t.blocksMessages ? 1LL : 0LL, now});
     }
-    store_.execute("INSERT OR REPLACE INTO meta (key, value) VALUES ('simulated_until', ?)", {now / kHour});
+    ServiceSchema::setMeta(store_, "simulated_until", now / kHour);
 }
 
 void SimulatedFriends::advance(long long now) {
@@ -96,7 +97,7 @@ void SimulatedFriends::advance(long long now) {
     }
     long long first = std::max(done + 1, current - kMaxHoursPerStep + 1);
     for (long long hour = first; hour <= current; ++hour) playHour(hour);
-    store_.execute("INSERT OR REPLACE INTO meta (key, value) VALUES ('simulated_until', ?)", {current});
+    ServiceSchema::setMeta(store_, "simulated_until", current);
 }
 
 void SimulatedFriends::playHour(long long hour) {
@@ -108,9 +109,9 @@ void SimulatedFriends::playHour(long long hour) {
             long long typical = std::max<long long>(f.integer(1), 20000);
             long long score = typical * static_cast<long long>(40 + r / 6 % 80) / 100;
             store_.execute(
-                "UPDATE accounts SET season_score = MAX(season_score, ?), best_score = MAX(best_score, ?),"
-                " exp = exp + ? WHERE user_id = ?",
-                {score, score, score * 97 / 100000, id});
+                "UPDATE accounts SET season_score = CASE WHEN season_score > ? THEN season_score ELSE ? END,"
+                " best_score = CASE WHEN best_score > ? THEN best_score ELSE ? END, exp = exp + ? WHERE user_id = ?",
+                {score, score, score, score, score * 97 / 100000, id});
         }
         if (mix(id, hour, 2) % 10 != 0) continue;  // no hearts this hour
         for (const StoreRow& player : store_.query(
@@ -119,7 +120,8 @@ void SimulatedFriends::playHour(long long hour) {
                  {kPlayerKind, id, at - settings_.gameMessageInterval})) {
             store_.execute("INSERT INTO messages (receiver_id, sender_id, heart, message, sent_at) VALUES (?, ?, 1, ?, ?)",
                            {player.integer(0), id, std::string("딸기 받아라!"), at});
-            store_.execute("INSERT OR REPLACE INTO sends (sender_id, receiver_id, kind, sent_at) VALUES (?, ?, 0, ?)",
+            store_.execute("INSERT INTO sends (sender_id, receiver_id, kind, sent_at) VALUES (?, ?, 0, ?)"
+                           " ON CONFLICT (sender_id, receiver_id, kind) DO UPDATE SET sent_at = excluded.sent_at",
                            {id, player.integer(0), at});
         }
     }

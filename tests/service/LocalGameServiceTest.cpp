@@ -44,9 +44,15 @@ constexpr long long kTalkFriendWhoBlocks = SimulatedFriends::kFirstTalkFriendId 
 
 } // namespace
 
-class LocalGameServiceTest : public ServiceFixture {};
+class LocalGameServiceTest : public StoreParameterisedServiceFixture {};
+// What needs one store only: damage to a database file, other processes on the same file, and
+// the texts of the failure setting.
+class LocalGameServiceSqliteTest : public ServiceFixture {};
 
-TEST_F(LocalGameServiceTest, LoginIssuesTokensThatEveryRequestNeeds) {
+INSTANTIATE_TEST_SUITE_P(Stores, LocalGameServiceTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
+                         storeName);
+
+TEST_P(LocalGameServiceTest, LoginIssuesTokensThatEveryRequestNeeds) {
     EXPECT_EQ(parse(raw("{\"action\":\"Authorized\"}")).textOf("authorized"), "false");
     EXPECT_EQ(parse(raw("{\"action\":\"LoadGameInfo\"}")).status, S::kNotAuthorized);
     EXPECT_EQ(parse(raw("{\"action\":\"LoadGameInfo\"}", {"forged", "forged"})).status, S::kNotAuthorized);
@@ -66,7 +72,7 @@ TEST_F(LocalGameServiceTest, LoginIssuesTokensThatEveryRequestNeeds) {
 }
 
 // The maker's endpoints beside the service ask it whose access token a request carries.
-TEST_F(LocalGameServiceTest, AccessTokenOwnerNamesOnlyTheOwnerOfALiveAccessToken) {
+TEST_P(LocalGameServiceTest, AccessTokenOwnerNamesOnlyTheOwnerOfALiveAccessToken) {
     Player me = login("device-1");
     Player other = login("device-2");
     auto owner = [&](const std::string& token) {
@@ -89,7 +95,7 @@ TEST_F(LocalGameServiceTest, AccessTokenOwnerNamesOnlyTheOwnerOfALiveAccessToken
     EXPECT_TRUE(call(me, "{\"action\":\"Authorized\"}").success) << "the refresh token was not used up";
 }
 
-TEST_F(LocalGameServiceTest, ExpiredAccessTokenIsRenewedWithTheRefreshToken) {
+TEST_P(LocalGameServiceTest, ExpiredAccessTokenIsRenewedWithTheRefreshToken) {
     Player me = login();
     advance(ServiceSettings{}.accessTokenLifetime + 1);
     Player before = me;
@@ -106,7 +112,7 @@ TEST_F(LocalGameServiceTest, ExpiredAccessTokenIsRenewedWithTheRefreshToken) {
     EXPECT_TRUE(stale.token->empty());
 }
 
-TEST_F(LocalGameServiceTest, LogoutAndUnregister) {
+TEST_P(LocalGameServiceTest, LogoutAndUnregister) {
     Player me = login();
     ASSERT_TRUE(call(me, updateHeart(0, 5)).success);
     Answer out = call(me, "{\"action\": \"Logout\"}");
@@ -135,7 +141,7 @@ TEST_F(LocalGameServiceTest, LogoutAndUnregister) {
     EXPECT_EQ(fresh.textOf("private_data"), "");
 }
 
-TEST_F(LocalGameServiceTest, HeartsAreSpentRegeneratedAndCapped) {
+TEST_P(LocalGameServiceTest, HeartsAreSpentRegeneratedAndCapped) {
     Player me = login();
     ServiceSettings rules;
     Answer user = call(me, kLoadUser);
@@ -173,7 +179,7 @@ TEST_F(LocalGameServiceTest, HeartsAreSpentRegeneratedAndCapped) {
     }
 }
 
-TEST_F(LocalGameServiceTest, TheProfileTextsAreKeptAsUploaded) {
+TEST_P(LocalGameServiceTest, TheProfileTextsAreKeptAsUploaded) {
     Player me = login();
     const std::string publicText = "AD|1|2|0|17|0|8|3|1|say \\\"hi\\\"|";
     ASSERT_TRUE(call(me, "{\"action\":\"UpdateUser\", \"additionalHeart\":0, \"currentHeart\":5, \"public_data\":\"" +
@@ -198,7 +204,7 @@ TEST_F(LocalGameServiceTest, TheProfileTextsAreKeptAsUploaded) {
               S::kBadRequest);
 }
 
-TEST_F(LocalGameServiceTest, ResultsKeepBestAndSeasonScoresAndTheWeekMovesThem) {
+TEST_P(LocalGameServiceTest, ResultsKeepBestAndSeasonScoresAndTheWeekMovesThem) {
     Player me = login();
     auto result = [&](long long score) {
         return call(me, "{\"action\":\"UpdateResult\", \"leaderboardKey\":\"DEFAULT\", \"score\":" + std::to_string(score) +
@@ -229,7 +235,7 @@ TEST_F(LocalGameServiceTest, ResultsKeepBestAndSeasonScoresAndTheWeekMovesThem) 
     EXPECT_EQ(score("last_season_score"), 0) << "the week before the last one had no games";
 }
 
-TEST_F(LocalGameServiceTest, GameInfoHasTheRulesAndAWeekThatMovesForward) {
+TEST_P(LocalGameServiceTest, GameInfoHasTheRulesAndAWeekThatMovesForward) {
     Player me = login();
     Answer info = call(me, "{\"action\":\"LoadGameInfo\"}");
     ServiceSettings rules;
@@ -252,7 +258,7 @@ TEST_F(LocalGameServiceTest, GameInfoHasTheRulesAndAWeekThatMovesForward) {
     EXPECT_EQ(call(me, "{\"action\":\"LoadGameInfo\"}").number("next_score_reset_timestamp"), next + WeeklyReset::kWeek);
 }
 
-TEST_F(LocalGameServiceTest, HeartsBetweenFriendsFollowTheMessageRules) {
+TEST_P(LocalGameServiceTest, HeartsBetweenFriendsFollowTheMessageRules) {
     Player me = login("device-1");
     Player other = login("device-2");
 
@@ -296,7 +302,7 @@ TEST_F(LocalGameServiceTest, HeartsBetweenFriendsFollowTheMessageRules) {
     EXPECT_TRUE(found);
 }
 
-TEST_F(LocalGameServiceTest, InvitationsFollowTheirRules) {
+TEST_P(LocalGameServiceTest, InvitationsFollowTheirRules) {
     ServiceSettings settings;
     settings.invitationsPerMonth = 2;
     open(settings);
@@ -324,7 +330,7 @@ TEST_F(LocalGameServiceTest, InvitationsFollowTheirRules) {
     EXPECT_GT(unsupported, 0);
 }
 
-TEST_F(LocalGameServiceTest, SimulatedFriendsPlayAndSendHearts) {
+TEST_P(LocalGameServiceTest, SimulatedFriendsPlayAndSendHearts) {
     Player me = login();
     Answer friends = call(me, "{\"action\": \"LoadGameFriends\"}");
     const rapidjson::Value* players = JsonMembers::array(friends.result(), "app_friends");
@@ -358,7 +364,7 @@ TEST_F(LocalGameServiceTest, SimulatedFriendsPlayAndSendHearts) {
     EXPECT_GT(seasonTotal(), before) << "friends played";
 }
 
-TEST_F(LocalGameServiceTest, SandboxStoreKeepsOrders) {
+TEST_P(LocalGameServiceTest, SandboxStoreKeepsOrders) {
     Player me = login();
     auto request = [&](int pack) {
         return call(me, "{\"action\":\"InAppPurchaseRequest\", \"index\":" + std::to_string(pack) + ", \"tag\":" +
@@ -393,7 +399,7 @@ TEST_F(LocalGameServiceTest, SandboxStoreKeepsOrders) {
     EXPECT_EQ(JsonMembers::array(orders.result(), "orders")->Size(), 0u);
 }
 
-TEST_F(LocalGameServiceTest, FailureSettingTexts) {
+TEST_F(LocalGameServiceSqliteTest, FailureSettingTexts) {
     struct Case {
         const char* text;
         bool valid;
@@ -411,7 +417,7 @@ TEST_F(LocalGameServiceTest, FailureSettingTexts) {
     }
 }
 
-TEST_F(LocalGameServiceTest, BadRequestsAreAnsweredOrDroppedNeverFatal) {
+TEST_P(LocalGameServiceTest, BadRequestsAreAnsweredOrDroppedNeverFatal) {
     Player me = login();
     LogCapture log;
     EXPECT_TRUE(raw("not json").empty());
@@ -434,7 +440,7 @@ TEST_F(LocalGameServiceTest, BadRequestsAreAnsweredOrDroppedNeverFatal) {
     EXPECT_TRUE(call(me, "{\"action\":\"UseHeart\", \"useHeart\":1}").success);
 }
 
-TEST_F(LocalGameServiceTest, DataSurvivesARestart) {
+TEST_P(LocalGameServiceTest, DataSurvivesARestart) {
     Player me = login();
     ASSERT_TRUE(call(me, updateHeart(4, 5)).success);
     ASSERT_TRUE(call(me, "{\"action\":\"BlockMessage\", \"block\":\"true\"}").success);
@@ -445,7 +451,7 @@ TEST_F(LocalGameServiceTest, DataSurvivesARestart) {
         << "the simulated circle is seeded once";
 }
 
-TEST_F(LocalGameServiceTest, ADamagedDatabaseIsSetAsideNotEmptied) {
+TEST_F(LocalGameServiceSqliteTest, ADamagedDatabaseIsSetAsideNotEmptied) {
     login();
     service_.reset();
     std::string sound;
@@ -483,7 +489,7 @@ TEST_F(LocalGameServiceTest, ADamagedDatabaseIsSetAsideNotEmptied) {
     open();
 }
 
-TEST_F(LocalGameServiceTest, TwoInstancesOnOneDatabaseDoNotCorruptIt) {
+TEST_F(LocalGameServiceSqliteTest, TwoInstancesOnOneDatabaseDoNotCorruptIt) {
     Player me = login();
     constexpr int kRounds = 40;
     // Every round adds one experience point; a lost or torn write shows in the sum.

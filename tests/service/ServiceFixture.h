@@ -10,11 +10,20 @@
 
 #include "bridge/JsonMembers.h"
 #include "service/LocalGameService.h"
+#include "service/PostgresStore.h"
 #include "service/SqliteStore.h"
+#include "support/PostgresServer.h"
 #include "support/TempDirectory.h"
 
-// A game service on a database file of its own, with a clock the test moves, driven with raw
-// request texts as a host would send them.
+enum class StoreKind { Sqlite, Postgres };
+
+inline std::string storeName(const ::testing::TestParamInfo<StoreKind>& info) {
+    return info.param == StoreKind::Sqlite ? "Sqlite" : "Postgres";
+}
+
+// A game service on a database of its own (a file, or a new database on this process's scratch
+// PostgreSQL server, skipped with the reason when there is none), with a clock the test moves,
+// driven with raw request texts as a host would send them.
 class ServiceFixture : public ::testing::Test {
 protected:
     static constexpr long long kStart = 1700000000;  // a Tuesday, 22:13:20 UTC
@@ -42,13 +51,31 @@ protected:
         std::string textOf(const char* name) const { return JsonMembers::text(result(), name); }
     };
 
-    void SetUp() override { open(); }
+    void SetUp() override {
+        if (storeKind() == StoreKind::Postgres) {
+            std::string whyNot;
+            PostgresServer* server = PostgresServer::shared(whyNot);
+            if (!server) GTEST_SKIP() << whyNot;
+            postgresAddress_ = server->createDatabase();
+            ASSERT_FALSE(postgresAddress_.empty()) << "cannot make a database on the scratch server";
+        }
+        open();
+    }
+
+    // The store the test runs on; SQLite unless the test is parameterised by store.
+    virtual StoreKind storeKind() const { return StoreKind::Sqlite; }
 
     std::string databasePath() const { return dir_.file("game_service.db"); }
 
+    // A new connection to the test's database (another instance's, when a service already runs).
+    std::unique_ptr<ServiceStore> openStore() {
+        if (storeKind() == StoreKind::Postgres) return PostgresStore::open(postgresAddress_);
+        return SqliteStore::open(databasePath());
+    }
+
     void open(ServiceSettings settings = {}, SandboxStore::Failure failure = {}) {
         service_.reset();
-        service_ = LocalGameService::create(SqliteStore::open(databasePath()), settings, failure, clock());
+        service_ = LocalGameService::create(openStore(), settings, failure, clock());
         ASSERT_TRUE(service_);
     }
 
@@ -103,6 +130,13 @@ protected:
     }
 
     TempDirectory dir_;
+    std::string postgresAddress_;
     std::atomic<long long> now_{kStart};
     std::unique_ptr<LocalGameService> service_;
+};
+
+// The same tests on every store.
+class StoreParameterisedServiceFixture : public ServiceFixture, public ::testing::WithParamInterface<StoreKind> {
+protected:
+    StoreKind storeKind() const override { return GetParam(); }
 };

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <condition_variable>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "service/ServiceStore.h"
+
+struct pg_conn;
+
+// The service's store on a PostgreSQL server (libpq), for several service instances sharing
+// one world. Every transaction is SERIALIZABLE: the database decides the races between
+// instances (the last heart spent twice, one message accepted twice, one week reset twice) by
+// giving up all but one of the conflicting transactions, and this store runs those again. A
+// small pool of connections lets one instance serve several requests at once; a connection
+// the server dropped is opened again before its next use.
+class PostgresStore : public ServiceStore {
+public:
+    static constexpr int kDefaultConnections = 8;
+    // Attempts of one transaction against concurrent ones before the request fails.
+    static constexpr int kMaxAttempts = 40;
+
+    // Null when the server cannot be reached or refuses the login (logged without secrets).
+    // `address` is a libpq connection string or URI ("postgresql://user@host:port/db").
+    static std::unique_ptr<PostgresStore> open(const std::string& address, int connections = kDefaultConnections);
+    // Whether a --database value names a PostgreSQL server.
+    static bool isAddress(const std::string& text);
+    // The address without its password, for logs and messages.
+    static std::string describe(const std::string& address);
+    ~PostgresStore() override;
+    PostgresStore(const PostgresStore&) = delete;
+    PostgresStore& operator=(const PostgresStore&) = delete;
+
+    void execute(const std::string& sql, const std::vector<StoreValue>& parameters = {}) override;
+    std::vector<StoreRow> query(const std::string& sql, const std::vector<StoreValue>& parameters = {}) override;
+    void transaction(const std::function<void()>& work) override;
+    bool runsConcurrently() const override { return true; }
+    void lockSchema() override;
+
+    // Transactions run again because a concurrent one won (for the load figures).
+    long long conflictsRetried() const { return conflicts_; }
+
+private:
+    class Lease;
+    explicit PostgresStore(std::string description) : description_(std::move(description)) {}
+    pg_conn* acquire();
+    void release(pg_conn* connection);
+    pg_conn* currentConnection();
+    void bindThread(pg_conn* connection);
+    std::vector<StoreRow> run(pg_conn* connection, const std::string& sql, const std::vector<StoreValue>& parameters);
+
+    std::string description_;
+    std::vector<pg_conn*> all_;
+    std::vector<pg_conn*> idle_;
+    // The connection of the transaction each thread is running.
+    std::unordered_map<std::thread::id, pg_conn*> inTransaction_;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::atomic<long long> conflicts_{0};
+};
