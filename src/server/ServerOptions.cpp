@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/platform/CommandLineArgument.h"
+#include "service/PostgresStore.h"
 #include "service/SandboxStore.h"
 
 std::string ServerOptions::helpText() {
@@ -16,6 +17,11 @@ std::string ServerOptions::helpText() {
            "                        0.0.0.0 serves the local network)\n"
            "  --data-dir DIR        where the database game_service.db is kept (default\n"
            "                        $XDG_DATA_HOME/zumblo-server, or ~/.local/share/zumblo-server)\n"
+           "  --database ADDRESS    keep the data on a PostgreSQL server instead of the SQLite file,\n"
+           "                        e.g. postgresql://zumblo@db-host/zumblo (any libpq address; the\n"
+           "                        password belongs in ~/.pgpass or PGPASSWORD, not on the command\n"
+           "                        line). Several servers on one database serve one world: run them\n"
+           "                        behind any HTTP load balancer. The tables are made on first use.\n"
            "  --store-failure WHAT  make the sandbox store fail, for trying the shop: a negative status\n"
            "                        (-9 refuses every purchase with it) or \"unfinished\" (orders are paid\n"
            "                        but their answer is lost; the next inventory check reports them);\n"
@@ -40,7 +46,7 @@ ServerOptions::Result ServerOptions::parse(const std::vector<std::string>& argum
         auto [name, value, inlineValue] = CommandLineArgument::split(arguments[i]);
         if (name == "--help" || name == "-h") return {Outcome::Help, {}};
         bool takesValue = name == "--port" || name == "--host" || name == "--data-dir" || name == "--store-failure" ||
-                          name == "--root";
+                          name == "--root" || name == "--database";
         if (!takesValue) return fail("unknown option " + name + " (try --help)");
         if (!inlineValue) {
             if (i + 1 >= arguments.size()) return fail(name + " needs a value");
@@ -58,6 +64,11 @@ ServerOptions::Result ServerOptions::parse(const std::vector<std::string>& argum
         } else if (name == "--root") {
             if (value.empty()) return fail("--root needs a directory");
             root = value;
+        } else if (name == "--database") {
+            // Not echoed: the address may hold a password.
+            if (!PostgresStore::isAddress(value))
+                return fail("--database expects a PostgreSQL address (postgresql://user@host/database)");
+            database = value;
         } else if (name == "--data-dir") {
             if (value.empty()) return fail("--data-dir needs a directory");
             dataDir = value;

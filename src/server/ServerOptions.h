@@ -10,6 +10,7 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = kDefaultPort;
     std::string dataDir;       // where the database lives; empty = the default
+    std::string database;      // a PostgreSQL server's address; empty = the SQLite file in dataDir
     std::string storeFailure;  // the sandbox store's failure setting (see --help)
     std::string root;          // the folder served as files; empty = StaticFiles::defaultRoot()
 

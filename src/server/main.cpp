@@ -9,6 +9,7 @@
 #include "server/ServiceHttpServer.h"
 #include "server/StaticFiles.h"
 #include "service/LocalGameService.h"
+#include "service/PostgresStore.h"
 #include "service/SqliteStore.h"
 
 namespace {
@@ -30,11 +31,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zumblo-server: %s\n", parsed.error.c_str());
         return 2;
     }
-    std::string dataDir = options.dataDir.empty() ? ServerOptions::defaultDataDir() : options.dataDir;
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    std::string database = dataDir + "/game_service.db";
-    auto service = LocalGameService::create(SqliteStore::open(database), {},
+    std::unique_ptr<ServiceStore> store;
+    std::string database;  // as it may be shown: a PostgreSQL address without its password
+    if (!options.database.empty()) {
+        database = PostgresStore::describe(options.database);
+        store = PostgresStore::open(options.database);
+    } else {
+        std::string dataDir = options.dataDir.empty() ? ServerOptions::defaultDataDir() : options.dataDir;
+        std::error_code ec;
+        std::filesystem::create_directories(dataDir, ec);
+        database = dataDir + "/game_service.db";
+        store = SqliteStore::open(database);
+    }
+    auto service = LocalGameService::create(std::move(store), {},
                                             SandboxStore::Failure::fromSetting(options.storeFailure));
     if (!service) {
         std::fprintf(stderr, "zumblo-server: cannot use the database %s\n", database.c_str());
