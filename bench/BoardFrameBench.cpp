@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "BenchWindow.h"
+#include "BuildTree.h"
 #include "app/GameApplication.h"
 #include "board/BoardLayer.h"
 #include "board/BoardLayerDelegate.h"
@@ -16,7 +18,6 @@
 #include "engine/platform/Log.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Scene.h"
-#include "engine/sdl/SdlBackend.h"
 #include "profile/ContentTables.h"
 #include "ui/Common.h"
 
@@ -29,13 +30,7 @@ struct Owner : BoardLayerDelegate {
 // Loads the generated content and play sheets when the build has them, so frames draw real
 // pictures (the king's among them).
 void loadSheets() {
-    static bool loaded = false;
-    if (loaded) return;
-    loaded = true;
-    Log::setMinimumLevel(LogLevel::Error);
-    std::string tree = std::string(ZUMBLO_BINARY_DIR) + "/assets/assets/ver1.5";
-    FileUtils::getInstance().addSearchPath(tree);
-    if (auto config = ContentTables::loadFile(tree + "/config.plist")) ContentTables::setConfig(config);
+    BuildTree::useGeneratedContent();
     for (const char* sheet : {"common.plist", "play.plist", "playAnimation.plist"})
         SpriteFrameCache::getInstance().addSpriteFramesWithFile(sheet);
 }
@@ -94,15 +89,9 @@ void BM_BoardFrame(benchmark::State& state) {
 BENCHMARK(BM_BoardFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_BoardFrameSdl(benchmark::State& state) {
-    SdlWindow::Options options;
-    options.vsync = false;
-    std::string error;
     Director::getInstance().reset();
-    std::unique_ptr<SdlBackend> backend = SdlBackend::create(options, &error);
-    if (!backend) {
-        state.SkipWithError(("no window: " + error).c_str());
-        return;
-    }
+    std::unique_ptr<SdlBackend> backend = BenchWindow::open(state);
+    if (!backend) return;
     loadSheets();
     Owner owner;
     auto board = playingBoard(owner, {640, 960});
@@ -118,5 +107,3 @@ void BM_BoardFrameSdl(benchmark::State& state) {
 BENCHMARK(BM_BoardFrameSdl)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();
