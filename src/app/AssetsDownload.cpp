@@ -81,6 +81,7 @@ void AssetsDownload::startDownload() {
         return;
     }
     state_ = checkFirstDownLoad() ? kFetchArchive : kFetchConfig;
+    working_ = true;
     worker_ = std::thread([this] { run(); });
 }
 
@@ -146,6 +147,7 @@ void AssetsDownload::run() {
         case kEnded: break;
         }
     }
+    working_ = false;
 }
 
 void AssetsDownload::fail(int code, const std::string& line) {

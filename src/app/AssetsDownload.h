@@ -55,6 +55,9 @@ public:
     // Thread-safe. Ends a running transfer or unpacking; the worker reports error 1.
     virtual void stopDownload();
     bool isCanceled() const { return cancelled_; }
+    // Thread-safe. The worker has started and not yet ended (its last message is queued once this
+    // turns false).
+    bool isWorking() const { return working_; }
 
     const std::string& assetDirectory() const { return assetDirectory_; }
     const std::string& baseAddress() const { return baseAddress_; }
@@ -132,6 +135,7 @@ private:
     int lastTransferPercent_ = -1;
 
     std::atomic<bool> cancelled_{false};
+    std::atomic<bool> working_{false};
     std::mutex transferMutex_;
     std::shared_ptr<HttpRequest> transfer_;  // the transfer in progress, for stopDownload
 

@@ -1,6 +1,7 @@
 #include "app/GameApplication.h"
 
 #include <memory>
+#include <random>
 
 #include "bridge/BridgeLogText.h"
 #include "bridge/KakaoNativeExtension.h"
@@ -49,6 +50,17 @@ GameApplication::~GameApplication() = default;
 Dictionary* GameApplication::configDic() const { return ContentTables::config(); }
 
 void GameApplication::setConfigDic(RefPtr<Dictionary> config) { ContentTables::setConfig(std::move(config)); }
+
+std::uint32_t GameApplication::nextGameSeed() {
+    return replayState_ ? systemRandom() : static_cast<std::uint32_t>(Clock::nowSeconds());
+}
+
+std::uint32_t GameApplication::systemRandom() {
+    if (!replayState_) return std::random_device{}();
+    // One step of a 32-bit linear congruential generator, its high half mixed down.
+    *replayState_ = *replayState_ * 1664525u + 1013904223u;
+    return *replayState_ ^ (*replayState_ >> 16);
+}
 
 // ---------------------------------------------------------------- start-up
 

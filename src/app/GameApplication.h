@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +45,14 @@ public:
     // The asset server's root address ("http://host:port/"), a setting: the asset update
     // fetches the content below it ("assets/ver1.5/").
     std::string assetServerRoot;
+    // A replay seed (the program's --seed): every game's seed and the slot machine's draws then
+    // follow from it, so a run repeats. Without one the games are seeded from the clock and the
+    // draws come from the system's random source.
+    void setReplaySeed(std::optional<std::uint32_t> seed) { replayState_ = seed; }
+    // The seed of the game being built.
+    std::uint32_t nextGameSeed();
+    // A 32-bit value from the system's random source (a replayed one under a replay seed).
+    std::uint32_t systemRandom();
 
     // ---- engine calls
     bool applicationDidFinishLaunching() override;
@@ -135,4 +144,5 @@ private:
     std::string pendingBgm_[2];
     std::shared_ptr<HostTransport> hostTransport_;
     SceneFactory rootSceneFactory_;
+    std::optional<std::uint32_t> replayState_;
 };

@@ -10,9 +10,9 @@
 #include "engine/director/Director.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/scene/Scene.h"
+#include "engine/platform/Log.h"
+#include "main/ScreenButtons.h"
 #include "play/PlayLayer.h"
-#include "play/ResultsLayer.h"
-#include "play/SelectLayer.h"
 
 namespace {
 
@@ -138,14 +138,6 @@ std::optional<AutoPlayer::Move> AutoPlayer::chooseMove(const BoardLayer& board) 
 
 // ------------------------------------------------------------------ the finger
 
-SelectLayer* AutoPlayer::runningSelection() {
-    Scene* scene = Director::getInstance().getRunningScene();
-    if (!scene) return nullptr;
-    for (const RefPtr<Node>& child : scene->getChildren())
-        if (auto* select = dynamic_cast<SelectLayer*>(child.get())) return select;
-    return nullptr;
-}
-
 PlayLayer* AutoPlayer::runningGame() {
     Scene* scene = Director::getInstance().getRunningScene();
     return scene ? dynamic_cast<PlayLayer*>(scene->getChildByTag(PlayLayer::kTag)) : nullptr;
@@ -199,28 +191,55 @@ void AutoPlayer::runDueSteps() {
     }
 }
 
-bool AutoPlayer::pressScreenButton(const PlayLayer* game) {
-    Menu* menu = nullptr;
-    if (auto* results = game ? dynamic_cast<ResultsLayer*>(game->getChildByTag(PlayLayer::kResultsTag)) : nullptr)
-        menu = results->retryMenu() ? results->retryMenu() : results->waitingMenu();
-    else if (SelectLayer* select = runningSelection()) menu = select->waitingMenu();
-    else return false;
-    if (!menu || !menu->isEnabled()) {
-        waitingMenu_ = nullptr;
-        return true;
-    }
-    if (menu != waitingMenu_) {
-        // A person reads the panel (and lets it arrive) before closing it.
-        waitingMenu_ = menu;
-        waitingSince_ = time_;
-        return true;
-    }
-    if (time_ - waitingSince_ < kReadPanelSeconds) return true;
-    waitingMenu_ = nullptr;
-    const Vec2 at = menu->convertToWorldSpace({0, 0});
-    steps_.push_back({time_, Step::Phase::Began, at});
-    steps_.push_back({time_ + randomBetween(0.06f, 0.12f), Step::Phase::Ended, at});
+const std::vector<std::string>& AutoPlayer::buttonsToPress() {
+    static const std::vector<std::string> buttons = {
+        "confirm_button",      // an alert's only button: a retry, the level-5 gift, a reminder
+        "no_button",           // offers to pay, declined
+        "x_button",            // panels, notices and the heart shop's offer, closed
+        "confirm_wide_button",  // last week's ranking
+        "confirm_button_on_gameover_board",
+        "policy_terms_uncheck_status_button",  // the terms box, ticked before the login
+        "kakao_login_button",
+        "kakao_login_button_small",
+        "main_start_button",  // home
+        "mission_start_button",  // the slot machine over the item selection
+        "select_item_start_button",
+    };
+    return buttons;
+}
+
+void AutoPlayer::tap(Vec2 point) {
+    steps_.push_back({time_, Step::Phase::Began, point});
+    steps_.push_back({time_ + randomBetween(0.06f, 0.12f), Step::Phase::Ended, point});
     runDueSteps();
+}
+
+bool AutoPlayer::pressScreenButton() {
+    if (ScreenButtons::shows(kNoHeartsBoard)) {
+        Log::info("autoplay: no hearts left to start a game; the bot stops");
+        stopped_ = true;
+        Director::getInstance().end();
+        return true;
+    }
+    const std::vector<ScreenButtons::Button> buttons = ScreenButtons::find(buttonsToPress());
+    if (buttons.empty()) {
+        waitingButton_ = nullptr;
+        return false;
+    }
+    const ScreenButtons::Button& button = buttons.front();
+    if (button.item != waitingButton_ || button.centre.distance(waitingAt_) > 0.5f) {
+        // A person lets a button arrive and reads its panel before pressing it.
+        waitingButton_ = button.item;
+        waitingAt_ = button.centre;
+        waitingSince_ = time_;
+        readFor_ = randomBetween(1.2f, 2.5f);
+        return true;
+    }
+    if (time_ - waitingSince_ < readFor_) return true;
+    waitingButton_ = nullptr;
+    ++buttonsPressed_;
+    Log::info("autoplay: presses %s at %.2f s", button.picture.c_str(), time_);
+    tap(button.centre);
     return true;
 }
 
@@ -230,8 +249,8 @@ void AutoPlayer::beforeFrame(float dt) {
         runDueSteps();
         return;
     }
+    if (stopped_ || pressScreenButton()) return;
     PlayLayer* game = runningGame();
-    if (pressScreenButton(game)) return;
     if (!game || !game->board() || !boardAtRest(*game->board())) {
         quietSince_ = -1;
         return;

@@ -4,20 +4,22 @@
 #include <deque>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/core/Geometry.h"
 
 class BoardLayer;
-class Menu;
+class MenuItem;
 class PlayLayer;
-class SelectLayer;
 
-// A bot that plays the running game as a player would: it reads the board as it is shown (the
-// pieces' kinds, their items, the king), waits until nothing moves, picks the tap or drag that
-// makes the most matches (or touches an item), and moves one finger through the real touch path
-// with a person's timing, so it never triggers the board's mashing rules. Its own choices come
-// from its seed; with frames of fixed length the whole game repeats.
+// A bot that plays as a player would. On the screens around the games it presses the buttons a
+// player presses to get to the next game (found by their pictures in the running scene, see
+// ScreenButtons), each once it has stood still a moment. In a game it reads the board as it is
+// shown (the pieces' kinds, their items, the king), waits until nothing moves, picks the tap or
+// drag that makes the most matches (or touches an item). One finger moves through the real touch
+// path with a person's timing, so it never triggers the board's mashing rules. Its own choices
+// come from its seed; with frames of fixed length the whole run repeats.
 class AutoPlayer {
 public:
     static constexpr int kFinger = 1;  // touch id (0 is the mouse)
@@ -45,6 +47,14 @@ public:
     void beforeFrame(float dt);
     int movesMade() const { return movesMade_; }
     int itemsTouched() const { return itemsTouched_; }
+    int buttonsPressed() const { return buttonsPressed_; }
+
+    // The buttons pressed, the first shown first: a dialog's before the screen's under it. Offers
+    // to pay are declined (no, x), panels closed, the terms ticked before the login, and every
+    // start pressed.
+    static const std::vector<std::string>& buttonsToPress();
+    // The board the home screen shows when the start finds no hearts: the bot stops there.
+    static constexpr const char* kNoHeartsBoard = "lack_of_strawberry_notice_board.png";
 
     // The best moves on a grid, best first (ties in the order they were found).
     static std::vector<Move> rankMoves(const Grid& grid);
@@ -62,10 +72,10 @@ private:
     };
 
     static PlayLayer* runningGame();
-    static SelectLayer* runningSelection();
-    // On the results and the item selection: presses the button the screen waits for once it
-    // has been shown a while; true while such a screen is up (no board moves then).
-    bool pressScreenButton(const PlayLayer* game);
+    // Presses the first of buttonsToPress() on the screen once it has stood still for a person's
+    // reading time; true while such a button is shown (no board moves then).
+    bool pressScreenButton();
+    void tap(Vec2 point);
     // The board is ready for a move: playing, not paused, nothing moving, spinning or held.
     static bool boardAtRest(const BoardLayer& board);
     std::optional<Move> chooseMove(const BoardLayer& board);
@@ -84,9 +94,12 @@ private:
     float quietSince_ = -1;  // when the board was first seen at rest, -1 while it is not
     float thinkFor_ = 0;     // this move's reaction time
     bool lastMissed_ = false;
-    const Menu* waitingMenu_ = nullptr;  // the screen button seen last, not held
+    const MenuItem* waitingButton_ = nullptr;  // the button seen last (compared, never used)
+    Vec2 waitingAt_;
     float waitingSince_ = 0;
-    static constexpr float kReadPanelSeconds = 2.5f;
+    float readFor_ = 0;
+    bool stopped_ = false;
     int movesMade_ = 0;
     int itemsTouched_ = 0;
+    int buttonsPressed_ = 0;
 };

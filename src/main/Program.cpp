@@ -25,10 +25,10 @@
 #include "host/desktop/DesktopHostOperations.h"
 #include "host/desktop/DesktopServiceTransport.h"
 #include "main/AutoPlayer.h"
+#include "main/BackgroundWork.h"
 #include "main/DemoApplication.h"
 #include "main/FrameClock.h"
 #include "main/MiniPlayLauncher.h"
-#include "profile/JxCommonUtil.h"
 #include "ui/Common.h"
 
 namespace {
@@ -106,13 +106,15 @@ Application& Program::createApplication() {
     // The content comes from the asset tree of --server's zumblo-server, or of the server inside
     // this program.
     game.assetServerRoot = options_.serverUrl.empty() ? service_->baseUrl() : options_.serverUrl;
-    // The game starts at the splash screen; --mini-play (and the bot) go straight into a guest game.
+    // The game starts at the splash screen (the bot too); --mini-play goes straight into a guest
+    // game, --tutorial into the tutorial's lesson.
     game.setRootSceneFactory([this]() -> RefPtr<Scene> {
         Common::resetShared(Director::getInstance().getWinSize());
-        if (!options_.miniPlay && !options_.autoplay && !options_.tutorial) return LogoLayer::scene();
+        if (!options_.miniPlay && !options_.tutorial) return LogoLayer::scene();
         launcher_ = MiniPlayLauncher::create({options_.seed, options_.quitAfter.has_value(), options_.tutorial});
         return launcher_->scene();
     });
+    game.setReplaySeed(options_.seed);
     if (options_.autoplay) autoPlayer_ = std::make_unique<AutoPlayer>(options_.seed.value_or(0));
     return game;
 }
@@ -121,7 +123,10 @@ void Program::runFrames(const std::function<Poll()>& poll, const std::function<v
     FrameClock clock(options_.fast, options_.quitAfter, Director::getInstance().getAnimationInterval());
     // Virtual time: the game's clock readings follow the frames, so touch timings (taps, mashing)
     // and everything timed by the clock repeat from run to run.
-    if (options_.fast) Clock::setFixed(Clock::now());
+    // It starts on a whole second: whatever counts whole seconds (the service's clock, the hearts'
+    // countdown) then ticks over at the same frames on every run.
+    if (options_.fast) Clock::setFixed({Clock::now().seconds, 0});
+    BackgroundWork background(service_ ? service_->transport() : nullptr);
     auto started = std::chrono::steady_clock::now();
     auto previous = started;
     while (true) {
@@ -135,7 +140,10 @@ void Program::runFrames(const std::function<Poll()>& poll, const std::function<v
         const auto dt = static_cast<float>(clock.step(secondsSince(previous, frameStart)));
         if (options_.fast) Clock::advance(dt);
         if (autoPlayer_) autoPlayer_->beforeFrame(dt);
+        // Also after the bot's touch: what it asked for is answered in this very frame.
+        if (options_.fast) background.waitUntilSettled();
         frame(dt);
+        resultLines_.afterFrame(clock.frames());
         previous = frameStart;
         if (clock.finished()) break;
         waitSeconds(clock.waitBeforeNextFrame(secondsSince(started, frameStart), secondsSince(started)));
@@ -144,16 +152,10 @@ void Program::runFrames(const std::function<Poll()>& poll, const std::function<v
     Log::info("ran %ld frames, %.2f s of game time in %.2f s (%.1f frames per second)", clock.frames(),
               clock.gameTime(), wall, wall > 0 ? clock.frames() / wall : 0.0);
     if (options_.fast) Clock::useSystemClock();
-    printResult(clock.frames());
-}
-
-void Program::printResult(long frames) const {
-    if (!launcher_ || launcher_->gamesStarted() == 0) return;
-    const GameApplication& game = GameApplication::getInstance();
-    if (autoPlayer_) Log::info("autoplay: %d moves, %d of them on items", autoPlayer_->movesMade(), autoPlayer_->itemsTouched());
-    std::printf("result score=%d maxCombo=%d state=%d frames=%ld season=%lld honey=%d\n", game.playScore, game.maxCombo,
-                game.playState, frames, JxCommonUtil::getSeasonScore(), JxCommonUtil::getGoldMoney());
-    std::fflush(stdout);
+    resultLines_.finish(clock.frames());
+    if (autoPlayer_)
+        Log::info("autoplay: %d moves, %d of them on items; %d buttons pressed", autoPlayer_->movesMade(),
+                  autoPlayer_->itemsTouched(), autoPlayer_->buttonsPressed());
 }
 
 int Program::runHeadless() {

@@ -10,6 +10,7 @@
 #include "main/AutoPlayer.h"
 #include "main/GameServiceConnection.h"
 #include "main/MiniPlayLauncher.h"
+#include "main/ResultLines.h"
 
 class HostTransport;
 
@@ -44,12 +45,11 @@ private:
     int runHeadless();
     int runWindowed();
     void setUpFiles();
-    // After a game: "result score=.. maxCombo=.. state=.. frames=.. season=.. honey=..".
-    void printResult(long frames) const;
 
     ProgramOptions options_;
     std::unique_ptr<Application> demo_;
     std::unique_ptr<GameServiceConnection> service_;
-    RefPtr<MiniPlayLauncher> launcher_;    // the root scene of the game (until the splash exists)
+    RefPtr<MiniPlayLauncher> launcher_;    // the root scene under --mini-play and --tutorial
     std::unique_ptr<AutoPlayer> autoPlayer_;  // --autoplay
+    ResultLines resultLines_;
 };

@@ -50,7 +50,7 @@ RefPtr<PlayLayer> PlayLayer::create(std::optional<std::uint32_t> seed) {
 }
 
 bool PlayLayer::init(std::optional<std::uint32_t> seed) {
-    const auto start = seed ? *seed : static_cast<std::uint32_t>(Clock::nowSeconds());
+    const auto start = seed ? *seed : GameApplication::getInstance().nextGameSeed();
     Common::srand(start);
     srand48(start);
     addChild(LayerColor::create({24, 18, 40, 255}));

@@ -88,22 +88,23 @@ HttpResponse HttpClient::perform(std::shared_ptr<HttpRequest> request) {
 void HttpClient::deliver(std::shared_ptr<HttpRequest> request, HttpResponse response) {
     if (!response.isSucceed() && !request->isCancelled())
         Log::info("http: %s failed: %s", request->url().c_str(), response.error.c_str());
-    --pending_;
-    if (!Director::exists()) return;  // shutting down
     // The request is moved, never copied, so its last reference goes on the main thread.
-    Director::getInstance().runOnMainThread([request = std::move(request), response = std::move(response)] {
-        if (request->isCancelled()) return;
-        // Taken out first, so whatever the callbacks hold is let go here, on the main thread.
-        HttpRequest::ResponseCallback callback = request->responseCallback();
-        request->setResponseCallback(nullptr);
-        request->setProgressCallback(nullptr);
-        if (callback) callback(response);
-    });
+    if (Director::exists())  // else shutting down
+        Director::getInstance().runOnMainThread([request = std::move(request), response = std::move(response)] {
+            if (request->isCancelled()) return;
+            // Taken out first, so whatever the callbacks hold is let go here, on the main thread.
+            HttpRequest::ResponseCallback callback = request->responseCallback();
+            request->setResponseCallback(nullptr);
+            request->setProgressCallback(nullptr);
+            if (callback) callback(response);
+        });
+    // Only now: whoever sees no request pending finds every answer queued already.
+    --pending_;
 }
 
 void HttpClient::dropOnMainThread(std::shared_ptr<HttpRequest> request) {
-    --pending_;
     if (Director::exists()) Director::getInstance().runOnMainThread([request = std::move(request)] {});
+    --pending_;
 }
 
 void HttpClient::run() {

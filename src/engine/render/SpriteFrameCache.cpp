@@ -219,6 +219,11 @@ RefPtr<SpriteFrame> SpriteFrameCache::placeholderFrame() {
 
 bool SpriteFrameCache::hasSpriteFrame(const std::string& name) { return findOrLoad(name) != nullptr; }
 
+const SpriteFrame* SpriteFrameCache::loadedSpriteFrame(const std::string& name) const {
+    auto found = frames_.find(name);
+    return found != frames_.end() ? found->second.get() : nullptr;
+}
+
 void SpriteFrameCache::reportMissingFrame(const std::string& name) {
     if (reportedMissing_.insert(name).second) Log::warning("sprite frame not found: %s", name.c_str());
 }

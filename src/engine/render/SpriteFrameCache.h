@@ -37,6 +37,8 @@ public:
     RefPtr<SpriteFrame> spriteFrameByName(const std::string& name);
     // True when spriteFrameByName would find the frame; never logs.
     bool hasSpriteFrame(const std::string& name);
+    // The frame of that name if it is loaded already, else null; never loads nor logs.
+    const SpriteFrame* loadedSpriteFrame(const std::string& name) const;
     // The named frame, or (reported once, as above) a visible placeholder frame, never null.
     RefPtr<SpriteFrame> spriteFrameOrPlaceholder(const std::string& name);
     // A 16 x 16 magenta and black checker that stands in for frames that are not loaded.
