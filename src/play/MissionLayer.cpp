@@ -69,7 +69,7 @@ void MissionLayer::menuDown() {
 void MissionLayer::moveDownEffect() {
     app().playEffect("sound/board_down.mp3");
     // The system's random source, not the board's seeded generator: every visit draws afresh.
-    missionIndex_ = static_cast<int>(std::random_device{}() % kMissionCount);
+    missionIndex_ = static_cast<int>(app().systemRandom() % kMissionCount);
     Log::info("mission: drew %s", kMissionNames[static_cast<std::size_t>(missionIndex_)]);
     picker_->spinComponent(0, kSpinSpeed, kSpinRate, kSpinRepeats, missionIndex_);
     light_ = Common::createAnimateSprite("mission_board_light", 2, 0.2f);
