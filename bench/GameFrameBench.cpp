@@ -50,6 +50,7 @@ void BM_GameFrame(benchmark::State& state) {
     NullBackend backend(kWindow);
     backend.launch(game.application());
     timeFrames(state, game, [&] { backend.step(AutoplayGame::kFrameSeconds); });
+    if (game.gamesFinished() == 0) state.SkipWithError("no game came to its end (is the asset tree built?)");
     state.counters["games"] = game.gamesFinished();
 }
 // About two and a half games of frames.
