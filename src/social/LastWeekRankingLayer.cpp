@@ -75,8 +75,10 @@ void LastWeekRankingLayer::makeScreen() {
     dataSource_->setLastWeekMode(true);
     auto table = RowParts::makeTable(dataSource_.get(), dataSource_.get(), {273, 232}, {22, 60});
     board->addChild(table, 1, kTableTag);
+    // The home board's cap, raised so that it covers the lower edge of this list as it does at home.
     auto cap = Sprite::createWithSpriteFrameName("home_ranking_board_under_cap.png");
     cap->setAnchorPoint({0, 0});
+    cap->setPosition(Common::ccnp(0, 55));
     board->addChild(cap, 2);
     board->addChild(Common::createSingleItemMenu("confirm_wide_button", this,
                                                  menu_selector(&LastWeekRankingLayer::confirmMenuAction),

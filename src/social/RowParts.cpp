@@ -1,7 +1,5 @@
 #include "social/RowParts.h"
 
-#include <algorithm>
-
 #include "app/GameApplication.h"
 #include "engine/action/Actions.h"
 #include "engine/render/SpriteFrameCache.h"
@@ -66,17 +64,13 @@ Sprite* RowParts::addBoard(Node* stage, const std::string& stem, int tag) {
     return board.get();
 }
 
-Point RowParts::boardHome(const Node* board) {
-    // At (160, 330), unless the board's top would leave the 480-point screen (its back button with it).
-    float halfHeight = board->getContentSize().height / 4;
-    return Common::ccnp(160, std::min(330.0f, 480 - halfHeight));
-}
+Point RowParts::boardHome() { return Common::ccnp(160, 330); }
 
 void RowParts::dropIn(Node* owner, Node* board) {
     owner->runAction(Sequence::create(DelayTime::create(0.7f), CallFunc::create([] {
                                           GameApplication::getInstance().playEffect("sound/board_down.mp3");
                                       })));
-    board->runAction(EaseElasticInOut::create(MoveTo::create(1.5f, boardHome(board)), 1.0f));
+    board->runAction(EaseElasticInOut::create(MoveTo::create(1.5f, boardHome()), 1.0f));
 }
 
 RefPtr<TableView> RowParts::makeTable(TableViewDataSource* source, TableViewDelegate* delegate, Size size,

@@ -19,9 +19,9 @@ class RowParts {
 public:
     static constexpr float kTextSize = 25;
     static const Color3B kTextColor;
-    // The picture outline's place: centred on the row's picture (at (20, 9), scale 0.8), as the
-    // outline art is the picture's size.
-    static constexpr Point kOutlineCentre{2 * 20 + 48, 2 * 9 + 48};
+    // The picture outline's place: the row's centre (the outline art is the row's size and frames
+    // the row's picture).
+    static constexpr Point kOutlineCentre{2 * 136.5f, 2 * 31};
 
     // A sprite of the frame at the position, anchored at its lower left unless said otherwise.
     static RefPtr<Sprite> sprite(const std::string& frame, Point position, Point anchor = {0, 0});
@@ -41,8 +41,8 @@ public:
     // the stage above the screen; dropIn brings it to boardHome with its sound.
     static Sprite* addBoard(Node* stage, const std::string& stem, int tag);
     static void dropIn(Node* owner, Node* board);
-    // (160, 330), lowered as far as a tall board needs to keep its top on the screen.
-    static Point boardHome(const Node* board);
+    // (160, 330): the boards' art keeps what is drawn on the screen there.
+    static Point boardHome();
     // A vertical list filled from the top, of a size and at a place in design points.
     static RefPtr<TableView> makeTable(TableViewDataSource* source, TableViewDelegate* delegate, Size size,
                                        Point position);

@@ -83,6 +83,7 @@ protected:
     // A new screen with the home screen's sky, for the layer made next.
     Scene* newScreen() {
         Director::getInstance().reset();
+        Common::loadImage("common.plist");  // the clouds' sheet
         auto scene = Scene::create();
         scene->addChild(LayerColor::create({0, 255, 255, 255}));
         Common::sharedUtil().makeCloud(scene.get(), 0);

@@ -403,6 +403,11 @@ void drawIcon(Canvas& c, const std::string& icon, double x, double y, double s) 
     else if (icon == "check") check(c, x, y, s, rgb(120, 230, 60));
     else if (icon == "x") cross(c, x, y, s, rgb(255, 255, 255));
     else if (icon == "arrow") arrow(c, x, y, s, rgb(255, 150, 40));
+    else if (icon == "rightarrow") {  // turned a quarter clockwise on the screen, it points down
+        cairo_translate(c.cr(), x, y);
+        cairo_rotate(c.cr(), -M_PI / 2);
+        arrow(c, 0, 0, s, rgb(255, 150, 40));
+    }
     else if (icon == "finger") finger(c, x, y, s);
     else if (icon == "sword") sword(c, x, y, s);
     else if (icon == "shield") shield(c, x, y, s);

@@ -8,6 +8,7 @@
 namespace {
 
 void captions(Canvas& c, const PictureSpec& s);
+void slots(Canvas& c, const PictureSpec& s);
 
 TextStyle labelStyle(double size, Rgb fill, Rgb outline, double outlineWidth) {
     TextStyle t;
@@ -66,7 +67,8 @@ void boardStyle(Canvas& c, const PictureSpec& s) {
     if (!title.empty()) {  // a ribbon across the top: "title=꿀_타임" (underscores are spaces)
         for (char& ch : title)
             if (ch == '_') ch = ' ';
-        const double bh = std::min(90.0, h * 0.12), bw = w * 0.8;
+        // "titlewidth": the ribbon's share of the width, narrower where a close button sits at its end.
+        const double bh = std::min(90.0, h * 0.12), bw = w * s.number("titlewidth", 0.8);
         pathRoundRect(c.cr(), (w - bw) / 2, inset, bw, bh, bh / 2);
         const Rgb ribbon = paramColor(s, "ribbon", rgb(240, 90, 80));
         c.fillVertical(lighter(ribbon, 0.3), ribbon, inset, inset + bh);
@@ -114,13 +116,16 @@ void panelStyle(Canvas& c, const PictureSpec& s) {
     const double top = s.text.empty() ? 0 : ribbonH * 0.5;
     boardBody(c, 0, top, w, h - top, frame, paramColor(s, "inside", namedColor("cream")));
     if (!s.text.empty()) {
-        const double bh = ribbonH, bw = std::min(w * 0.75, 440.0);
-        pathRoundRect(c.cr(), (w - bw) / 2, 2, bw, bh, bh / 2);
+        // "ribbonx" / "ribbonw": the title's centre and width, where a button shares the top edge.
+        const double bh = ribbonH, bw = s.number("ribbonw", std::min(w * 0.75, 440.0));
+        const double bx = s.number("ribbonx", w / 2) - bw / 2;
+        pathRoundRect(c.cr(), bx, 2, bw, bh, bh / 2);
         const Rgb ribbon = paramColor(s, "ribbon", rgb(240, 90, 80));
         c.fillVertical(lighter(ribbon, 0.3), ribbon, 2, 2 + bh);
         c.strokePath(darker(ribbon, 0.5), 3);
-        c.text(s.text, (w - bw) / 2 + 12, 2, bw - 24, bh, labelStyle(bh * 0.62, {1, 1, 1}, darker(ribbon, 0.6), 3));
+        c.text(s.text, bx + 12, 2, bw - 24, bh, labelStyle(bh * 0.62, {1, 1, 1}, darker(ribbon, 0.6), 3));
     }
+    slots(c, s);
     captions(c, s);
 }
 
@@ -202,6 +207,29 @@ void ropesStyle(Canvas& c, const PictureSpec& s) {
             pathEllipse(c.cr(), x, bottom, 9, 7);
             c.fillVertical(rgb(230, 190, 120), rgb(170, 120, 60), bottom - 7, bottom + 7);
             c.strokePath(rgb(110, 70, 30), 2);
+        }
+        start = end + 1;
+    }
+}
+
+// Framed slots drawn on a board: "slots=text@x@y@w@h;..." (centre and size, pixels; "_" is a
+// space, "~" a line break), such as the rewards a board promises.
+void slots(Canvas& c, const PictureSpec& s) {
+    const std::string all = s.param("slots");
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find(';', start);
+        if (end == std::string::npos) end = all.size();
+        std::string item = all.substr(start, end - start);
+        const size_t at = item.find('@');
+        double x, y, w, h;
+        if (at != std::string::npos && std::sscanf(item.c_str() + at + 1, "%lf@%lf@%lf@%lf", &x, &y, &w, &h) == 4) {
+            std::string text = item.substr(0, at);
+            for (char& ch : text) ch = ch == '_' ? ' ' : ch == '~' ? '\n' : ch;
+            pathRoundRect(c.cr(), x - w / 2, y - h / 2, w, h, std::min(18.0, h * 0.2));
+            c.fillVertical(rgb(255, 252, 240), rgb(250, 232, 190), y - h / 2, y + h / 2);
+            c.strokePath(rgb(170, 120, 70), 2.5);
+            c.text(text, x - w / 2 + 6, y - h / 2 + 4, w - 12, h - 8, labelStyle(s.number("slotsize", 24), rgb(90, 50, 20), {1, 1, 1}, 0));
         }
         start = end + 1;
     }
@@ -532,16 +560,29 @@ void outlineStyle(Canvas& c, const PictureSpec& s) {
     c.strokePath(col, t - 1);
 }
 
+// A medal; a canvas taller than wide hangs the disc (at its bottom) from a ribbon above it.
 void medalStyle(Canvas& c, const PictureSpec& s) {
     cairo_t* cr = c.cr();
     const double w = c.width(), h = c.height(), r = std::min(w, h) * 0.42;
+    const double cy = h - std::min(w, h) / 2;
     const Rgb col = paramColor(s, "color", namedColor("gold"));
-    pathEllipse(cr, w / 2, h / 2, r, r);
-    c.fillVertical(lighter(col, 0.45), darker(col, 0.1), h / 2 - r, h / 2 + r);
+    if (h > w) {
+        for (int side = -1; side <= 1; side += 2) {
+            cairo_move_to(cr, w / 2 + side * w * 0.36, 0);
+            cairo_line_to(cr, w / 2 + side * w * 0.08, 0);
+            cairo_line_to(cr, w / 2 - side * w * 0.16, cy);
+            cairo_line_to(cr, w / 2 + side * w * 0.12, cy);
+            cairo_close_path(cr);
+            c.fillVertical(side < 0 ? rgb(230, 70, 80) : rgb(60, 120, 220), side < 0 ? rgb(170, 40, 50) : rgb(40, 80, 170), 0, cy);
+            c.strokePath(rgb(70, 40, 40), 1.5);
+        }
+    }
+    pathEllipse(cr, w / 2, cy, r, r);
+    c.fillVertical(lighter(col, 0.45), darker(col, 0.1), cy - r, cy + r);
     c.strokePath(darker(col, 0.55), 2.5);
-    pathEllipse(cr, w / 2, h / 2, r * 0.72, r * 0.72);
+    pathEllipse(cr, w / 2, cy, r * 0.72, r * 0.72);
     c.strokePath(lighter(col, 0.6), 1.5);
-    c.text(s.text, 0, 0, w, h, labelStyle(r * 1.1, {1, 1, 1}, darker(col, 0.6), 2));
+    c.text(s.text, 0, cy - std::min(w, h) / 2, w, std::min(w, h), labelStyle(r * 1.1, {1, 1, 1}, darker(col, 0.6), 2));
 }
 
 // A tick box (checked=1 or 02 ticks it; state=02 is the pressed look), with its words beside it.
@@ -554,8 +595,12 @@ void checkboxStyle(Canvas& c, const PictureSpec& s) {
     c.fillVertical(pressed ? rgb(230, 230, 230) : rgb(255, 255, 255), rgb(210, 210, 220), 0, h);
     c.strokePath(rgb(120, 90, 60), 3);
     if (checked) drawIcon(c, "check", bx + b / 2, by + b / 2, b * 0.9);
-    if (!s.text.empty())
-        c.text(s.text, bx + b + 8, 0, w - bx - b - 10, h, labelStyle(h * 0.45, {1, 1, 1}, rgb(90, 50, 20), 2.5));
+    if (!s.text.empty()) {  // white words for a dark backdrop; "ink=#rrggbb" for a light one
+        const bool ink = !s.param("ink").empty();
+        c.text(s.text, bx + b + 8, 0, w - bx - b - 10, h,
+               labelStyle(s.number("size", h * 0.45), paramColor(s, "ink", {1, 1, 1}), ink ? Rgb{1, 1, 1} : rgb(90, 50, 20),
+                          ink ? 0 : 2.5));
+    }
 }
 
 // A strip that closes a board at its lower or upper edge.
