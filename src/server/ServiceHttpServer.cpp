@@ -17,6 +17,10 @@ ServiceHttpServer::ServiceHttpServer(LocalGameService& service)
     server_->set_read_timeout(10);
     server_->set_write_timeout(10);
     server_->set_tcp_nodelay(true);
+    // A client keeping its connection open holds a thread for it: enough for many players, and
+    // connections kept for many requests (each new one costs a handshake).
+    server_->new_task_queue = [] { return new httplib::ThreadPool(kConnectionThreads); };
+    server_->set_keep_alive_max_count(kRequestsPerConnection);
     addServiceRoute();
     DeviceTokenRoute::addRoute(*server_, service_);
 }

@@ -13,6 +13,10 @@ class LocalGameService;
 // the same server runs inside the zumblo program on a free loopback port.
 class ServiceHttpServer {
 public:
+    // Connections served at once (each open connection has a thread while it lasts).
+    static constexpr int kConnectionThreads = 64;
+    static constexpr int kRequestsPerConnection = 1000;
+
     explicit ServiceHttpServer(LocalGameService& service);
     ~ServiceHttpServer();
     ServiceHttpServer(const ServiceHttpServer&) = delete;
