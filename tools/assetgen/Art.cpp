@@ -13,6 +13,7 @@ const StyleMap& allStyles() {
         registerUiStyles(m);
         registerEffectStyles(m);
         registerProfileStyles(m);
+        registerShopStyles(m);
         return m;
     }();
     return styles;

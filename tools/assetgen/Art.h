@@ -16,6 +16,7 @@ void registerPieceStyles(StyleMap& styles);
 void registerUiStyles(StyleMap& styles);
 void registerEffectStyles(StyleMap& styles);
 void registerProfileStyles(StyleMap& styles);
+void registerShopStyles(StyleMap& styles);
 
 // Draws the picture; false (with the reason) for an unknown style.
 bool drawPicture(Canvas& canvas, const PictureSpec& pic, std::string& error);
