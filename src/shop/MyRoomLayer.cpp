@@ -214,7 +214,8 @@ void MyRoomLayer::makeMyInfo() {
         board->addChild(label, 3, look.labelTag);
     }
     board->addChild(RoundGauge::create(Common::ccnr(110, 184, 80, 10), JxCommonUtil::getLevelPointPercent() / 100.0f), 1);
-    board->addChild(picture("star_with_cap_to_level.png", at(148, 190)), 2);
+    // Over the bar, under the level number that stands on its disc.
+    board->addChild(picture("star_with_cap_to_level.png", at(148, 190)), 1);
 }
 
 std::string MyRoomLayer::fittedNickname(const std::string& nickname, float width) {

@@ -131,15 +131,11 @@ RefPtr<TableViewCell> WardrobeShopLayer::tableCellAtIndex(TableView* table, unsi
     }
     cellButton->setEnabled(listTouchable_);
     cell->addChild(cellButton, 0, kCellItemTag);
-    // The generated goods are pictures of their own size: laid out across the row.
-    cell->addChild(Common::spriteAt(price.inDiamonds ? "diamond_on_item_cell.png" : "honeypot_on_item_cell.png", at(56, 17)), 1,
+    // The row's pictures cover the whole row, each drawn at its place in it.
+    cell->addChild(Common::spriteAt(price.inDiamonds ? "diamond_on_item_cell.png" : "honeypot_on_item_cell.png", at(80, 27)), 1,
                    kCurrencyTag);
-    auto good = Common::spriteAt(name + ".png", at(24, 27));
-    good->setScale(0.8f);
-    cell->addChild(good, 1, kPictureTag);
-    auto title = Common::spriteAt(name + "_title.png", at(76, 38));
-    title->setScale(0.8f);
-    cell->addChild(title, 1, kTitleTag);
+    cell->addChild(Common::spriteAt(name + ".png", at(80, 27)), 1, kPictureTag);
+    cell->addChild(Common::spriteAt(name + "_title.png", at(80, 27)), 1, kTitleTag);
     auto priceLabel = Label::create(Common::formatedString(price.amount), "zumblo.ttf", 18);
     priceLabel->setColor({255, 255, 0});
     priceLabel->setAnchorPoint({1, 0});
@@ -150,7 +146,7 @@ RefPtr<TableViewCell> WardrobeShopLayer::tableCellAtIndex(TableView* table, unsi
     buy->setVisible(!bought);
     buy->setEnabled(listTouchable_ && !bought);
     cell->addChild(buy, 2, kBuyTag);
-    auto mark = Common::spriteAt("buy_completed_mark.png", at(128, 27));
+    auto mark = Common::spriteAt("buy_completed_mark.png", at(80, 27));
     mark->setVisible(bought);
     cell->addChild(mark, 2, kBoughtTag);
     return cell;
