@@ -25,8 +25,9 @@
 // Simulated players against game service instances over loopback HTTP, for the load figures and
 // their consistency check. Every player logs in, then plays rounds: loads its game info and
 // record, spends a heart, uploads a result, sends a heart to another player, accepts messages and
-// every other round buys a diamond pack in the sandbox store (paying, uploading the diamonds,
-// finishing, and finishing again through another instance, as a retry would). Each request goes
+// every other round buys a diamond pack in the sandbox store (paying, uploading the diamonds and
+// finishing). Acceptances and finishes go out twice at the same moment through two instances, as
+// a retry of a request still running would. Each request goes
 // to the next instance in turn, as an HTTP load balancer without sticky sessions would send it
 // (each player keeps a connection to every instance, as a balancer keeps its own).
 // The service's clock stands still, so hearts do not regenerate and each pair of players may
@@ -110,9 +111,10 @@ private:
         int purchases = 0;
         long long diamonds = 0;
         std::vector<long long> sentTo;
-        std::vector<std::unique_ptr<HttpServiceClient>> clients;  // one per instance
+        // Two connections to every instance: instance i's are 2i and 2i + 1.
+        std::vector<std::unique_ptr<HttpServiceClient>> clients;
         std::vector<double> latencies;
-        long long failures = 0;
+        std::atomic<long long> failures{0};  // a retry's thread counts too
         std::size_t nextInstance = 0;
     };
 
@@ -122,29 +124,59 @@ private:
         int run = ++runs;
         for (std::size_t i = 0; i < players_.size(); ++i) {
             players_[i].device = "load-" + std::to_string(run) + "-" + std::to_string(i);
-            for (const std::string& url : instances.urls) players_[i].clients.push_back(HttpServiceClient::create(url));
+            for (const std::string& url : instances.urls)
+                for (int twice = 0; twice < 2; ++twice) players_[i].clients.push_back(HttpServiceClient::create(url));
         }
     }
 
-    // One request through the next instance; the action's answer, or null when it failed.
-    std::optional<rapidjson::Document> send(Player& player, const std::string& text) {
-        HttpServiceClient& client = *player.clients[player.nextInstance++ % player.clients.size()];
+    // One request through the next instance; the action's answer, or null when it failed or was
+    // refused (a failure unless the refusal may happen).
+    std::optional<rapidjson::Document> send(Player& player, const std::string& text, bool mayBeRefused = false) {
+        std::size_t instance = player.nextInstance++ % instances_.urls.size();
+        return sendThrough(player, *player.clients[2 * instance], text, player.latencies, player.tokens, mayBeRefused);
+    }
+
+    // The same request twice at the same moment, through two instances (or two connections to
+    // one); the answers in order.
+    std::pair<std::optional<rapidjson::Document>, std::optional<rapidjson::Document>> sendTwice(Player& player,
+                                                                                                const std::string& text) {
+        std::size_t first = player.nextInstance++ % instances_.urls.size();
+        std::size_t second = instances_.urls.size() > 1 ? (first + 1) % instances_.urls.size() : first;
+        std::latch start(2);
+        std::vector<double> latencies;
+        TokenPair tokens = player.tokens;
+        std::optional<rapidjson::Document> other;
+        std::thread retry([&] {
+            start.arrive_and_wait();
+            other = sendThrough(player, *player.clients[2 * second + 1], text, latencies, tokens, true);
+        });
+        start.arrive_and_wait();
+        std::optional<rapidjson::Document> answer =
+            sendThrough(player, *player.clients[2 * first], text, player.latencies, player.tokens, true);
+        retry.join();
+        player.latencies.insert(player.latencies.end(), latencies.begin(), latencies.end());
+        if (!answer && !other) ++player.failures;
+        return {std::move(answer), std::move(other)};
+    }
+
+    std::optional<rapidjson::Document> sendThrough(Player& player, HttpServiceClient& client, const std::string& text,
+                                                   std::vector<double>& latencies, TokenPair& tokens, bool mayBeRefused) {
         auto started = std::chrono::steady_clock::now();
-        std::optional<ServiceReply> reply = client.exchange({text, player.tokens, player.device, player.device, {}});
-        player.latencies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        std::optional<ServiceReply> reply = client.exchange({text, tokens, player.device, player.device, {}});
+        latencies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
         std::optional<rapidjson::Document> answer;
         for (const ServiceAnswer& part : reply ? *reply : ServiceReply{}) {
             rapidjson::Document document;
             document.Parse(part.text.c_str());
             const rapidjson::Value* result = JsonMembers::object(document, "result");
             if (JsonMembers::text(document, "action") == "Token" && result) {
-                player.tokens = {JsonMembers::text(*result, "access_token"), JsonMembers::text(*result, "refresh_token")};
+                tokens = {JsonMembers::text(*result, "access_token"), JsonMembers::text(*result, "refresh_token")};
             } else if (part.success && result) {
                 answer.emplace();
                 answer->CopyFrom(*result, answer->GetAllocator());
             }
         }
-        if (!answer) ++player.failures;
+        if (!reply || (!answer && !mayBeRefused)) ++player.failures;
         return answer;
     }
 
@@ -194,8 +226,10 @@ private:
             const rapidjson::Value* messages = JsonMembers::array(*box, "messages");
             if (messages && !messages->Empty()) {
                 std::string id = JsonMembers::text((*messages)[0], "message_id");
-                heartsFrom(player, send(player, "{\"action\":\"AcceptGameMessage\",\"message_id\":\"" + id + "\",\"tag\":0}"),
-                           true);
+                auto [first, second] =
+                    sendTwice(player, "{\"action\":\"AcceptGameMessage\",\"message_id\":\"" + id + "\",\"tag\":0}");
+                if (first && second) ++player.failures;  // accepted twice
+                heartsFrom(player, first ? first : second, true);
             }
         }
         if (round % 2 == 1) buy(player, round % SandboxStore::kPackCount);
@@ -208,8 +242,8 @@ private:
         ++player.purchases;
         send(player, "{\"action\":\"UpdatePrivateData\",\"additionalHeart\":0,\"currentHeart\":" +
                          std::to_string(player.hearts) + ",\"private_data\":" + privateData(player) + ",\"tag\":1}");
-        for (int twice = 0; twice < 2; ++twice)
-            send(player, "{\"action\":\"InAppPurchaseFinish\",\"index\":" + index + ",\"tag\":" + index + "}");
+        auto [first, second] = sendTwice(player, "{\"action\":\"InAppPurchaseFinish\",\"index\":" + index + ",\"tag\":" + index + "}");
+        if (!first || !second) ++player.failures;  // finishing again is no error
     }
 
     Figures play() {
