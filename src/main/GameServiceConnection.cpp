@@ -1,5 +1,7 @@
 #include "main/GameServiceConnection.h"
 
+#include <httplib.h>
+
 #include <cstdlib>
 
 #include "engine/platform/Log.h"
@@ -40,6 +42,9 @@ std::unique_ptr<GameServiceConnection> GameServiceConnection::open(const Setting
             connection->server_ = std::make_unique<ServiceHttpServer>(*connection->service_);
             // The asset tree, event pictures and friends' pictures, as zumblo-server serves them.
             StaticFiles::addRoutes(connection->server_->routes(), StaticFiles::defaultRoot());
+            // Stopping waits for the connections kept open; the game's own client is the only one,
+            // so an idle connection goes after a second and quitting stays quick.
+            connection->server_->routes().set_keep_alive_timeout(1);
             if (connection->server_->start("127.0.0.1", 0)) connection->baseUrl_ = connection->server_->baseUrl();
             LocalGameService* service = connection->service_.get();
             exchange = [service, base = connection->baseUrl_](const ServiceRequest& request) {
