@@ -25,7 +25,7 @@ void changeCount(LocalGameService& service, const httplib::Request& request, htt
         if (!MakerRequest::isPlayer(store, userId)) return;
         if (add > 0)
             store.execute("INSERT INTO invite_counts (user_id, count) VALUES (?, ?)"
-                          " ON CONFLICT(user_id) DO UPDATE SET count = count + excluded.count",
+                          " ON CONFLICT(user_id) DO UPDATE SET count = invite_counts.count + excluded.count",
                           {userId, add});
         count = store.queryInteger("SELECT count FROM invite_counts WHERE user_id = ?", {userId}, 0);
     });

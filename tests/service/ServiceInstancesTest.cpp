@@ -2,7 +2,12 @@
 // reaches (as behind a load balancer), the players, their sessions and their hearts are the same.
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
 #include "host/desktop/HttpServiceClient.h"
+#include "server/DeviceTokenRoute.h"
+#include "server/InviteCountRoute.h"
+#include "server/MessageRoute.h"
 #include "server/ServiceHttpServer.h"
 #include "service/ServiceFixture.h"
 #include "service/ServiceStatus.h"
@@ -35,6 +40,14 @@ protected:
         EXPECT_TRUE(through(instance, player, "{\"action\": \"Login\"}").success);
         player.id = through(instance, player, "{\"action\": \"LoadGameUserInfo\", \"tag\":-1}").number("user_id");
         return player;
+    }
+
+    // A POST to a maker's endpoint of instance 0 or 1 with the player's access token.
+    std::string post(int instance, const Player& player, const char* path, const std::string& body,
+                     const char* type = "application/json") {
+        httplib::Client client("127.0.0.1", servers_[instance]->port());
+        httplib::Result result = client.Post(path, {{"Authorization", "Bearer " + player.tokens.access}}, body, type);
+        return result ? std::to_string(result->status) + " " + result->body : "unreached";
     }
 
     std::unique_ptr<LocalGameService> second_;
@@ -72,4 +85,27 @@ TEST_P(ServiceInstancesTest, AHeartSentThroughOneIsReceivedThroughTheOther) {
     EXPECT_EQ(through(1, ben, "{\"action\": \"LoadHeartInfo\", \"tag\":0}").number("heart"), before + 1);
     EXPECT_EQ(through(1, ben, "{\"action\":\"AcceptGameMessage\", \"message_id\":\"" + fromAna + "\", \"tag\":0}").status,
               ServiceStatus::kBadRequest);
+}
+
+TEST_P(ServiceInstancesTest, TheMakersEndpointsShareTheWorldToo) {
+    Player ana = loginThrough(0, "ana-phone");
+    std::string id = std::to_string(ana.id);
+    EXPECT_NE(post(1, ana, MessageRoute::kRequestPath, "{\"KakaoId\":" + id + "}").find("\"GiftType\":\"honey\""),
+              std::string::npos);
+    std::string gifts = post(0, ana, MessageRoute::kRequestPath, "{\"KakaoId\":" + id + "}");
+    EXPECT_EQ(gifts.find("\"MessageId\":3"), std::string::npos) << "the welcome gifts were made once: " << gifts;
+    EXPECT_EQ(post(0, ana, MessageRoute::kDeletePath, "{\"KakaoId\":" + id + ",\"MessageId\":1}"), "200 {\"success\":true}");
+    EXPECT_NE(post(1, ana, MessageRoute::kDeletePath, "{\"KakaoId\":" + id + ",\"MessageId\":1}").find("false"),
+              std::string::npos)
+        << "a gift is handed out once";
+
+    EXPECT_NE(post(0, ana, InviteCountRoute::kAddPath, "{\"KakaoId\":" + id + ",\"AddValue\":2}").find("\"count\":2"),
+              std::string::npos);
+    EXPECT_NE(post(1, ana, InviteCountRoute::kAddPath, "{\"KakaoId\":" + id + ",\"AddValue\":3}").find("\"count\":5"),
+              std::string::npos);
+
+    EXPECT_EQ(post(1, ana, DeviceTokenRoute::kPath, "userId=" + id + "&deviceToken=push-1",
+                   "application/x-www-form-urlencoded"),
+              "200 ok\n");
+    EXPECT_EQ(DeviceTokenRoute::storedToken(*service_, ana.id), "push-1");
 }
