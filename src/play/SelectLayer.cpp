@@ -10,6 +10,9 @@
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Sprite.h"
+#include "play/ItemBoard.h"
+#include "play/ItemPicture.h"
+#include "play/ItemUpgradeLayer.h"
 #include "play/MissionLayer.h"
 #include "play/PlayLayer.h"
 #include "profile/ContentTables.h"
@@ -28,7 +31,6 @@ GameApplication& app() { return GameApplication::getInstance(); }
 Common& common() { return Common::sharedUtil(); }
 float S() { return Common::sharedUtil().screenScale(); }
 
-constexpr int kCoverTag = 1;
 constexpr int kTickTag = 26;
 constexpr int kOutlineTag = 27;
 constexpr int kLevelTag = 28;
@@ -39,7 +41,8 @@ const char* const kConnectionBoard = "check_server_connection_board.png";
 
 const Array* itemArray() { return app().configDic() ? app().configDic()->arrayForKey("itemArray") : nullptr; }
 
-Point boardAbove() { return {common().ccsp(160, 0).x, common().screenSize().height + 320 * S()}; }
+Point boardDown() { return common().ccsp(160, 320); }
+Point boardAbove() { return boardDown() + Vec2(0, common().screenSize().height); }
 
 RefPtr<Dictionary> selection(int index, int level) {
     auto entry = Dictionary::create();
@@ -101,13 +104,7 @@ void SelectLayer::makeScreen() {
     }
     addChild(tint, 0);
 
-    board_ = Sprite::createWithSpriteFrameName("select_item_board.png");
-    for (const char* string : {"select_item_board_left_string.png", "select_item_board_right_string.png"}) {
-        auto sprite = Sprite::createWithSpriteFrameName(string);
-        sprite->setAnchorPoint({0, 0});
-        board_->addChild(sprite, -1);
-    }
-    board_->setScale(S());
+    board_ = ItemBoard::board("select_item_board");
     board_->setPosition(boardAbove());
     board_->addChild(Common::createSingleItemMenu("item_upgrade_button", this, menu_selector(&SelectLayer::upgradeAction),
                                                   Common::ccnp(20, 370), 1, 1), 2);
@@ -121,10 +118,7 @@ void SelectLayer::makeScreen() {
     auto explain = Sprite::create();
     explain->setPosition(Common::ccnp(166, 252));
     board_->addChild(explain, 2, kExplainTag);
-    goldLabel_ = Label::create("", "zumblo.ttf", 32);
-    goldLabel_->setColor(Color3B::white());
-    goldLabel_->setAnchorPoint({0.5f, 0});
-    goldLabel_->setPosition(Common::ccnp(216, 294));
+    goldLabel_ = ItemBoard::moneyLabel(Common::ccnp(216, 294));
     board_->addChild(goldLabel_, 2, kGoldLabelTag);
     board_->addChild(Common::createSingleItemMenu("plus_mark", this, menu_selector(&SelectLayer::plusMenuAction),
                                                   Common::ccnp(155, 315), 1, 1), 2, kPlusTag);
@@ -135,24 +129,14 @@ void SelectLayer::makeScreen() {
 
 void SelectLayer::menuDown() {
     runAction(Sequence::create(DelayTime::create(0.7f), CallFunc::create([] { app().playEffect("sound/board_down.mp3"); })));
-    board_->runAction(EaseElasticInOut::create(MoveTo::create(1.2f, common().ccsp(160, 320)), 0.8f));
+    board_->runAction(EaseElasticInOut::create(MoveTo::create(1.2f, boardDown()), 0.8f));
 }
 
 RefPtr<Node> SelectLayer::itemPicture(const Item& item, bool selected) const {
-    const std::string stem = item.content->textForKey("image4Select");
-    auto picture = Sprite::createWithSpriteFrameName(stem + (item.available ? "_item_01.png" : "_item_02.png"));
-    if (selected) {
-        const Size size = picture->getContentSize();
-        picture->setScale(0.9f);
-        picture->setPosition({size.width * 0.05f, size.height * 0.05f});
-    }
+    auto picture = ItemPicture::tile(item.content->textForKey("image4Select"), item.available, selected);
     if (!item.available) return picture;
-    auto cover = Sprite::createWithSpriteFrameName("select_items_price_location.png");
-    cover->setAnchorPoint({0, 0});
-    auto price = Label::create(item.content->textForKey("price"), "Zalderdash.ttf", 24);
-    price->setPosition(Common::ccnp(44, 17));
-    cover->addChild(price);
-    picture->addChild(cover, 1, kCoverTag);
+    ItemPicture::addPriceCover(*picture, "select_items_price_location.png", item.content->textForKey("price"), 24,
+                               Common::ccnp(44, 17), kInvalidTag);
     const Size size = picture->getContentSize();
     for (auto [name, tag] : {std::pair{"item_checked_mark.png", kTickTag}, std::pair{"item_selected_outline.png", kOutlineTag}}) {
         auto mark = Sprite::createWithSpriteFrameName(name);
@@ -160,10 +144,7 @@ RefPtr<Node> SelectLayer::itemPicture(const Item& item, bool selected) const {
         mark->setVisible(false);
         picture->addChild(mark, 2, tag);
     }
-    const int level = item.status ? item.status->intForKey("itemLevel") : 0;
-    auto indicator = Sprite::createWithSpriteFrameName("item_level_" + std::to_string(std::clamp(level, 0, 2) + 1) + "_indicator.png");
-    indicator->setPosition({size.width / 2, size.height});
-    picture->addChild(indicator, 2, kLevelTag);
+    ItemPicture::addLevelIndicator(*picture, item.status ? item.status->intForKey("itemLevel") : 0, kLevelTag);
     return picture;
 }
 
@@ -175,12 +156,7 @@ void SelectLayer::makeItemMenu() {
     const Array* statuses = JxCommonUtil::getItemStatusArray();
     const auto rows = itemLayout(content ? content->count() : 0);
     const float n = static_cast<float>(content ? static_cast<int>(content->count()) - kFirstShownItem : 0);
-    auto container = Layer::create();
-    auto scroll = ScrollView::create(Size{2 * 244.0f, 2 * 194.0f}, container);
-    scroll->setDirection(ScrollView::Horizontal);
-    scroll->setContentSize(Size{2 * 36 * n, 2 * 190.0f});
-    scroll->setPosition(Common::ccnp(19, 83));
-    scroll->setDelegate(this);
+    auto scroll = ItemBoard::list(this, Common::ccnp(19, 83), n);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         auto menu = MenuForScroll::create();
         float x = 0;
@@ -206,8 +182,8 @@ void SelectLayer::makeItemMenu() {
             menu->addChild(item.button);
             items_.push_back(std::move(item));
         }
-        menu->setPosition(Common::ccnp(18 * n, 145 - 95 * static_cast<float>(r)) - Vec2(x / 2, 0));
-        container->addChild(menu, 0, static_cast<int>(r) + 1);
+        menu->setPosition(ItemBoard::rowPlace(n, static_cast<int>(r)) - Vec2(x / 2, 0));
+        scroll->getContainer()->addChild(menu, 0, static_cast<int>(r) + 1);
     }
     board_->addChild(scroll, 1, kScrollTag);
 }
@@ -276,16 +252,11 @@ void SelectLayer::itemAction(Ref* sender) {
         return;
     }
     if (item->content->intForKey("unlockPrice") < 0) return;
-    auto alert = AlertLayer::create();
-    auto picture = Sprite::createWithSpriteFrameName("unlock_item_now_board.png");
-    picture->setPosition(Common::ccnp(160, 250));
-    auto unlockPicture = Sprite::createWithSpriteFrameName("unlock_" + item->content->textForKey("image4Select") + "_item.png");
-    unlockPicture->setPosition(Common::ccnp(140, 92));
-    picture->addChild(unlockPicture);
-    alert->makeScreen(picture, 0);
-    alert->setDelegate(this);
-    alert->setPosition(common().ccspZero());
-    alert->setScale(S());
+    auto alert = AlertLayer::createWithBoardNameAtBase("unlock_item_now_board.png", 0, this, kUnlockAlertTag);
+    if (Sprite* picture = alert->getBoradSprite()) {
+        picture->setPosition(Common::ccnp(160, 250));
+        picture->addChild(Common::spriteAt("unlock_" + item->content->textForKey("image4Select") + "_item.png", Common::ccnp(140, 92)));
+    }
     showAlert(alert, kUnlockAlertTag, item->index);
     app().playEffect("sound/lock_item.mp3");
 }
@@ -319,14 +290,13 @@ void SelectLayer::unCheckMark(Item& item) {
     app().playEffect("sound/takeoff_item.mp3");
 }
 
+void SelectLayer::unCheckMarkAll() {
+    for (Item& item : items_)
+        if (item.ticked) unCheckMark(item);
+}
+
 void SelectLayer::openMoneyShop(int tag, int type, int need) {
-    auto shop = MoneyShopLayer::create();
-    shop->setAnchorPoint({0, 0});
-    shop->setPosition(common().ccspZero());
-    shop->setScale(S());
-    shop->setDelegate(this);
-    addChild(shop, kAlertZ + 1, tag);
-    shop->setType(type, need);
+    ItemBoard::openMoneyShop(*this, this, tag, kAlertZ + 1, type, need);
     setScrollEnabled(false);
 }
 
@@ -342,8 +312,28 @@ void SelectLayer::plusMenuAction(Ref*) {
 }
 
 void SelectLayer::upgradeAction(Ref*) {
-    Log::info("select: the item upgrade screen is not there yet");
+    if (upgrading_ || starting_) return;
+    upgrading_ = true;
+    board_->runAction(MoveTo::create(0.4f, boardAbove()));
+    runAction(Sequence::create(DelayTime::create(0.7f), CallFunc::create([this] { upgradeRealAction(); })));
     app().playEffect("sound/click.mp3");
+}
+
+void SelectLayer::upgradeRealAction() {
+    if (Item* touched = itemFor(touchedItem_))
+        for (Node* picture : {touched->button->getNormalImage(), touched->button->getSelectedImage()})
+            if (Node* outline = picture->getChildByTag(kOutlineTag)) outline->setVisible(false);
+    touchedItem_ = -1;
+    unCheckMarkAll();
+    auto upgrade = ItemUpgradeLayer::create();
+    upgrade->setDelegate(this);
+    addChild(upgrade, kAlertZ, kUpgradeTag);
+}
+
+void SelectLayer::doneItemUpgradeLayer(ItemUpgradeLayer*) {
+    upgrading_ = false;
+    makeItemMenu();
+    menuDown();
 }
 
 void SelectLayer::unlock(Item& item) {
@@ -385,7 +375,7 @@ void SelectLayer::buildSelection() {
 }
 
 void SelectLayer::startAction(Ref*) {
-    if (starting_) return;
+    if (starting_ || upgrading_) return;
     starting_ = true;
     auto lock = common().lockMenu("clearBackground");
     addChild(lock, kAlertZ - 1);

@@ -7,6 +7,7 @@
 #include "engine/scene/MenuItemSprite.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "play/ItemUpgradeLayerDelegate.h"
 #include "play/MissionLayerDelegate.h"
 #include "shop/MoneyShopLayerDelegate.h"
 #include "ui/AlertLayerDelegate.h"
@@ -15,13 +16,15 @@
 class Dictionary;
 
 // The screen between home and a game: the player ticks play items (paid in gold at once,
-// refunded on untick), unlocks locked ones with diamonds, and presses start, which records the
-// choice in the application, saves the private data and starts the game. No way back.
+// refunded on untick), unlocks locked ones with diamonds, upgrades them on the item upgrade panel,
+// and presses start, which records the choice in the application, saves the private data and
+// starts the game. No way back.
 class SelectLayer : public Layer,
                     public AlertLayerDelegate,
                     public MoneyShopLayerDelegate,
                     public ScrollViewDelegate,
-                    public MissionLayerDelegate {
+                    public MissionLayerDelegate,
+                    public ItemUpgradeLayerDelegate {
 public:
     static constexpr int kBoardTag = 2;
     static constexpr int kScrollTag = 3;
@@ -39,6 +42,7 @@ public:
     static constexpr int kStartRetryTag = 24;
     static constexpr int kStartSaveTag = 25;
     static constexpr int kMissionTag = 30;
+    static constexpr int kUpgradeTag = 31;
     static constexpr int kFirstShownItem = 7;
 
     static RefPtr<Scene> scene();
@@ -64,6 +68,9 @@ public:
     void startAction(Ref* sender);
     void plusMenuAction(Ref* sender);
     void upgradeAction(Ref* sender);
+    // Forgets the touched item, unticks every item (refunding it) and opens the upgrade panel.
+    void upgradeRealAction();
+    void doneItemUpgradeLayer(ItemUpgradeLayer* layer) override;
     // The mission drawn for the game (-1: none): saves it and pushes the game.
     void doneMissionLayer(int missionIndex) override;
 
@@ -89,6 +96,7 @@ private:
     const Item* itemFor(int index) const;
     void checkMark(Item& item);
     void unCheckMark(Item& item);
+    void unCheckMarkAll();
     void setTickShown(Item& item, bool shown);
     void unlock(Item& item);
     void updateForUnlock();
@@ -106,6 +114,7 @@ private:
     std::vector<Item> items_;
     int touchedItem_ = -1;
     bool starting_ = false;
+    bool upgrading_ = false;
     bool entered_ = false;
     CallbackGuard guard_{this};
 };
