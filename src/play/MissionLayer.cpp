@@ -97,11 +97,9 @@ RefPtr<Node> MissionLayer::overlayImage(PickerView*) {
 }
 
 void MissionLayer::onDoneSpinning(PickerView*, int) {
-    // The plate sits above the reel's window; the glow lies over the row the reel stopped on.
-    auto reward = Sprite::createWithSpriteFrameName(missionPicture(missionIndex_, "_reward.png"));
-    const Size size = board_->getContentSize();
-    reward->setPosition({size.width / 2, size.height * 0.62f});
-    board_->addChild(reward, 1);
+    // The plate is drawn above the reel's window on a board-sized picture; the glow lies over the
+    // row the reel stopped on, so it goes on the reel, which is drawn over the board.
+    board_->addChild(atLowerLeft(Sprite::createWithSpriteFrameName(missionPicture(missionIndex_, "_reward.png"))), 1);
     if (light_) light_->removeFromParent();
     light_ = Common::createAnimateSprite("mission_board_selected_ani", 8, 0.04f);
     light_->setScale(S());

@@ -6,20 +6,32 @@
 
 #include "app/GameApplication.h"
 #include "bridge/GameUserInfo.h"
+#include "bridge/KakaoNativeExtension.h"
 #include "engine/director/Director.h"
+#include "engine/scene/LayerColor.h"
+#include "host/InProcessHost.h"
+#include "play/ItemUpgradeLayer.h"
 #include "play/MissionLayer.h"
+#include "play/ResultsLayer.h"
 #include "play/SelectLayer.h"
+#include "profile/JxCommonUtil.h"
 #include "profile/ProfileDefaults.h"
 #include "social/RankingArt.h"
 #include "support/WindowTestRun.h"
+#include "ui/AlertLayer.h"
+#include "ui/Common.h"
 
-// The item selection and the slot machine in a window with the generated art and content, for a
-// player of level 1. The pictures are written to $ZUMBLO_SELECT_SCREENSHOT and
-// $ZUMBLO_MISSION_SCREENSHOT when those are set.
+// The screens of the loop around a game in a window with the generated art and content, for a
+// player of level 1: the item selection, the item upgrade panel (and its final-level board), the
+// slot machine and the results. The pictures are written to $ZUMBLO_SELECT_SCREENSHOT,
+// $ZUMBLO_UPGRADE_SCREENSHOT, $ZUMBLO_UPGRADE_FINAL_SCREENSHOT, $ZUMBLO_MISSION_SCREENSHOT,
+// $ZUMBLO_RESULTS_SCREENSHOT and $ZUMBLO_RECORD_SCREENSHOT when those are set.
 class SelectLayerWindow : public ::testing::Test {
 protected:
-    // Runs the scene made once the art is loaded for `seconds` in a window; `check` looks at it before the picture is taken.
-    void show(const std::function<RefPtr<Scene>()>& makeScene, float seconds, const char* screenshotVariable, const std::function<void(Scene&)>& check) {
+    // Runs the scene made once the art is loaded for `seconds` in a window; `check` looks at it
+    // (and may run more frames) before the picture is taken. Every upload succeeds.
+    void show(const std::function<RefPtr<Scene>()>& makeScene, float seconds, const char* screenshotVariable,
+              const std::function<void(Scene&, WindowTestRun&)>& check) {
         WindowTestRun window;
         std::string error;
         if (!window.open(error)) {
@@ -30,11 +42,20 @@ protected:
             GameApplication::getInstance().setConfigDic(ContentTables::loadFile(RankingArt::assetDir() + "config.plist"));
             GameUserInfo::getInstance().privateDic = ProfileDefaults::privateDic();
             GameUserInfo::getInstance().publicDic = ProfileDefaults::publicDic(0);
+            auto host = std::make_shared<InProcessHost>();
+            host->setResponder([](InProcessHost& self, const std::string& request) {
+                const std::size_t at = request.find("\"action\":\"");
+                if (at == std::string::npos) return;
+                const std::size_t end = request.find('"', at + 10);
+                self.answerSuccess("{\"action\":\"" + request.substr(at + 10, end - at - 10) + "\"}");
+            });
+            KakaoNativeExtension::getInstance().setTransport(host);
             Director::getInstance().runWithScene(makeScene());
             window.frames(static_cast<int>(seconds * 60));
-            check(*Director::getInstance().getRunningScene());
+            check(*Director::getInstance().getRunningScene(), window);
             window.saveScreenshotIfNamed(screenshotVariable);
             Director::getInstance().reset();
+            KakaoNativeExtension::getInstance().setTransport(nullptr);
             GameApplication::getInstance().setConfigDic(Dictionary::create());
             GameUserInfo::getInstance().reset();
         }
@@ -43,10 +64,44 @@ protected:
 };
 
 TEST_F(SelectLayerWindow, TheItemsOfTheContentShowOnTheBoard) {
-    show([] { return SelectLayer::scene(); }, 2.5f, "ZUMBLO_SELECT_SCREENSHOT", [](Scene& scene) {
+    show([] { return SelectLayer::scene(); }, 2.5f, "ZUMBLO_SELECT_SCREENSHOT", [](Scene& scene, WindowTestRun& window) {
         auto* select = dynamic_cast<SelectLayer*>(scene.getChildren().back().get());
         ASSERT_NE(select, nullptr);
-        EXPECT_NE(select->itemButton(SelectLayer::kFirstShownItem), nullptr);
+        ASSERT_NE(select->itemButton(SelectLayer::kFirstShownItem), nullptr);
+        select->itemAction(select->itemButton(SelectLayer::kFirstShownItem));  // ticked, with its explanation
+        window.frames(2);
+    });
+}
+
+// Opens the upgrade panel from the selection's upgrade button and lets it come down.
+ItemUpgradeLayer* openUpgrade(Scene& scene, WindowTestRun& window) {
+    auto* select = dynamic_cast<SelectLayer*>(scene.getChildren().back().get());
+    if (!select) return nullptr;
+    select->upgradeAction(nullptr);
+    window.frames(150);
+    return dynamic_cast<ItemUpgradeLayer*>(select->getChildByTag(SelectLayer::kUpgradeTag));
+}
+
+TEST_F(SelectLayerWindow, TheUpgradePanelListsTheItemsWithTheirPrices) {
+    show([] { return SelectLayer::scene(); }, 2.5f, "ZUMBLO_UPGRADE_SCREENSHOT", [](Scene& scene, WindowTestRun& window) {
+        ItemUpgradeLayer* upgrade = openUpgrade(scene, window);
+        ASSERT_NE(upgrade, nullptr);
+        EXPECT_TRUE(upgrade->isAvailable(5));
+        EXPECT_EQ(upgrade->priceText(5), "3");
+    });
+}
+
+TEST_F(SelectLayerWindow, AnItemAtTheFinalLevelOpensTheFinalLevelBoard) {
+    auto scene = [] {
+        JxCommonUtil::getItemStatusArray()->dictionaryAtIndex(5)->setText("itemLevel", "2");
+        return SelectLayer::scene();
+    };
+    show(scene, 2.5f, "ZUMBLO_UPGRADE_FINAL_SCREENSHOT", [](Scene& shown, WindowTestRun& window) {
+        ItemUpgradeLayer* upgrade = openUpgrade(shown, window);
+        ASSERT_NE(upgrade, nullptr);
+        upgrade->itemAction(upgrade->itemButton(5));
+        window.frames(2);
+        EXPECT_NE(upgrade->getChildByTag(ItemUpgradeLayer::kFinalLevelTag), nullptr);
     });
 }
 
@@ -56,9 +111,32 @@ TEST_F(SelectLayerWindow, TheSlotMachineStopsOnItsMission) {
         made->addChild(MissionLayer::create());
         return made;
     };
-    show(scene, 3.5f, "ZUMBLO_MISSION_SCREENSHOT", [](Scene& shown) {
+    show(scene, 3.5f, "ZUMBLO_MISSION_SCREENSHOT", [](Scene& shown, WindowTestRun&) {
         auto* mission = dynamic_cast<MissionLayer*>(shown.getChildren().back().get());
         ASSERT_NE(mission, nullptr);
         EXPECT_NE(mission->startMenu(), nullptr);
+    });
+}
+
+TEST_F(SelectLayerWindow, TheResultsShowWhatTheGameEarned) {
+    auto scene = [] {
+        Common::loadImage("play.plist");  // the play screen's sheet, which the results draw from
+        auto made = Scene::create();
+        auto board = LayerColor::create({120, 180, 230, 255});
+        made->addChild(board);
+        made->addChild(ResultsLayer::create(nullptr, board.get(), GameResult::compute(123456, 1000, false)));
+        return made;
+    };
+    // The game-over board once the score is counted, then (in $ZUMBLO_RECORD_SCREENSHOT) the
+    // record panel its confirm button leads to.
+    show(scene, 4, "ZUMBLO_RECORD_SCREENSHOT", [](Scene& shown, WindowTestRun& window) {
+        auto* results = dynamic_cast<ResultsLayer*>(shown.getChildren().back().get());
+        ASSERT_NE(results, nullptr);
+        EXPECT_EQ(results->retryMenu(), nullptr) << "the upload went through";
+        EXPECT_EQ(results->result().finalScore, 123456 + 11851);
+        window.saveScreenshotIfNamed("ZUMBLO_RESULTS_SCREENSHOT");
+        results->endAction(nullptr);
+        window.frames(90);
+        EXPECT_NE(results->getChildByTag(ResultsLayer::kRecordPanelTag), nullptr);
     });
 }

@@ -129,6 +129,33 @@ void panelStyle(Canvas& c, const PictureSpec& s) {
     captions(c, s);
 }
 
+// A wooden frame round a clear window ("border" pixels wide), shaded inside towards its upper and
+// lower edges: the glass over a slot machine's reel.
+void reelFrameStyle(Canvas& c, const PictureSpec& s) {
+    cairo_t* cr = c.cr();
+    const double w = c.width(), h = c.height(), b = s.number("border", 12);
+    const Rgb col = paramColor(s, "color", namedColor("wood"));
+    cairo_pattern_t* shade = cairo_pattern_create_linear(0, b, 0, h - b);
+    cairo_pattern_add_color_stop_rgba(shade, 0, 0.2, 0.1, 0.05, 0.55);
+    cairo_pattern_add_color_stop_rgba(shade, 0.3, 0.2, 0.1, 0.05, 0);
+    cairo_pattern_add_color_stop_rgba(shade, 0.7, 0.2, 0.1, 0.05, 0);
+    cairo_pattern_add_color_stop_rgba(shade, 1, 0.2, 0.1, 0.05, 0.55);
+    cairo_rectangle(cr, b, b, w - 2 * b, h - 2 * b);
+    cairo_set_source(cr, shade);
+    cairo_fill(cr);
+    cairo_pattern_destroy(shade);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    pathRoundRect(cr, 1, 1, w - 2, h - 2, b);
+    cairo_rectangle(cr, b, b, w - 2 * b, h - 2 * b);
+    c.fillVertical(lighter(col, 0.3), darker(col, 0.15), 0, h);
+    cairo_new_path(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    pathRoundRect(cr, 1, 1, w - 2, h - 2, b);
+    c.strokePath(darker(col, 0.6), 2.5);
+    cairo_rectangle(cr, b, b, w - 2 * b, h - 2 * b);
+    c.strokePath(darker(col, 0.5), 2);
+}
+
 // A beam texture: bright along its middle line, caps fading out at both ends.
 void beamTextureStyle(Canvas& c, const PictureSpec& s) {
     const double w = c.width(), h = c.height();
@@ -721,6 +748,7 @@ void registerUiStyles(StyleMap& m) {
     m["medal"] = medalStyle;
     m["checkbox"] = checkboxStyle;
     m["cap"] = capStyle;
+    m["reelframe"] = reelFrameStyle;
     m["tile"] = tileStyle;
     m["scene"] = sceneStyle;
     m["pack"] = packStyle;
