@@ -134,15 +134,32 @@ PGconn* PostgresStore::acquire() {
     idle_.pop_back();
     lock.unlock();
     if (PQstatus(connection) != CONNECTION_OK) {
-        Log::warning("game service: the connection to %s was lost; connecting again", description_.c_str());
-        PQreset(connection);
-        if (PQstatus(connection) != CONNECTION_OK) {
-            std::string reason = reasonOf(connection);
+        try {
+            reconnect(connection);
+        } catch (const StoreError&) {
             release(connection);
-            throw StoreError("the database cannot be reached: " + reason);
+            throw;
         }
     }
     return connection;
+}
+
+void PostgresStore::reconnect(PGconn* connection) {
+    Log::warning("game service: the connection to %s was lost; connecting again", description_.c_str());
+    PQreset(connection);
+    if (PQstatus(connection) != CONNECTION_OK) throw StoreError("the database cannot be reached: " + reasonOf(connection));
+}
+
+void PostgresStore::begin(PGconn* connection) {
+    const char* begin = "BEGIN ISOLATION LEVEL SERIALIZABLE";
+    try {
+        run(connection, begin, {});
+    } catch (const StoreError&) {
+        if (PQstatus(connection) == CONNECTION_OK) throw;
+        // Dropped while it was idle (the server restarted): nothing was done yet, so begin anew.
+        reconnect(connection);
+        run(connection, begin, {});
+    }
 }
 
 void PostgresStore::release(PGconn* connection) {
@@ -237,7 +254,7 @@ void PostgresStore::transaction(const std::function<void()>& work) {
     };
     for (int attempt = 1;; ++attempt) {
         try {
-            run(connection, "BEGIN ISOLATION LEVEL SERIALIZABLE", {});
+            begin(connection);
             work();
             run(connection, "COMMIT", {});
             return;

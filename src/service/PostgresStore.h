@@ -50,6 +50,8 @@ private:
     explicit PostgresStore(std::string description) : description_(std::move(description)) {}
     pg_conn* acquire();
     void release(pg_conn* connection);
+    void reconnect(pg_conn* connection);
+    void begin(pg_conn* connection);
     pg_conn* currentConnection();
     void bindThread(pg_conn* connection);
     std::vector<StoreRow> run(pg_conn* connection, const std::string& sql, const std::vector<StoreValue>& parameters);

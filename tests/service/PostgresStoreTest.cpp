@@ -48,9 +48,11 @@ protected:
         std::string whyNot;
         PostgresServer* server = PostgresServer::shared(whyNot);
         if (!server) GTEST_SKIP() << whyNot;
-        store_ = PostgresStore::open(server->createDatabase(), 2);
+        address_ = server->createDatabase();
+        store_ = PostgresStore::open(address_, 2);
         ASSERT_TRUE(store_);
     }
+    std::string address_;
     std::unique_ptr<PostgresStore> store_;
 };
 
@@ -88,4 +90,23 @@ TEST_F(PostgresStoreTest, ATransactionThatThrowsLeavesNothingAndTheSchemaIsVersi
     EXPECT_EQ(store_->queryInteger("SELECT COUNT(*) FROM meta WHERE key = 'probe'", {}), 0);
     store_->transaction([&] { ServiceSchema::setMeta(*store_, "probe", 2); });
     EXPECT_EQ(store_->queryInteger("SELECT value FROM meta WHERE key = 'probe'", {}), 2);
+}
+
+TEST_F(PostgresStoreTest, AConnectionTheServerDroppedIsOpenedAgain) {
+    ServiceSchema::create(*store_);
+    auto terminateOthers = [&] {
+        PGconn* admin = PQconnectdb(address_.c_str());
+        PGresult* result = PQexec(admin,
+                                  "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                                  " WHERE datname = current_database() AND pid <> pg_backend_pid()");
+        EXPECT_EQ(PQresultStatus(result), PGRES_TUPLES_OK) << PQerrorMessage(admin);
+        PQclear(result);
+        PQfinish(admin);
+    };
+    terminateOthers();
+    LogCapture log;
+    for (int i = 0; i < 4; ++i)  // every pooled connection in turn
+        EXPECT_NO_THROW(store_->transaction([&] { ServiceSchema::setMeta(*store_, "probe", i); })) << i;
+    EXPECT_TRUE(log.contains("connecting again"));
+    EXPECT_EQ(store_->queryInteger("SELECT value FROM meta WHERE key = 'probe'", {}), 3);
 }
