@@ -342,6 +342,7 @@ void ItemUpgradeLayer::backAction(Ref*) {
     leaving_ = true;
     app().playEffect("sound/click.mp3");
     addChild(common().lockMenu("clearBackground"), kAlertZ - 1);
+    board_->stopAllActions();
     board_->runAction(Sequence::create(MoveTo::create(0.4f, abovePlace()), CallFunc::create([this] { backRealAction(); })));
 }
 

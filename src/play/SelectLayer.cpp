@@ -314,6 +314,7 @@ void SelectLayer::plusMenuAction(Ref*) {
 void SelectLayer::upgradeAction(Ref*) {
     if (upgrading_ || starting_) return;
     upgrading_ = true;
+    board_->stopAllActions();
     board_->runAction(MoveTo::create(0.4f, boardAbove()));
     runAction(Sequence::create(DelayTime::create(0.7f), CallFunc::create([this] { upgradeRealAction(); })));
     app().playEffect("sound/click.mp3");

@@ -163,3 +163,20 @@ TEST_F(SelectFixture, LockedItemsUnlockWithDiamondsOrLeadToTheShop) {
     touch(9);
     EXPECT_TRUE(select_->isTicked(9));
 }
+
+TEST_F(SelectFixture, EnoughDiamondsUnlockAtOnceWithoutTheShop) {
+    setMoney(1000, 5);  // the unlock price exactly
+    touch(9);
+    confirm(select_, SelectLayer::kUnlockAlertTag);
+    EXPECT_TRUE(select_->isAvailable(9));
+    EXPECT_EQ(JxCommonUtil::getDiamondMoney(), 0);
+    EXPECT_EQ(select_->getChildByTag(SelectLayer::kDiamondAlertTag), nullptr);
+    EXPECT_EQ(select_->getChildByTag(SelectLayer::kUnlockShopTag), nullptr);
+    ASSERT_NE(select_->getChildByTag(SelectLayer::kIndicatorTag), nullptr) << "saving";
+    host_->answerError(R"({"action":"UpdatePrivateData","tag":-1,"error":{"status":-500,"message":"down"}})");
+    confirm(select_, SelectLayer::kUnlockRetryTag);
+    host_->answerSuccess(R"({"action":"UpdatePrivateData","tag":-1})");
+    EXPECT_EQ(select_->getChildByTag(SelectLayer::kIndicatorTag), nullptr);
+    EXPECT_EQ(user().privateDic->arrayForKey("itemStatusArray")->dictionaryAtIndex(9)->textForKey("isPurchased"), "1");
+    EXPECT_EQ(JxCommonUtil::getDiamondMoney(), 0) << "paid once";
+}

@@ -25,7 +25,8 @@
 // player of level 1: the item selection, the item upgrade panel (and its final-level board), the
 // slot machine and the results. The pictures are written to $ZUMBLO_SELECT_SCREENSHOT,
 // $ZUMBLO_UPGRADE_SCREENSHOT, $ZUMBLO_UPGRADE_FINAL_SCREENSHOT, $ZUMBLO_MISSION_SCREENSHOT,
-// $ZUMBLO_RESULTS_SCREENSHOT and $ZUMBLO_RECORD_SCREENSHOT when those are set.
+// $ZUMBLO_RESULTS_SCREENSHOT, $ZUMBLO_RECORD_SCREENSHOT and (the unlock board of a locked item)
+// $ZUMBLO_UNLOCK_SCREENSHOT when those are set.
 class SelectLayerWindow : public ::testing::Test {
 protected:
     // Runs the scene made once the art is loaded for `seconds` in a window; `check` looks at it
@@ -70,6 +71,17 @@ TEST_F(SelectLayerWindow, TheItemsOfTheContentShowOnTheBoard) {
         ASSERT_NE(select->itemButton(SelectLayer::kFirstShownItem), nullptr);
         select->itemAction(select->itemButton(SelectLayer::kFirstShownItem));  // ticked, with its explanation
         window.frames(2);
+    });
+}
+
+TEST_F(SelectLayerWindow, ALockedItemOffersItsUnlockForDiamonds) {
+    show([] { return SelectLayer::scene(); }, 2.5f, "ZUMBLO_UNLOCK_SCREENSHOT", [](Scene& scene, WindowTestRun& window) {
+        auto* select = dynamic_cast<SelectLayer*>(scene.getChildren().back().get());
+        ASSERT_NE(select, nullptr);
+        ASSERT_FALSE(select->isAvailable(8));
+        select->itemAction(select->itemButton(8));
+        window.frames(2);
+        EXPECT_NE(select->getChildByTag(SelectLayer::kUnlockAlertTag), nullptr);
     });
 }
 
