@@ -8,6 +8,7 @@
 #include "profile/ContentTables.h"
 #include "social/RankingArt.h"
 #include "support/WindowTestRun.h"
+#include "ui/Common.h"
 
 // A guest game paused in a window with the generated art and content: the pause board over the
 // board. The picture is written to $ZUMBLO_PAUSE_SCREENSHOT when that is set.
@@ -19,6 +20,7 @@ TEST(PauseBoardWindow, ThePausedGameShowsItsBoard) {
     }
     {
         RankingArt art;
+        Common::loadImage("common.plist");  // the veil under the board, as home leaves it loaded
         GameApplication& app = GameApplication::getInstance();
         app.setConfigDic(ContentTables::loadFile(RankingArt::assetDir() + "config.plist"));
         app.isMiniPlay = true;

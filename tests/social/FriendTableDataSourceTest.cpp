@@ -193,6 +193,28 @@ TEST_F(FriendTableDataSourceTest, RowsDressTheKingAndPickTheHeartButtonByTheFrie
     }
 }
 
+// The parts of a row stand side by side as the row's places put them: medal, picture, the king
+// with whatever it wears, the name (shortened to its width) and the heart button.
+TEST_F(FriendTableDataSourceTest, ARowsPartsStandSideBySide) {
+    const char* dressed[] = {"AD|1|0|22|17|0|7|2|2||", "AD|1|1|23|17|14|8|3|2||", "AD|1|2|25|20|0|10|6|6||",
+                             "AD|1|3|26|0|0|11|3|8||", "AD|1|3|24|19|15|9|5|5||"};
+    for (int i = 0; i < 5; ++i) add(std::to_string(2000 + i), "아주아주긴닉네임을가진친구랍니다", 1000 - i, dressed[i]);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(dressed[i]);
+        RefPtr<TableViewCell> cell = row(i);
+        const Rect medal = RankingArt::drawnBox(cell->getChildByTag(DS::kMedalTag), cell.get());
+        const Rect picture = RankingArt::drawnBox(cell->getChildByTag(DS::kPictureTag), cell.get());
+        const Rect king = RankingArt::drawnBox(cell->getChildByTag(DS::kKingTag), cell.get());
+        const Rect name = RankingArt::drawnBox(cell->getChildByTag(DS::kNameTag), cell.get());
+        const Rect heart = RankingArt::drawnBox(cell->getChildByTag(DS::kHeartButtonTag), cell.get());
+        EXPECT_LE(medal.maxX(), picture.minX() + 1);
+        EXPECT_LE(picture.maxX(), king.minX() + 1);
+        EXPECT_LE(king.maxX(), name.minX() + 1);
+        EXPECT_LE(name.maxX(), heart.minX());
+        EXPECT_LE(heart.maxX(), list->cellSizeForTable(nullptr).width);
+    }
+}
+
 TEST_F(FriendTableDataSourceTest, AReusedRowTakesTheLookOfItsNewFriend) {
     add(kMe, "me", 10, kDressed);
     auto f = add("2001", "friend", 20, kDressed);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/SpriteFrameCache.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "profile/ContentTables.h"
 #include "ui/Common.h"
@@ -46,6 +48,32 @@ public:
         auto* sprite = dynamic_cast<const Sprite*>(node);
         return sprite && SpriteFrameCache::getInstance().hasSpriteFrame(frame) &&
                sprite->isFrameDisplayed(SpriteFrameCache::getInstance().spriteFrameByName(frame).get());
+    }
+
+    // What a node draws, as a box in the space of `space` (the window when null): a sprite's
+    // picture without its empty margins, a label's text, and what its shown children draw.
+    static Rect drawnBox(const Node* node, const Node* space = nullptr) {
+        Rect box;
+        bool any = false;
+        auto add = [&](const Rect& r) {
+            if (r.size.width <= 0 || r.size.height <= 0) return;
+            if (any) {
+                const float x0 = std::min(box.minX(), r.minX()), y0 = std::min(box.minY(), r.minY());
+                box = {x0, y0, std::max(box.maxX(), r.maxX()) - x0, std::max(box.maxY(), r.maxY()) - y0};
+            } else {
+                box = r;
+            }
+            any = true;
+        };
+        AffineTransform toSpace = node->nodeToWorldTransform();
+        if (space) toSpace = space->worldToNodeTransform().concat(toSpace);
+        if (auto* sprite = dynamic_cast<const Sprite*>(node); sprite && sprite->displayFrame())
+            add(toSpace.applyToRect(sprite->displayFrame()->trimmedRectInOriginal()));
+        else if (dynamic_cast<const Label*>(node))
+            add(toSpace.applyToRect({0, 0, node->getContentSize().width, node->getContentSize().height}));
+        for (const RefPtr<Node>& child : node->getChildren())
+            if (child->isVisible()) add(drawnBox(child.get(), space));
+        return box;
     }
 
 private:

@@ -20,17 +20,19 @@
 #include "social/EventMessageLoader.h"
 #include "social/EventNoticeLayer.h"
 #include "social/InvitationLayer.h"
+#include "social/LastWeekRankingLayer.h"
 #include "social/MessageBoxLayer.h"
 #include "social/RankingArt.h"
 #include "support/TempDirectory.h"
 #include "support/WindowTestRun.h"
+#include "ui/TableView.h"
 #include "ui/Common.h"
 
 // The message box, the invitation panel and an event notice in a window, against the game
 // service and the message and invitation servers this program runs (in this process, over
 // loopback HTTP), with the build's art. Each picture is written to the file that
-// $ZUMBLO_MESSAGEBOX_SCREENSHOT, $ZUMBLO_INVITATION_SCREENSHOT or $ZUMBLO_NOTICE_SCREENSHOT
-// names, when set.
+// $ZUMBLO_MESSAGEBOX_SCREENSHOT, $ZUMBLO_INVITATION_SCREENSHOT, $ZUMBLO_NOTICE_SCREENSHOT or
+// $ZUMBLO_LASTWEEK_SCREENSHOT names, when set.
 class SocialWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -90,6 +92,19 @@ protected:
         Director::getInstance().runWithScene(scene);
         return scene.get();
     }
+    // In every row the list shows, the texts end before the row's button, which stays in the row.
+    static void expectTextsClearOfButtons(TableView* table, std::initializer_list<int> texts, int button) {
+        ASSERT_NE(table, nullptr);
+        unsigned rows = 0;
+        for (; TableViewCell* cell = table->cellAtIndex(rows); ++rows) {
+            const unsigned i = rows;
+            SCOPED_TRACE("row " + std::to_string(i));
+            const Rect buttonBox = RankingArt::drawnBox(cell->getChildByTag(button), cell);
+            for (int tag : texts) EXPECT_LE(RankingArt::drawnBox(cell->getChildByTag(tag), cell).maxX(), buttonBox.minX());
+            EXPECT_LE(buttonBox.maxX(), RankingArt::drawnBox(cell->getChildByTag(100), cell).maxX() + 1);
+        }
+        EXPECT_GE(rows, 3u);
+    }
     void save(const char* variable) {
         window_.saveScreenshot(WindowTestRun::namedFile(variable, dir_.file(std::string(variable) + ".png")));
     }
@@ -110,6 +125,8 @@ TEST_F(SocialWindowTest, MessageBoxInvitationsAndANotice) {
     ASSERT_TRUE(framesUntil([&] { return shownBox->numberOfCellsInTableView(shownBox->table()) >= 3; }));
     framesUntil([] { return false; }, 150);
     save("ZUMBLO_MESSAGEBOX_SCREENSHOT");
+    expectTextsClearOfButtons(shownBox->table(), {MessageBoxLayer::kCellFirstLineTag, MessageBoxLayer::kCellSecondLineTag},
+                              MessageBoxLayer::kCellButtonTag);
 
     screen = newScreen();
     auto panel = InvitationLayer::create();
@@ -119,6 +136,7 @@ TEST_F(SocialWindowTest, MessageBoxInvitationsAndANotice) {
     EXPECT_GT(shownPanel->numberOfCellsInTableView(shownPanel->table()), 5u);
     framesUntil([] { return false; }, 150);
     save("ZUMBLO_INVITATION_SCREENSHOT");
+    expectTextsClearOfButtons(shownPanel->table(), {InvitationLayer::kCellNameTag}, InvitationLayer::kCellButtonTag);
 
     bool finished = false;
     screen = newScreen();
@@ -131,4 +149,9 @@ TEST_F(SocialWindowTest, MessageBoxInvitationsAndANotice) {
     framesUntil([] { return false; }, 20);
     save("ZUMBLO_NOTICE_SCREENSHOT");
     EXPECT_FALSE(finished);
+
+    screen = newScreen();
+    screen->addChild(LastWeekRankingLayer::create([] {}), 1);
+    framesUntil([] { return false; }, 60);
+    save("ZUMBLO_LASTWEEK_SCREENSHOT");
 }
