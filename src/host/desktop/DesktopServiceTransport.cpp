@@ -89,6 +89,11 @@ void DesktopServiceTransport::carry(const std::string& text) {
     // Init hands the host the tokens the game kept from an earlier run.
     if (!request.HasParseError() && actionOf(request) == "Init")
         tokens_ = {J::text(request, "access_token"), J::text(request, "refresh_token")};
+    if (std::optional<int> status = fault_.refusal(request.HasParseError() ? std::string() : actionOf(request))) {
+        Log::info("game service: %s refused by the failure setting", actionOf(request).c_str());
+        deliverLater(poster_, errorAnswer(text, *status, "refused by the service failure setting"));
+        return;
+    }
 
     std::optional<ServiceReply> reply = exchange_({text, tokens_, deviceId_, nickname_, {}});
     if (!reply) {
@@ -107,6 +112,10 @@ void DesktopServiceTransport::carry(const std::string& text) {
 }
 
 ServiceAnswer DesktopServiceTransport::unreachableAnswer(const std::string& requestText) {
+    return errorAnswer(requestText, ServiceStatus::kUnreachable, "the game service could not be reached");
+}
+
+ServiceAnswer DesktopServiceTransport::errorAnswer(const std::string& requestText, int status, const std::string& message) {
     rapidjson::Document request;
     request.Parse(requestText.c_str(), requestText.size());
     JsonOut out;
@@ -115,8 +124,7 @@ ServiceAnswer DesktopServiceTransport::unreachableAnswer(const std::string& requ
         if (const rapidjson::Value* tag = J::find(request, "tag"); tag && tag->IsNumber())
             out.member("tag", J::int32(request, "tag"));
     }
-    out.beginObject("error").member("status", ServiceStatus::kUnreachable);
-    out.member("message", "the game service could not be reached").endObject().endObject();
+    out.beginObject("error").member("status", status).member("message", message).endObject().endObject();
     return {false, out.str()};
 }
 

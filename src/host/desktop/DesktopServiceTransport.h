@@ -11,6 +11,7 @@
 
 #include "host/HostTransport.h"
 #include "service/ServiceExchange.h"
+#include "service/ServiceFault.h"
 
 // The desktop's host: it carries the bridge's requests to the game service (in this process or
 // over HTTP) on a worker thread, one at a time in the order they were sent, and hands every
@@ -39,6 +40,12 @@ public:
     static std::string deviceIdIn(const std::string& directory);
     // The error answer for a request the service did not answer.
     static ServiceAnswer unreachableAnswer(const std::string& requestText);
+    // An error answer to the request with its action and tag.
+    static ServiceAnswer errorAnswer(const std::string& requestText, int status, const std::string& message);
+    // Requests the fault refuses are answered with its status instead of being carried (for
+    // trying the game's failure paths). Default: the setting of $ZUMBLO_SERVICE_FAILURE. Set it
+    // before the first request.
+    void setFault(ServiceFault fault) { fault_ = std::move(fault); }
 
 private:
     void run();
@@ -49,6 +56,7 @@ private:
     std::string nickname_;
     Poster poster_;
     TokenPair tokens_;  // worker thread only
+    ServiceFault fault_ = ServiceFault::fromSetting("");
 
     std::mutex mutex_;
     std::condition_variable changed_;

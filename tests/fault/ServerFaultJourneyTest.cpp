@@ -1,0 +1,56 @@
+// zumblo-server down, slow, cutting its answers or answering garbage, over whole autoplay
+// journeys that reach it over HTTP: every failure shows the connection alert, its retry goes
+// through once the server answers again, and the service keeps what the game holds.
+#include "fault/FaultJourney.h"
+#include "fault/FaultyProxy.h"
+
+namespace {
+
+class ServerFaultJourney : public FaultJourney {};
+
+struct HarmCase {
+    const char* name;
+    FaultyProxy::Harm harm;
+    int every;
+};
+
+class HarmedAnswers : public ServerFaultJourney, public ::testing::WithParamInterface<HarmCase> {};
+
+TEST_P(HarmedAnswers, EveryHarmedAnswerIsRetriedAndNothingIsLost) {
+    FaultyProxy proxy(server_->port());
+    useServer(proxy.baseUrl());
+    proxy.harm(GetParam().harm, GetParam().every);
+    // The loading screen's friends alert cannot be pressed once the event notices arrive over it
+    // (ServiceFaultJourney.DISABLED_TheFriendsStepFailingDuringLoadingCanBeRetried).
+    proxy.spare("LoadGameFriends");
+    launch();
+    ASSERT_TRUE(playGames(2));
+    EXPECT_GT(proxy.harmed(), 3);
+    EXPECT_EQ(serviceRecord(), gameRecord());
+    EXPECT_GT(serviceRecord().exp, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Proxy, HarmedAnswers,
+                         // Periods other than 3: a heart repair's three requests would meet the harm every time.
+                         ::testing::Values(HarmCase{"Slow", FaultyProxy::Harm::Slow, 2},
+                                           HarmCase{"Truncated", FaultyProxy::Harm::Truncate, 4},
+                                           HarmCase{"Garbage", FaultyProxy::Harm::Garbage, 4},
+                                           HarmCase{"ErrorPage", FaultyProxy::Harm::Status, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ServerFaultJourney, TheServerGoneDuringAGameIsWaitedForAndTheResultArrivesAfterItsRestart) {
+    const int port = server_->port();
+    useServer(server_->baseUrl());
+    launch();
+    ASSERT_TRUE(playUntil([] { return shown<PlayLayer>() && !GameApplication::getInstance().isTutorialPlay; }, 600));
+    stopService();
+    int alertsBefore = alertsShown_;
+    // The results' upload fails and its alert is confirmed again and again while the server is away.
+    ASSERT_TRUE(playUntil([&] { return alertsShown_ >= alertsBefore + 3; }, 300));
+    openService(port);
+    ASSERT_TRUE(playGames(1));
+    EXPECT_EQ(serviceRecord(), gameRecord());
+    EXPECT_GT(serviceRecord().seasonScore, 0);
+}
+
+} // namespace
