@@ -37,8 +37,7 @@ void play(benchmark::State& state, const ServiceLoad::Instances::StoreOpener& op
         return;
     }
     state.counters["players"] = kPlayers;
-    state.counters["requests"] = static_cast<double>(figures.requests);
-    state.counters["req_per_s"] = figures.perSecond;
+    state.counters["requests"] = figures.perSecond;  // per second, as in the other service rows
     state.counters["p50_ms"] = figures.p50Milliseconds;
     state.counters["p99_ms"] = figures.p99Milliseconds;
     state.counters["retried"] = static_cast<double>(figures.conflictsRetried);

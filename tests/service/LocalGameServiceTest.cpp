@@ -10,6 +10,7 @@
 
 #include "engine/platform/Log.h"
 #include "profile/PublicDataString.h"
+#include "service/ServiceSchema.h"
 #include "service/ServiceStatus.h"
 #include "service/SimulatedFriends.h"
 #include "service/WeeklyReset.h"
@@ -449,6 +450,17 @@ TEST_P(LocalGameServiceTest, DataSurvivesARestart) {
     EXPECT_TRUE(JsonMembers::boolean(call(me, kLoadUser).result(), "message_blocked"));
     EXPECT_EQ(service_->store().queryInteger("SELECT COUNT(*) FROM accounts WHERE kind = 1", {}), 8)
         << "the simulated circle is seeded once";
+}
+
+TEST_F(LocalGameServiceSqliteTest, AFileMadeBeforeSchemaVersionsIsMovedToTheCurrentOneWithItsData) {
+    Player me = login();
+    ASSERT_TRUE(call(me, updateHeart(4, 5)).success);
+    service_->store().execute("DROP TABLE schema_version");
+    service_->store().execute("DROP INDEX tokens_by_user");
+    open();
+    EXPECT_EQ(ServiceSchema::appliedVersion(service_->store()), ServiceSchema::kVersion);
+    EXPECT_EQ(service_->store().queryInteger("SELECT COUNT(*) FROM sqlite_master WHERE name = 'tokens_by_user'", {}), 1);
+    EXPECT_EQ(hearts(me), 9) << "the player and the session are kept";
 }
 
 TEST_F(LocalGameServiceSqliteTest, ADamagedDatabaseIsSetAsideNotEmptied) {

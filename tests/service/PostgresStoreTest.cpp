@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <thread>
+
 #include "engine/platform/Log.h"
+#include "service/LocalGameService.h"
 #include "service/PostgresDialect.h"
 #include "service/PostgresStore.h"
 #include "service/ServiceSchema.h"
@@ -109,4 +113,22 @@ TEST_F(PostgresStoreTest, AConnectionTheServerDroppedIsOpenedAgain) {
         EXPECT_NO_THROW(store_->transaction([&] { ServiceSchema::setMeta(*store_, "probe", i); })) << i;
     EXPECT_TRUE(log.contains("connecting again"));
     EXPECT_EQ(store_->queryInteger("SELECT value FROM meta WHERE key = 'probe'", {}), 3);
+}
+
+TEST_F(PostgresStoreTest, ServersStartingTogetherMakeTheSchemaAndTheCircleOnce) {
+    constexpr int kServers = 3;
+    std::vector<std::unique_ptr<LocalGameService>> services(kServers);
+    std::latch start(kServers);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kServers; ++i)
+        threads.emplace_back([&, i] {
+            auto store = PostgresStore::open(address_, 2);
+            start.arrive_and_wait();
+            services[static_cast<std::size_t>(i)] = LocalGameService::create(std::move(store));
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (const auto& service : services) EXPECT_TRUE(service);
+    EXPECT_EQ(store_->queryInteger("SELECT COUNT(*) FROM schema_version", {}), ServiceSchema::kVersion);
+    EXPECT_EQ(store_->queryInteger("SELECT COUNT(*) FROM accounts WHERE kind = 1", {}), 8);
+    EXPECT_EQ(store_->queryInteger("SELECT COUNT(*) FROM meta WHERE key = 'season_start'", {}), 1);
 }
