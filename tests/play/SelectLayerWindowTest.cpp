@@ -100,6 +100,14 @@ TEST_F(SelectLayerWindow, TheUpgradePanelListsTheItemsWithTheirPrices) {
         ASSERT_NE(upgrade, nullptr);
         EXPECT_TRUE(upgrade->isAvailable(5));
         EXPECT_EQ(upgrade->priceText(5), "3");
+        // Item 5 bought to level 1: the picture is taken while its burst plays.
+        upgrade->itemAction(upgrade->itemButton(5));
+        auto* board = dynamic_cast<AlertLayer*>(upgrade->getChildByTag(ItemUpgradeLayer::kUpgradeAlertTag));
+        ASSERT_NE(board, nullptr);
+        upgrade->alertButtonAction(board, AlertLayer::kYesButton);
+        window.frames(20);
+        EXPECT_EQ(upgrade->priceText(5), "8");
+        EXPECT_EQ(upgrade->getChildByTag(ItemUpgradeLayer::kIndicatorTag), nullptr) << "saved";
     });
 }
 
