@@ -1,0 +1,492 @@
+// A new player's whole journey through the program in a window: the game service and its HTTP
+// server in this process on an empty writable directory, the splash as the root scene, and every
+// step taken by touching the buttons where they are shown. The bot plays the games. With
+// $ZUMBLO_JOURNEY_SCREENSHOTS naming a folder, each screen is saved there as it is reached
+// (scripts/journey makes the README's pictures from them).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "app/AgreeReadLayer.h"
+#include "app/GameApplication.h"
+#include "app/LoadLayer.h"
+#include "app/LogoLayer.h"
+#include "app/MainScene.h"
+#include "bridge/KakaoNativeExtension.h"
+#include "bridge/KakaoResponseHandler.h"
+#include "bridge/GameFriends.h"
+#include "bridge/GameUserInfo.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/NullAudioEngine.h"
+#include "engine/core/JsonDictionaryConverter.h"
+#include "engine/net/HttpClient.h"
+#include "engine/platform/Clock.h"
+#include "engine/platform/FileUtils.h"
+#include "host/HostAnswerRouter.h"
+#include "host/HostOperations.h"
+#include "host/desktop/DesktopHostOperations.h"
+#include "host/desktop/DesktopServiceTransport.h"
+#include "main/AutoPlayer.h"
+#include "main/GameServiceConnection.h"
+#include "main/Program.h"
+#include "play/MissionLayer.h"
+#include "play/PlayLayer.h"
+#include "play/ResultsLayer.h"
+#include "play/SelectLayer.h"
+#include "profile/ContentTables.h"
+#include "profile/JxCommonUtil.h"
+#include "service/SqliteStore.h"
+#include "shop/MoneyShopLayer.h"
+#include "shop/MoneyShopPage.h"
+#include "shop/MyRoomLayer.h"
+#include "shop/MyRoomShopLayer.h"
+#include "shop/WeaponShopLayer.h"
+#include "social/EventNoticeLayer.h"
+#include "social/IntroLayer.h"
+#include "social/InvitationLayer.h"
+#include "social/LastWeekRankingLayer.h"
+#include "social/MessageBoxLayer.h"
+#include "social/SetupLayer.h"
+#include "support/SceneSearch.h"
+#include "support/TempDirectory.h"
+#include "support/WindowTestRun.h"
+#include "ui/Common.h"
+
+namespace {
+
+using testing::AssertionFailure;
+using testing::AssertionResult;
+using testing::AssertionSuccess;
+
+constexpr float kFrame = 1.0f / 60;
+
+// The player's record as the game service keeps it.
+struct ServiceRecord {
+    long long exp = 0;
+    long long seasonScore = 0;
+    int honey = 0;
+    int diamonds = 0;
+};
+
+// What the game-over board showed.
+struct ShownResult {
+    long long score = 0;
+    long long exp = 0;
+    long long honey = 0;
+};
+
+long long numberIn(const std::string& text) {
+    std::string digits;
+    for (char c : text)
+        if (c >= '0' && c <= '9') digits += c;
+    return digits.empty() ? -1 : std::stoll(digits);
+}
+
+std::string typeName(const Node& node) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(node).name(), nullptr, nullptr, &status);
+    std::string text = status == 0 && name ? name : typeid(node).name();
+    std::free(name);
+    return text;
+}
+
+class Journey : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "no X display: the journey runs in an X window (xvfb-run -a, or scripts/journey)";
+        if (!FileUtils::isFileExist("assets/assets/ver1.5/assets.zip")) GTEST_SKIP() << "the asset tree is not built";
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        savedDriver_ = driver ? std::optional<std::string>(driver) : std::nullopt;
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        window_.useWritableDirectory(dir_.path());
+        std::string error;
+        if (!window_.open(error)) GTEST_SKIP() << "no window on display " << display << ": " << error;
+
+        savedSearchPaths_ = FileUtils::getInstance().searchPaths();
+        FileUtils::getInstance().setSearchPaths({});
+        for (const std::string& path : Program::resourceDirectories(std::filesystem::current_path().string()))
+            FileUtils::getInstance().addSearchPath(path);
+        savedAudio_ = AudioEngine::install(std::make_shared<NullAudioEngine>());
+        savedHost_ = HostOperations::install(std::make_shared<DesktopHostOperations>());
+        GameApplication::reset();
+        connection_ = GameServiceConnection::open({"", "", dir_.path()});
+        // Virtual time as under --fast: the clock moves a sixtieth of a second with each frame.
+        Clock::setFixed(Clock::now());
+    }
+
+    void TearDown() override {
+        if (connection_) {
+            Director::getInstance().reset();
+            connection_.reset();
+            HttpClient::getInstance().cancelAll();
+            KakaoNativeExtension::getInstance().setTransport(nullptr);
+            KakaoNativeExtension::getInstance().reset();
+            KakaoResponseHandler::getInstance().reset();
+            GameFriends::getInstance().clear();
+            GameUserInfo::getInstance().reset();
+            HostAnswerRouter::setMainThreadPoster({});
+            ContentTables::setConfig(nullptr);
+            GameApplication::reset();
+            HostOperations::install(savedHost_);
+            AudioEngine::install(savedAudio_);
+            FileUtils::getInstance().setSearchPaths(savedSearchPaths_);
+            Clock::useSystemClock();
+        }
+        window_.close();
+        if (savedDriver_) setenv("SDL_VIDEODRIVER", savedDriver_->c_str(), 1);
+        else unsetenv("SDL_VIDEODRIVER");
+    }
+
+    // ---------------------------------------------------------------- the program
+
+    void launch() {
+        GameApplication& app = GameApplication::getInstance();
+        app.setHostTransport(connection_->transport());
+        app.assetServerRoot = connection_->baseUrl();
+        app.setRootSceneFactory([] {
+            Common::resetShared(Director::getInstance().getWinSize());
+            return LogoLayer::scene();
+        });
+        ASSERT_TRUE(window_.backend().launch(app));
+        if (HostOperations::getInstance().isPushAllowed()) HostOperations::getInstance().registerPushDevice();
+    }
+
+    // One frame as the program runs it: the clock, the bot while a game is played, the window.
+    void frame() {
+        Clock::advance(kFrame);
+        if (SceneSearch::find<PlayLayer>() && !SceneSearch::find<ResultsLayer>()) bot_.beforeFrame(kFrame);
+        window_.frame();
+        // Answers of the service's worker and the HTTP thread need a moment of real time.
+        SDL_Delay(1);
+    }
+    void seconds(double s) {
+        for (int i = 0; i < static_cast<int>(s * 60); ++i) frame();
+    }
+
+    // Frames until done, at most `limit` seconds of game time.
+    AssertionResult waitUntil(const std::string& what, const std::function<bool()>& done, double limit = 20) {
+        for (int i = 0; i < static_cast<int>(limit * 60); ++i) {
+            if (done()) return AssertionSuccess();
+            frame();
+        }
+        if (done()) return AssertionSuccess();
+        return AssertionFailure() << what << " did not happen within " << limit << " s; the screen shows " << shownLayers();
+    }
+    template <class T>
+    AssertionResult waitForScreen(const std::string& what, double limit = 20) {
+        return waitUntil(what + " is up", [] { return SceneSearch::find<T>() != nullptr; }, limit);
+    }
+
+    // The layers of the running scene, for failure messages.
+    static std::string shownLayers() {
+        Scene* scene = SceneSearch::runningScene();
+        if (!scene) return "no scene";
+        std::string names;
+        SceneSearch::forEachShown(scene, [&](Node& node) {
+            if (dynamic_cast<Layer*>(&node) && !dynamic_cast<Menu*>(&node)) names += (names.empty() ? "" : ", ") + typeName(node);
+        });
+        return names.empty() ? "no layer" : names;
+    }
+
+    // Waits until the button showing the picture below `within` has come to rest on the window
+    // and gives its centre in `at`.
+    AssertionResult waitForButton(const std::function<Node*()>& within, const std::string& picture, Vec2& at,
+                                  double limit = 20) {
+        const Size window = Director::getInstance().getWinSize();
+        auto onWindow = [&](Vec2 p) { return p.x > 0 && p.y > 0 && p.x < window.width && p.y < window.height; };
+        std::optional<Vec2> last;
+        int still = 0;
+        AssertionResult rests = waitUntil("the button " + picture + " to rest on the window", [&] {
+            MenuItem* item = search_.button(within(), picture);
+            const std::optional<Vec2> now = item ? std::optional<Vec2>(SceneSearch::centre(*item)) : std::nullopt;
+            still = now && last && (*now - *last).length() < 0.5f ? still + 1 : 0;
+            last = now;
+            return still >= 3 && onWindow(*now);
+        }, limit);
+        if (!rests && last && still >= 3)
+            return AssertionFailure() << "the button " << picture << " rests outside the window, at (" << last->x << ", "
+                                      << last->y << "), where no finger reaches it";
+        if (rests) at = *last;
+        return rests;
+    }
+
+    // A player's touch at a window point: down, two frames, up.
+    void touchAt(Vec2 at) {
+        TouchDispatcher& touches = Director::getInstance().getTouchDispatcher();
+        touches.touchBegan(0, at);
+        frame();
+        frame();
+        touches.touchEnded(0, at);
+        frame();
+    }
+
+    // Touches the button showing the picture below `within` once it rests on the window.
+    AssertionResult tap(const std::function<Node*()>& within, const std::string& picture, double limit = 20) {
+        Vec2 at;
+        AssertionResult ready = waitForButton(within, picture, at, limit);
+        if (ready) touchAt(at);
+        return ready;
+    }
+    template <class T>
+    static std::function<Node*()> layerOf() {
+        return [] { return static_cast<Node*>(SceneSearch::find<T>()); };
+    }
+    template <class T>
+    AssertionResult tapOn(const std::string& picture, double limit = 20) {
+        return tap(layerOf<T>(), picture, limit);
+    }
+
+    // The last frame as <name>.png in the folder $ZUMBLO_JOURNEY_SCREENSHOTS names, when set.
+    void shoot(const std::string& name) {
+        const char* folder = std::getenv("ZUMBLO_JOURNEY_SCREENSHOTS");
+        if (!folder || !*folder) return;
+        std::filesystem::create_directories(folder);
+        window_.saveScreenshot(std::string(folder) + "/" + name + ".png");
+    }
+
+    // ---------------------------------------------------------------- the service's side
+
+    ServiceRecord serviceRecord() const {
+        ServiceRecord record;
+        auto store = SqliteStore::open(dir_.file(GameServiceConnection::kDatabaseName));
+        if (!store) return record;
+        auto rows = store->query("SELECT exp, season_score, private_data FROM accounts WHERE kind = 0");
+        if (rows.size() != 1) return record;
+        record.exp = rows[0].integer(0);
+        record.seasonScore = rows[0].integer(1);
+        if (auto privateDic = JsonDictionaryConverter::dictionaryFromJson(rows[0].text(2))) {
+            record.honey = privateDic->intForKey("gold");
+            record.diamonds = privateDic->intForKey("dia");
+        }
+        return record;
+    }
+
+    // The numbers on the game-over board: score, experience, honey, level bonus in that order.
+    static std::optional<ShownResult> shownResult(ResultsLayer* results) {
+        std::vector<long long> numbers;
+        for (const std::string& text : SceneSearch::texts(results))
+            if (long long n = numberIn(text); n >= 0) numbers.push_back(n);
+        if (numbers.size() < 3) return std::nullopt;
+        return ShownResult{numbers[0], numbers[1], numbers[2]};
+    }
+
+    // The picture name of the panel the results show after the game-over board.
+    static std::string resultsPanelName(ResultsLayer* results) {
+        struct Panel {
+            int tag;
+            const char* name;
+        };
+        for (Panel panel : {Panel{ResultsLayer::kLevel5GiftTag, "results_gift"}, Panel{ResultsLayer::kLevelUpPanelTag, "results_level_up"},
+                            Panel{ResultsLayer::kRecordPanelTag, "results_record"}})
+            if (Node* shown = results ? results->getChildByTag(panel.tag) : nullptr; shown && shown->isVisible()) return panel.name;
+        return "results_panel";
+    }
+
+    TempDirectory dir_;
+    WindowTestRun window_;
+    SceneSearch search_;
+    std::unique_ptr<GameServiceConnection> connection_;
+    AutoPlayer bot_{7};
+
+private:
+    std::optional<std::string> savedDriver_;
+    std::vector<std::string> savedSearchPaths_;
+    std::shared_ptr<AudioEngine> savedAudio_;
+    std::shared_ptr<HostOperations> savedHost_;
+};
+
+TEST_F(Journey, ANewPlayerFromTheSplashThroughTheTutorialAGameAndEveryScreenToTheLogout) {
+    launch();
+    auto home = layerOf<IntroLayer>();
+    auto backAtHome = [] { return !SceneSearch::find<PlayLayer>() && SceneSearch::find<IntroLayer>(); };
+    Vec2 at;
+
+    // Splash, the terms and the login.
+    ASSERT_TRUE(waitForScreen<LogoLayer>("the splash", 1));
+    seconds(1);
+    shoot("splash");
+    ASSERT_TRUE(waitForScreen<MainScene>("the login screen", 60));
+    ASSERT_TRUE(tapOn<MainScene>("game_policy_button"));
+    ASSERT_TRUE(waitForScreen<AgreeReadLayer>("the terms"));
+    seconds(1);
+    shoot("terms");
+    ASSERT_TRUE(tapOn<AgreeReadLayer>("policy_terms_x_button"));
+    ASSERT_TRUE(tapOn<MainScene>("policy_terms_uncheck_status_button"));
+    ASSERT_FALSE(search_.pictures(SceneSearch::runningScene(), "policy_terms_checked_status_button").empty())
+        << "the terms box shows its tick";
+    shoot("login");
+    const char* login = MainScene::loginButtonFor(Director::getInstance().getWinSizeInPixels().width).picture;
+    ASSERT_TRUE(tapOn<MainScene>(login));
+
+    // Loading: the event notices are closed one by one.
+    ASSERT_TRUE(waitForScreen<LoadLayer>("the loading screen"));
+    shoot("loading");
+    bool noticeShot = false;
+    ASSERT_TRUE(waitUntil("the loading screen to lead on", [&] {
+        if (SceneSearch::find<PlayLayer>() || SceneSearch::find<IntroLayer>()) return true;
+        auto* notices = SceneSearch::find<EventNoticeLayer>();
+        if (notices && search_.button(notices, "x_button")) {
+            if (!noticeShot) {
+                EXPECT_TRUE(waitForButton(layerOf<EventNoticeLayer>(), "x_button", at));
+                shoot("event_notice");
+                noticeShot = true;
+            }
+            EXPECT_TRUE(tapOn<EventNoticeLayer>("x_button"));
+        } else if (SceneSearch::find<LastWeekRankingLayer>()) {
+            EXPECT_TRUE(tapOn<LastWeekRankingLayer>("confirm_wide_button"));
+        }
+        return false;
+    }, 60));
+    EXPECT_TRUE(noticeShot) << "the service's event notices were shown";
+
+    // A new player's first game is the tutorial, which the bot plays through.
+    ASSERT_TRUE(waitForScreen<PlayLayer>("the tutorial"));
+    EXPECT_TRUE(GameApplication::getInstance().isTutorialPlay);
+    seconds(12);
+    shoot("tutorial");
+    ASSERT_TRUE(waitUntil("the tutorial to end at home", backAtHome, 240));
+
+    // Home, the item selection and the slot machine.
+    ASSERT_TRUE(waitForButton(home, "setting_button", at));
+    ASSERT_TRUE(waitForButton(home, "main_start_button", at));
+    shoot("home");
+    const ServiceRecord before = serviceRecord();
+    touchAt(at);
+    ASSERT_TRUE(waitForScreen<SelectLayer>("the item selection"));
+    ASSERT_TRUE(waitForButton(layerOf<SelectLayer>(), "select_item_start_button", at));
+    shoot("item_selection");
+    touchAt(at);
+    ASSERT_TRUE(waitForScreen<MissionLayer>("the slot machine"));
+    ASSERT_TRUE(waitForButton(layerOf<MissionLayer>(), "mission_start_button", at));
+    shoot("slot_machine");
+    touchAt(at);
+
+    // The game, played by the bot; the results' boards are confirmed one by one.
+    ASSERT_TRUE(waitForScreen<PlayLayer>("the game"));
+    EXPECT_FALSE(GameApplication::getInstance().isTutorialPlay);
+    ASSERT_TRUE(waitUntil("the play to start",
+                          [] { return GameApplication::getInstance().playState == GameApplication::Playing; }));
+    seconds(20);
+    shoot("game");
+    ASSERT_TRUE(waitForScreen<ResultsLayer>("the results", 120));
+    ASSERT_TRUE(waitForButton(layerOf<ResultsLayer>(), "confirm_button_on_gameover_board", at));
+    seconds(1.5);  // the score counts up
+    const auto shown = shownResult(SceneSearch::find<ResultsLayer>());
+    ASSERT_TRUE(shown) << "the game-over board shows its numbers";
+    shoot("results");
+    touchAt(at);
+    bool climbShot = false;
+    ASSERT_TRUE(waitUntil("the results to end at home", [&] {
+        if (backAtHome()) return true;
+        // The climb past friends in the ranking passes by itself.
+        if (auto* results = SceneSearch::find<ResultsLayer>(); !climbShot && results && results->getChildByTag(ResultsLayer::kClimbTag)) {
+            seconds(1.5);
+            shoot("results_climb");
+            climbShot = true;
+        }
+        for (const char* button : {"x_button", "confirm_button"}) {
+            if (!search_.button(SceneSearch::find<ResultsLayer>(), button)) continue;
+            EXPECT_TRUE(waitForButton(layerOf<ResultsLayer>(), button, at));
+            shoot(resultsPanelName(SceneSearch::find<ResultsLayer>()));
+            touchAt(at);
+        }
+        return false;
+    }, 120));
+    EXPECT_GT(bot_.movesMade(), 10);
+    ASSERT_TRUE(waitForButton(home, "setting_button", at));
+    shoot("home_after_game");
+    const long long expAtHome = GameUserInfo::getInstance().exp;
+    const int levelAtHome = JxCommonUtil::getLevel();
+    Node* levelLabel = home()->getChildByTag(IntroLayer::kUpperPanelTag)->getChildByTag(IntroLayer::kLevelTag);
+    ASSERT_NE(levelLabel, nullptr);
+    EXPECT_EQ(numberIn(SceneSearch::texts(levelLabel).at(0)), levelAtHome) << "home shows the level";
+
+    // My room and the two wardrobe shops.
+    ASSERT_TRUE(tapOn<IntroLayer>("myroom_button"));
+    ASSERT_TRUE(waitForScreen<MyRoomLayer>("my room"));
+    seconds(2);
+    shoot("my_room");
+    ASSERT_TRUE(tapOn<MyRoomLayer>("myroom_shop"));
+    ASSERT_TRUE(waitForScreen<MyRoomShopLayer>("the accessory shop"));
+    ASSERT_TRUE(waitForButton(layerOf<MyRoomShopLayer>(), "weapon_shop_button", at));
+    shoot("accessory_shop");
+    touchAt(at);
+    ASSERT_TRUE(waitForScreen<WeaponShopLayer>("the weapon shop"));
+    ASSERT_TRUE(waitForButton(layerOf<WeaponShopLayer>(), "back_button", at));
+    shoot("weapon_shop");
+    touchAt(at);
+    ASSERT_TRUE(waitUntil("the weapon shop to close", [] { return !SceneSearch::find<WeaponShopLayer>(); }));
+    ASSERT_TRUE(tapOn<MyRoomLayer>("back_button"));
+    ASSERT_TRUE(waitUntil("home after my room", [] { return !SceneSearch::find<MyRoomLayer>() && SceneSearch::find<IntroLayer>(); }));
+
+    // The money shop's diamond page: a pack from the sandbox store.
+    const int diamondsBefore = JxCommonUtil::getDiamondMoney();
+    // Of home's two buy buttons, the diamonds' is the left one.
+    ASSERT_TRUE(tap([&] {
+        std::vector<MenuItem*> both = search_.buttons(home(), "buy_button");
+        if (both.size() != 2) return static_cast<Node*>(nullptr);
+        const bool firstIsLeft = SceneSearch::centre(*both[0]).x < SceneSearch::centre(*both[1]).x;
+        return static_cast<Node*>(firstIsLeft ? both[0] : both[1]);
+    }, "buy_button"));
+    ASSERT_TRUE(waitForScreen<MoneyShopLayer>("the money shop"));
+    const auto pack = MoneyShopPage::ofType(MoneyShopPage::kDiamond).pack(0);
+    ASSERT_TRUE(pack) << "the content has a diamond pack";
+    ASSERT_TRUE(waitForButton(layerOf<MoneyShopLayer>(), pack->stem + "_button", at));
+    shoot("money_shop");
+    touchAt(at);
+    ASSERT_TRUE(waitUntil("the diamonds to arrive", [&] { return JxCommonUtil::getDiamondMoney() == diamondsBefore + pack->amount; }));
+    // Home closes the shop once a pack is bought.
+    ASSERT_TRUE(waitUntil("the money shop to close", [] { return !SceneSearch::find<MoneyShopLayer>(); }));
+
+    // The message box (the friends' hearts received) and the invitations.
+    ASSERT_TRUE(tapOn<IntroLayer>("message_button"));
+    ASSERT_TRUE(waitForScreen<MessageBoxLayer>("the message box"));
+    ASSERT_TRUE(waitForButton(layerOf<MessageBoxLayer>(), "receive_all_strawberry_button", at));
+    seconds(1);
+    shoot("message_box");
+    touchAt(at);
+    ASSERT_TRUE(tapOn<MessageBoxLayer>("back_button"));
+    ASSERT_TRUE(waitUntil("the message box to close", [] { return !SceneSearch::find<MessageBoxLayer>(); }));
+    ASSERT_TRUE(tapOn<IntroLayer>("inviting_friends_button"));
+    ASSERT_TRUE(waitForScreen<InvitationLayer>("the invitations"));
+    ASSERT_TRUE(waitForButton(layerOf<InvitationLayer>(), "back_button", at));
+    seconds(1);
+    shoot("invitations");
+    touchAt(at);
+    ASSERT_TRUE(waitUntil("the invitations to close", [] { return !SceneSearch::find<InvitationLayer>(); }));
+
+    // The settings, and the logout back at the login.
+    ASSERT_TRUE(tapOn<IntroLayer>("setting_button"));
+    ASSERT_TRUE(waitForScreen<SetupLayer>("the settings"));
+    const float width = Director::getInstance().getWinSizeInPixels().width;
+    ASSERT_TRUE(waitForButton(layerOf<SetupLayer>(), width > 950 || width <= 620 ? "logout_small" : "logout", at));
+    shoot("settings");
+    touchAt(at);
+    ASSERT_TRUE(waitUntil("the login menu after the logout", [&] {
+        return !SceneSearch::find<IntroLayer>() && search_.button(SceneSearch::find<MainScene>(), login);
+    }));
+    shoot("logged_out");
+
+    // What the results showed is what the service keeps.
+    const ServiceRecord after = serviceRecord();
+    EXPECT_EQ(after.seasonScore, shown->score);
+    EXPECT_EQ(after.honey, before.honey + shown->honey);
+    EXPECT_EQ(after.exp, before.exp + shown->exp);
+    EXPECT_EQ(after.exp, expAtHome);
+    EXPECT_EQ(after.diamonds, before.diamonds + pack->amount);
+}
+
+}  // namespace
