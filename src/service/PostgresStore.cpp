@@ -101,7 +101,12 @@ std::string PostgresStore::describe(const std::string& address) {
 std::unique_ptr<PostgresStore> PostgresStore::open(const std::string& address, int connections) {
     std::unique_ptr<PostgresStore> store(new PostgresStore(describe(address)));
     for (int i = 0; i < std::max(1, connections); ++i) {
-        PGconn* connection = PQconnectdb(address.c_str());
+        // A connect timeout unless the address names one: a server that does not answer must
+        // not hold a request for minutes.
+        const char* keywords[] = {"connect_timeout", "dbname", nullptr};
+        std::string timeout = std::to_string(kConnectSeconds);
+        const char* values[] = {timeout.c_str(), address.c_str(), nullptr};
+        PGconn* connection = PQconnectdbParams(keywords, values, 1);
         if (!connection || PQstatus(connection) != CONNECTION_OK) {
             Log::error("game service: cannot connect to the database %s: %s", store->description_.c_str(),
                        reasonOf(connection).c_str());

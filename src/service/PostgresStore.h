@@ -24,6 +24,8 @@ public:
     static constexpr int kDefaultConnections = 8;
     // Attempts of one transaction against concurrent ones before the request fails.
     static constexpr int kMaxAttempts = 40;
+    // How long connecting may take, unless the address sets connect_timeout.
+    static constexpr int kConnectSeconds = 10;
 
     // Null when the server cannot be reached or refuses the login (logged without secrets).
     // `address` is a libpq connection string or URI ("postgresql://user@host:port/db").
