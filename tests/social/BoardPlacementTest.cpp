@@ -1,6 +1,6 @@
-// The boards of the home screen, the social panels and the pause board at their places on a
-// 640 x 960 screen, with the generated art: what they draw stays on the screen, their lists lie
-// on them and their buttons on the screen.
+// The boards of the home screen, the social panels and the pause board, and the splash screen's
+// gauge, at their places on a 640 x 960 screen with the generated art: what they draw stays on the
+// screen, their lists lie on them and their buttons on the screen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -96,7 +96,9 @@ TEST_F(BoardPlacementTest, BoardsStayOnTheScreenWithTheirListsAndButtons) {
                 place = RankingArt::drawnBox(picture.get());
                 EXPECT_TRUE(inside(place, windowRect())) << text(place);
             }
-            if (part.onBoard) EXPECT_TRUE(inside(place, drawn, 2)) << text(place) << " on " << text(drawn);
+            if (part.onBoard) {
+                EXPECT_TRUE(inside(place, drawn, 2)) << text(place) << " on " << text(drawn);
+            }
         }
     }
 }
@@ -126,6 +128,19 @@ TEST_F(BoardPlacementTest, TheMainMenuButtonHangsFromThePauseBoard) {
         EXPECT_LT(rope.minY(), buttonBox.maxY());
         EXPECT_TRUE(rope.minX() > buttonBox.minX() && rope.maxX() < buttonBox.maxX());
     }
+}
+
+// The splash screen's download gauge: its cap frames it and the blinking words sit inside it.
+TEST_F(BoardPlacementTest, TheSplashGaugeSitsInItsCapWithItsWords) {
+    ASSERT_TRUE(SpriteFrameCache::getInstance().addSpriteFramesWithFile("login.plist"));
+    const Rect gauge{60, 120, 524, 26};  // design (30, 60), 262 x 13
+    auto cap = Sprite::createWithSpriteFrameName("preloader_cap.png");
+    cap->setAnchorPoint({0, 0});
+    cap->setPosition({52, 110});
+    auto words = Sprite::createWithSpriteFrameName("downloading_title.png");
+    words->setPosition({320, 134});
+    EXPECT_TRUE(inside(gauge, RankingArt::drawnBox(cap.get()), 0)) << text(RankingArt::drawnBox(cap.get()));
+    EXPECT_TRUE(inside(RankingArt::drawnBox(words.get()), gauge, 2)) << text(RankingArt::drawnBox(words.get()));
 }
 
 }  // namespace
