@@ -45,16 +45,13 @@ TEST_F(DamagedFilesJourney, ADamagedDatabaseIsKeptAsideAndTheGameGoesOnWithANewO
     const Record before = serviceRecord();
     quitGame();
     stopService();
-    std::ifstream original(databasePath(), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
+    const std::string bytes = readAll(databasePath());
     overwrite(databasePath(), 0, std::string(100, '\x5a'));
 
     openService();
     std::vector<std::string> kept = filesStartingWith("game_service.db.damaged-");
     ASSERT_EQ(kept.size(), 1u);
-    std::ifstream aside(kept.front(), std::ios::binary);
-    const std::string keptBytes((std::istreambuf_iterator<char>(aside)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(keptBytes.substr(100), bytes.substr(100)) << "the damaged file is kept as it was";
+    EXPECT_EQ(readAll(kept.front()).substr(100), bytes.substr(100)) << "the damaged file is kept as it was";
     EXPECT_GT(before.exp, 0);
 
     restartGame();

@@ -118,6 +118,10 @@ protected:
         Clock::useSystemClock();
     }
 
+    static std::string readAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
     static std::string assetRoot() { return std::string(ZUMBLO_BINARY_DIR) + "/assets"; }
     std::string databasePath() const { return dir_.file("game_service.db"); }
 
@@ -131,8 +135,7 @@ protected:
         server_->routes().set_keep_alive_max_count(1);
         // While `damagedArchive_` is set the archive arrives with its middle overwritten.
         server_->routes().Get("/assets/ver1.5/assets.zip", [this](const httplib::Request&, httplib::Response& response) {
-            std::ifstream in(assetRoot() + "/assets/ver1.5/assets.zip", std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string bytes = readAll(assetRoot() + "/assets/ver1.5/assets.zip");
             if (damagedArchive_) std::fill(bytes.begin() + bytes.size() / 3, bytes.begin() + bytes.size() / 2, 'X');
             response.set_content(bytes, "application/zip");
         });
