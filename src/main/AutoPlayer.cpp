@@ -163,10 +163,10 @@ void AutoPlayer::plan(const Move& move, const BoardLayer& board) {
     if (isItemTouch(move, board)) ++itemsTouched_;
     const Vec2 from = cellPoint(board, move.column, move.row);
     const Vec2 to = cellPoint(board, move.toColumn, move.toRow);
-    steps_.push_back({time_, Step::Phase::Began, from});
     if (move.isTap()) {
-        steps_.push_back({time_ + randomBetween(0.06f, 0.12f), Step::Phase::Ended, from});
+        tap(from);
     } else {
+        steps_.push_back({time_, Step::Phase::Began, from});
         const float seconds = randomBetween(0.18f, 0.3f);
         const int moves = std::max(6, static_cast<int>(seconds / kFrame));
         for (int k = 1; k <= moves; ++k) {
@@ -211,7 +211,6 @@ const std::vector<std::string>& AutoPlayer::buttonsToPress() {
 void AutoPlayer::tap(Vec2 point) {
     steps_.push_back({time_, Step::Phase::Began, point});
     steps_.push_back({time_ + randomBetween(0.06f, 0.12f), Step::Phase::Ended, point});
-    runDueSteps();
 }
 
 bool AutoPlayer::pressScreenButton() {
@@ -240,6 +239,7 @@ bool AutoPlayer::pressScreenButton() {
     ++buttonsPressed_;
     Log::info("autoplay: presses %s at %.2f s", button.picture.c_str(), time_);
     tap(button.centre);
+    runDueSteps();
     return true;
 }
 

@@ -75,6 +75,7 @@ private:
     // Presses the first of buttonsToPress() on the screen once it has stood still for a person's
     // reading time; true while such a button is shown (no board moves then).
     bool pressScreenButton();
+    // Queues a tap of a person's length at the point.
     void tap(Vec2 point);
     // The board is ready for a move: playing, not paused, nothing moving, spinning or held.
     static bool boardAtRest(const BoardLayer& board);

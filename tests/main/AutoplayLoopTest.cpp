@@ -12,18 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/GameApplication.h"
 #include "app/LoadingBoards.h"
-#include "app/LogoLayer.h"
-#include "bridge/KakaoNativeExtension.h"
 #include "engine/net/LoopbackHttpServer.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/scene/Label.h"
-#include "host/HostAnswerRouter.h"
-#include "host/desktop/DesktopServiceTransport.h"
-#include "main/GameServiceConnection.h"
-#include "main/Program.h"
-#include "profile/ContentTables.h"
+#include "main/LocalGameStart.h"
 #include "social/IntroLayer.h"
 #include "support/EngineHarness.h"
 #include "support/TempDirectory.h"
@@ -89,7 +81,7 @@ protected:
 };
 
 TEST_F(AutoplayLoop, AFreshRunPlaysTheTutorialThenGameAfterGameAndRepeatsWithItsSeed) {
-    if (!FileUtils::isFileExist("assets/assets/ver1.5/assets.zip")) GTEST_SKIP() << "the asset tree is not built";
+    if (!LocalGameStart::assetTreeBuilt()) GTEST_SKIP() << "the asset tree is not built";
     const BotRun run = runBot(dataDir("a"), 260);
     EXPECT_EQ(count(run.errors, "game service: new account"), 1u) << run.errors;
     for (const char* press : {"presses policy_terms_uncheck_status_button", "presses kakao_login_button",
@@ -117,7 +109,7 @@ TEST_F(AutoplayLoop, AFreshRunPlaysTheTutorialThenGameAfterGameAndRepeatsWithIts
 // The second run on the same directory signs in with the account kept there; its home then shows
 // the season score and honey the runs before left.
 TEST_F(AutoplayLoop, ASecondRunKeepsTheAccountAndItsHomeShowsTheSeasonScoreAndHoney) {
-    if (!FileUtils::isFileExist("assets/assets/ver1.5/assets.zip")) GTEST_SKIP() << "the asset tree is not built";
+    if (!LocalGameStart::assetTreeBuilt()) GTEST_SKIP() << "the asset tree is not built";
     const std::string dir = dataDir("kept");
     const BotRun first = runBot(dir, 160);
     ASSERT_FALSE(first.finished().empty()) << first.out;
@@ -136,40 +128,13 @@ TEST_F(AutoplayLoop, ASecondRunKeepsTheAccountAndItsHomeShowsTheSeasonScoreAndHo
     // ahead of the wall clock; this one starts after them.
     const Line last = second.finished().back();
     EngineHarness harness({640, 960}, {Clock::now().seconds + 400, 0});
-    const std::vector<std::string> savedPaths = FileUtils::getInstance().searchPaths();
-    const std::string savedWritable = FileUtils::getInstance().getWritablePath();
-    FileUtils::getInstance().setWritablePath(dir);
-    FileUtils::getInstance().setSearchPaths({});
-    for (const std::string& path : Program::resourceDirectories(std::filesystem::current_path().string()))
-        FileUtils::getInstance().addSearchPath(path);
-    GameApplication::reset();
-    Common::resetShared(harness.director().getWinSize());
-    auto connection = GameServiceConnection::open({"", "", dir});
-    GameApplication& app = GameApplication::getInstance();
-    app.setHostTransport(connection->transport());
-    app.assetServerRoot = connection->baseUrl();
-    app.setRootSceneFactory([] { return LogoLayer::scene(); });
-    ASSERT_TRUE(harness.backend().launch(app));
-    auto home = [&]() -> IntroLayer* {
-        Scene* scene = harness.director().getRunningScene();
-        return scene && !scene->getChildren().empty() ? dynamic_cast<IntroLayer*>(scene->getChildren().front().get()) : nullptr;
-    };
+    LocalGameStart start(harness, dir);
+    ASSERT_TRUE(start.launch());
     EXPECT_TRUE(stepUntil(harness, [&] {
-        Scene* scene = harness.director().getRunningScene();
-        if (scene && !scene->getChildren().empty()) closeLoadingBoards(dynamic_cast<LoadLayer*>(scene->getChildren().front().get()));
-        return home() && showsText(home(), Common::formatedString(last.honey)) &&
-               showsText(home(), Common::formatedString(last.season));
+        closeLoadingBoards(start.runningLayer<LoadLayer>());
+        auto* home = start.runningLayer<IntroLayer>();
+        return showsText(home, Common::formatedString(last.honey)) && showsText(home, Common::formatedString(last.season));
     }, 60)) << "home shows honey " << last.honey << " and season score " << last.season;
-
-    harness.director().reset();
-    connection.reset();
-    KakaoNativeExtension::getInstance().setTransport(nullptr);
-    KakaoNativeExtension::getInstance().reset();
-    HostAnswerRouter::setMainThreadPoster({});
-    ContentTables::setConfig(nullptr);
-    GameApplication::reset();
-    FileUtils::getInstance().setSearchPaths(savedPaths);
-    FileUtils::getInstance().setWritablePath(savedWritable);
 }
 
 }  // namespace

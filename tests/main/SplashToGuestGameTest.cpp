@@ -26,6 +26,7 @@
 #include "profile/ContentTables.h"
 #include "social/IntroLayer.h"
 #include "support/EngineHarness.h"
+#include "main/LocalGameStart.h"
 #include "support/TempDirectory.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
@@ -34,33 +35,9 @@ namespace {
 
 class SplashToGuestGame : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedWritable_ = FileUtils::getInstance().getWritablePath();
-        savedSearchPaths_ = FileUtils::getInstance().searchPaths();
-        FileUtils::getInstance().setWritablePath(dir_.path());
-        // The test program stands beside the built resources, as zumblo does.
-        FileUtils::getInstance().setSearchPaths({});
-        for (const std::string& path : Program::resourceDirectories(std::filesystem::current_path().string()))
-            FileUtils::getInstance().addSearchPath(path);
-        GameApplication::reset();
-        Common::resetShared(harness_.director().getWinSize());
-        connection_ = GameServiceConnection::open({"", "", dir_.path()});
-    }
-    void TearDown() override {
-        harness_.director().reset();
-        connection_.reset();
-        KakaoNativeExtension::getInstance().setTransport(nullptr);
-        KakaoNativeExtension::getInstance().reset();
-        HostAnswerRouter::setMainThreadPoster({});
-        ContentTables::setConfig(nullptr);
-        GameApplication::reset();
-        FileUtils::getInstance().setSearchPaths(savedSearchPaths_);
-        FileUtils::getInstance().setWritablePath(savedWritable_);
-    }
     template <class T>
     T* runningLayer() {
-        Scene* scene = harness_.director().getRunningScene();
-        return scene && !scene->getChildren().empty() ? dynamic_cast<T*>(scene->getChildren().front().get()) : nullptr;
+        return start_.runningLayer<T>();
     }
     // A tap at the centre of a menu's first item.
     void tapItemOf(Node* menu) {
@@ -72,20 +49,13 @@ protected:
 
     EngineHarness harness_;
     TempDirectory dir_;
-    std::unique_ptr<GameServiceConnection> connection_;
-
-private:
-    std::string savedWritable_;
-    std::vector<std::string> savedSearchPaths_;
+    LocalGameStart start_{harness_, dir_.path()};
 };
 
 TEST_F(SplashToGuestGame, AFreshStartUnpacksTheContentReachesTheLoginAndTheGuestButtonStartsAGame) {
-    if (!FileUtils::isFileExist("assets/assets/ver1.5/assets.zip")) GTEST_SKIP() << "the asset tree is not built";
+    if (!LocalGameStart::assetTreeBuilt()) GTEST_SKIP() << "the asset tree is not built";
     GameApplication& app = GameApplication::getInstance();
-    app.setHostTransport(connection_->transport());
-    app.assetServerRoot = connection_->baseUrl();
-    app.setRootSceneFactory([] { return LogoLayer::scene(); });
-    ASSERT_TRUE(harness_.backend().launch(app));
+    ASSERT_TRUE(start_.launch());
 
     ASSERT_TRUE(stepUntil(harness_, [&] { return runningLayer<MainScene>() != nullptr; }, 60));
     EXPECT_TRUE(FileUtils::isFileExist(dir_.file("assets/config.plist")));
@@ -105,12 +75,9 @@ TEST_F(SplashToGuestGame, AFreshStartUnpacksTheContentReachesTheLoginAndTheGuest
 // The login button (with the terms checked) signs in with the local account; the loading screen
 // loads the records and opens home, which starts a new player's first game, the tutorial.
 TEST_F(SplashToGuestGame, TheLoginLeadsThroughLoadingToHomeAndTheTutorial) {
-    if (!FileUtils::isFileExist("assets/assets/ver1.5/assets.zip")) GTEST_SKIP() << "the asset tree is not built";
+    if (!LocalGameStart::assetTreeBuilt()) GTEST_SKIP() << "the asset tree is not built";
     GameApplication& app = GameApplication::getInstance();
-    app.setHostTransport(connection_->transport());
-    app.assetServerRoot = connection_->baseUrl();
-    app.setRootSceneFactory([] { return LogoLayer::scene(); });
-    ASSERT_TRUE(harness_.backend().launch(app));
+    ASSERT_TRUE(start_.launch());
 
     ASSERT_TRUE(stepUntil(harness_, [&] { return runningLayer<MainScene>() != nullptr; }, 60));
     MainScene* login = runningLayer<MainScene>();
