@@ -201,7 +201,7 @@ const std::vector<std::string>& AutoPlayer::buttonsToPress() {
         "policy_terms_uncheck_status_button",  // the terms box, ticked before the login
         "kakao_login_button",
         "kakao_login_button_small",
-        "main_start_button",  // home
+        kStartButton,  // home
         "mission_start_button",  // the slot machine over the item selection
         "select_item_start_button",
     };
@@ -214,13 +214,13 @@ void AutoPlayer::tap(Vec2 point) {
 }
 
 bool AutoPlayer::pressScreenButton() {
-    if (ScreenButtons::shows(kNoHeartsBoard)) {
-        Log::info("autoplay: no hearts left to start a game; the bot stops");
-        stopped_ = true;
-        Director::getInstance().end();
-        return true;
+    if (heartsAwaitedSince_ < 0 && ScreenButtons::shows(kNoHeartsBoard)) {
+        Log::info("autoplay: no hearts to start a game; waiting for one");
+        heartsAwaitedSince_ = time_;
     }
-    const std::vector<ScreenButtons::Button> buttons = ScreenButtons::find(buttonsToPress());
+    std::vector<ScreenButtons::Button> buttons = ScreenButtons::find(buttonsToPress());
+    if (heartsAwaitedSince_ >= 0 && time_ - heartsAwaitedSince_ < kHeartWaitSeconds)
+        std::erase_if(buttons, [](const ScreenButtons::Button& b) { return b.picture == kStartButton; });
     if (buttons.empty()) {
         waitingButton_ = nullptr;
         return false;
@@ -236,6 +236,7 @@ bool AutoPlayer::pressScreenButton() {
     }
     if (time_ - waitingSince_ < readFor_) return true;
     waitingButton_ = nullptr;
+    if (button.picture == kStartButton) heartsAwaitedSince_ = -1;
     ++buttonsPressed_;
     Log::info("autoplay: presses %s at %.2f s", button.picture.c_str(), time_);
     tap(button.centre);
@@ -249,7 +250,7 @@ void AutoPlayer::beforeFrame(float dt) {
         runDueSteps();
         return;
     }
-    if (stopped_ || pressScreenButton()) return;
+    if (pressScreenButton()) return;
     PlayLayer* game = runningGame();
     if (!game || !game->board() || !boardAtRest(*game->board())) {
         quietSince_ = -1;

@@ -53,8 +53,11 @@ public:
     // to pay are declined (no, x), panels closed, the terms ticked before the login, and every
     // start pressed.
     static const std::vector<std::string>& buttonsToPress();
-    // The board the home screen shows when the start finds no hearts: the bot stops there.
+    // The board the home screen shows when the start finds no hearts. The bot closes it and waits
+    // for a heart (they come back with time), trying the start again every kHeartWaitSeconds.
     static constexpr const char* kNoHeartsBoard = "lack_of_strawberry_notice_board.png";
+    static constexpr const char* kStartButton = "main_start_button";
+    static constexpr float kHeartWaitSeconds = 60;
 
     // The best moves on a grid, best first (ties in the order they were found).
     static std::vector<Move> rankMoves(const Grid& grid);
@@ -99,7 +102,7 @@ private:
     Vec2 waitingAt_;
     float waitingSince_ = 0;
     float readFor_ = 0;
-    bool stopped_ = false;
+    float heartsAwaitedSince_ = -1;  // when the start last found no hearts; -1: it found some
     int movesMade_ = 0;
     int itemsTouched_ = 0;
     int buttonsPressed_ = 0;

@@ -86,12 +86,48 @@ TEST_F(ScreenButtonsTest, ThePicturesShownCountOnlyWhenVisible) {
     EXPECT_FALSE(ScreenButtons::shows("other.png"));
 }
 
-TEST_F(ScreenButtonsTest, TheBotStopsTheProgramWhenTheStartFindsNoHearts) {
+// Home's start found no hearts: the bot closes the board and tries the start again a minute
+// later, when a heart may have come back.
+TEST_F(ScreenButtonsTest, WithoutHeartsTheBotClosesTheBoardAndTriesTheStartAgainAMinuteLater) {
     addFrame(AutoPlayer::kNoHeartsBoard);
-    scene_->addChild(Sprite::createWithSpriteFrameName(AutoPlayer::kNoHeartsBoard));
+    int frame = 0;
+    std::vector<int> closedAt, startsAt;
+    bool closing = false;
+    RefPtr<Node> board;
+    auto close = item("x_button");
+    close->setCallback([&](Ref*) {
+        closedAt.push_back(frame);
+        closing = true;
+    });
+    auto showBoard = [&] {
+        board = Node::create();
+        board->addChild(Sprite::createWithSpriteFrameName(AutoPlayer::kNoHeartsBoard));
+        scene_->addChild(board);
+        add(close, {500, 800})->setTag(1);
+    };
+    auto start = item(AutoPlayer::kStartButton);
+    start->setCallback([&](Ref*) {
+        startsAt.push_back(frame);
+        showBoard();  // still no hearts
+    });
+    add(start, {320, 200});
+    showBoard();
+
     AutoPlayer bot(1);
-    bot.beforeFrame(EngineHarness::kFrame);
-    EXPECT_TRUE(harness_.director().isEndRequested());
+    for (; frame < 70 * 60; ++frame) {
+        bot.beforeFrame(EngineHarness::kFrame);
+        harness_.step();
+        if (closing) {
+            board->removeFromParent();
+            scene_->removeChildByTag(1);
+            closing = false;
+        }
+    }
+    ASSERT_EQ(closedAt.size(), 2u);
+    ASSERT_EQ(startsAt.size(), 1u);
+    EXPECT_LT(closedAt[0], 3 * 60);
+    EXPECT_GE(startsAt[0], static_cast<int>(AutoPlayer::kHeartWaitSeconds * 60));
+    EXPECT_GT(closedAt[1], startsAt[0]);
 }
 
 }  // namespace
