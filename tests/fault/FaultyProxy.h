@@ -1,15 +1,18 @@
 #pragma once
 
 #include <httplib.h>
+#include <rapidjson/document.h>
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <optional>
 #include <thread>
 
+#include "bridge/JsonMembers.h"
 #include "service/ServiceWire.h"
 
 // A faulty network between the game and zumblo-server: it passes service requests on to the
@@ -37,7 +40,9 @@ public:
             }
             response.status = answer->status;
             std::string body = answer->body;
-            if (harm_ != Harm::None && !spared(request.body) && ++requests_ % every_ == 0) {
+            std::string action = actionOf(request.body);
+            countApplied(action, body);
+            if (harm_ != Harm::None && chosen(action) && ++requests_ % every_ == 0) {
                 ++harmed_;
                 switch (harm_.load()) {
                 case Harm::Slow: std::this_thread::sleep_for(std::chrono::milliseconds(400)); break;
@@ -63,18 +68,38 @@ public:
         harm_ = harm;
     }
     // Requests of this action pass unharmed.
-    void spare(const std::string& action) {
+    void spare(const std::string& action) { choose(action, false); }
+    // Only requests of this action are harmed.
+    void only(const std::string& action) { choose(action, true); }
+    // How many requests of the action the service answered with success (whatever reached the game).
+    int applied(const std::string& action) {
         std::lock_guard<std::mutex> lock(mutex_);
-        spared_ = action;
+        return applied_[action];
     }
     int harmed() const { return harmed_; }
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
 private:
-    bool spared(const std::string& body) {
+    static std::string actionOf(const std::string& body) {
         std::optional<ServiceRequest> decoded = ServiceWire::decodeRequest(body);
+        rapidjson::Document document;
+        if (decoded) document.Parse(decoded->text.c_str());
+        return JsonMembers::text(document, "action");
+    }
+    void choose(const std::string& action, bool only) {
         std::lock_guard<std::mutex> lock(mutex_);
-        return !spared_.empty() && decoded && decoded->text.find("\"" + spared_ + "\"") != std::string::npos;
+        chosen_ = action;
+        only_ = only;
+    }
+    bool chosen(const std::string& action) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return chosen_.empty() || (action == chosen_) == only_;
+    }
+    void countApplied(const std::string& action, const std::string& body) {
+        std::optional<ServiceReply> reply = ServiceWire::decodeReply(body);
+        if (!reply || reply->empty() || !reply->back().success) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++applied_[action];
     }
 
     int upstreamPort_;
@@ -86,5 +111,7 @@ private:
     std::atomic<int> requests_{0};
     std::atomic<int> harmed_{0};
     std::mutex mutex_;
-    std::string spared_;
+    std::string chosen_;
+    bool only_ = false;
+    std::map<std::string, int> applied_;
 };

@@ -53,4 +53,22 @@ TEST_F(ServerFaultJourney, TheServerGoneDuringAGameIsWaitedForAndTheResultArrive
     EXPECT_GT(serviceRecord().seasonScore, 0);
 }
 
+// Known fault, left to the bridge's and the service's owners: a request the service applied but
+// whose answer was lost is sent again and applied again. One lost UseHeart answer spends a
+// second heart for one game (a lost level-up UpdateHeart answer, repaired through -18, grants the
+// five hearts again the same way).
+TEST_F(ServerFaultJourney, DISABLED_ALostUseHeartAnswerSpendsOneHeartForOneGame) {
+    FaultyProxy proxy(server_->port());
+    useServer(proxy.baseUrl());
+    launch();
+    ASSERT_TRUE(playGames(1));
+    const int spent = proxy.applied("UseHeart");
+    proxy.only("UseHeart");
+    proxy.harm(FaultyProxy::Harm::Truncate, 1);
+    ASSERT_TRUE(playUntil([&] { return proxy.harmed() == 1; }, 120));
+    proxy.harm(FaultyProxy::Harm::None, 1);
+    ASSERT_TRUE(playGames(1));
+    EXPECT_EQ(proxy.applied("UseHeart"), spent + 1) << "one game, one heart";
+}
+
 } // namespace
