@@ -12,6 +12,8 @@ std::optional<ResultLines::Game> ResultLines::gameOnScreen(long frames) {
     const Scene* scene = Director::getInstance().getRunningScene();
     if (!scene || !dynamic_cast<const PlayLayer*>(scene->getChildByTag(PlayLayer::kTag))) return std::nullopt;
     const GameApplication& app = GameApplication::getInstance();
+    // Until play starts the application still holds the last game's score.
+    if (app.playState < GameApplication::Playing) return Game{0, 0, app.playState, frames};
     return Game{app.playScore, app.maxCombo, app.playState, frames};
 }
 
