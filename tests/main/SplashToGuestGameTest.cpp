@@ -4,32 +4,22 @@
 // guest button and its board start a guest game.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <memory>
-#include <thread>
 
 #include "app/GameApplication.h"
 #include "app/LoadLayer.h"
 #include "app/LoadingBoards.h"
-#include "app/LogoLayer.h"
 #include "app/MainScene.h"
-#include "bridge/KakaoNativeExtension.h"
 #include "engine/net/LoopbackHttpServer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Menu.h"
-#include "host/HostAnswerRouter.h"
-#include "host/desktop/DesktopServiceTransport.h"
-#include "main/GameServiceConnection.h"
-#include "main/Program.h"
+#include "main/LocalGameStart.h"
 #include "play/PlayLayer.h"
 #include "profile/ContentTables.h"
 #include "social/IntroLayer.h"
 #include "support/EngineHarness.h"
-#include "main/LocalGameStart.h"
 #include "support/TempDirectory.h"
 #include "ui/AlertLayer.h"
-#include "ui/Common.h"
 
 namespace {
 
