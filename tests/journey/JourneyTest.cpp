@@ -23,17 +23,12 @@
 #include "app/LoadLayer.h"
 #include "app/LogoLayer.h"
 #include "app/MainScene.h"
-#include "bridge/KakaoNativeExtension.h"
-#include "bridge/KakaoResponseHandler.h"
-#include "bridge/GameFriends.h"
 #include "bridge/GameUserInfo.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/NullAudioEngine.h"
 #include "engine/core/JsonDictionaryConverter.h"
-#include "engine/net/HttpClient.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/FileUtils.h"
-#include "host/HostAnswerRouter.h"
 #include "host/HostOperations.h"
 #include "host/desktop/DesktopHostOperations.h"
 #include "host/desktop/DesktopServiceTransport.h"
@@ -44,7 +39,6 @@
 #include "play/PlayLayer.h"
 #include "play/ResultsLayer.h"
 #include "play/SelectLayer.h"
-#include "profile/ContentTables.h"
 #include "profile/JxCommonUtil.h"
 #include "service/SqliteStore.h"
 #include "shop/MoneyShopLayer.h"
@@ -58,6 +52,7 @@
 #include "social/LastWeekRankingLayer.h"
 #include "social/MessageBoxLayer.h"
 #include "social/SetupLayer.h"
+#include "support/GameMemory.h"
 #include "support/SceneSearch.h"
 #include "support/TempDirectory.h"
 #include "support/WindowTestRun.h"
@@ -129,17 +124,8 @@ protected:
 
     void TearDown() override {
         if (connection_) {
-            Director::getInstance().reset();
+            GameMemory::forget();
             connection_.reset();
-            HttpClient::getInstance().cancelAll();
-            KakaoNativeExtension::getInstance().setTransport(nullptr);
-            KakaoNativeExtension::getInstance().reset();
-            KakaoResponseHandler::getInstance().reset();
-            GameFriends::getInstance().clear();
-            GameUserInfo::getInstance().reset();
-            HostAnswerRouter::setMainThreadPoster({});
-            ContentTables::setConfig(nullptr);
-            GameApplication::reset();
             HostOperations::install(savedHost_);
             AudioEngine::install(savedAudio_);
             FileUtils::getInstance().setSearchPaths(savedSearchPaths_);
@@ -188,6 +174,10 @@ protected:
     template <class T>
     AssertionResult waitForScreen(const std::string& what, double limit = 20) {
         return waitUntil(what + " is up", [] { return SceneSearch::find<T>() != nullptr; }, limit);
+    }
+    template <class T>
+    AssertionResult waitForScreenGone(const std::string& what, double limit = 20) {
+        return waitUntil(what + " to close", [] { return SceneSearch::find<T>() == nullptr; }, limit);
     }
 
     // The layers of the running scene, for failure messages.
@@ -428,7 +418,7 @@ TEST_F(Journey, ANewPlayerFromTheSplashThroughTheTutorialAGameAndEveryScreenToTh
     ASSERT_TRUE(waitForButton(layerOf<WeaponShopLayer>(), "back_button", at));
     shoot("weapon_shop");
     touchAt(at);
-    ASSERT_TRUE(waitUntil("the weapon shop to close", [] { return !SceneSearch::find<WeaponShopLayer>(); }));
+    ASSERT_TRUE(waitForScreenGone<WeaponShopLayer>("the weapon shop"));
     ASSERT_TRUE(tapOn<MyRoomLayer>("back_button"));
     ASSERT_TRUE(waitUntil("home after my room", [] { return !SceneSearch::find<MyRoomLayer>() && SceneSearch::find<IntroLayer>(); }));
 
@@ -449,7 +439,7 @@ TEST_F(Journey, ANewPlayerFromTheSplashThroughTheTutorialAGameAndEveryScreenToTh
     touchAt(at);
     ASSERT_TRUE(waitUntil("the diamonds to arrive", [&] { return JxCommonUtil::getDiamondMoney() == diamondsBefore + pack->amount; }));
     // Home closes the shop once a pack is bought.
-    ASSERT_TRUE(waitUntil("the money shop to close", [] { return !SceneSearch::find<MoneyShopLayer>(); }));
+    ASSERT_TRUE(waitForScreenGone<MoneyShopLayer>("the money shop"));
 
     // The message box (the friends' hearts received) and the invitations.
     ASSERT_TRUE(tapOn<IntroLayer>("message_button"));
@@ -459,14 +449,14 @@ TEST_F(Journey, ANewPlayerFromTheSplashThroughTheTutorialAGameAndEveryScreenToTh
     shoot("message_box");
     touchAt(at);
     ASSERT_TRUE(tapOn<MessageBoxLayer>("back_button"));
-    ASSERT_TRUE(waitUntil("the message box to close", [] { return !SceneSearch::find<MessageBoxLayer>(); }));
+    ASSERT_TRUE(waitForScreenGone<MessageBoxLayer>("the message box"));
     ASSERT_TRUE(tapOn<IntroLayer>("inviting_friends_button"));
     ASSERT_TRUE(waitForScreen<InvitationLayer>("the invitations"));
     ASSERT_TRUE(waitForButton(layerOf<InvitationLayer>(), "back_button", at));
     seconds(1);
     shoot("invitations");
     touchAt(at);
-    ASSERT_TRUE(waitUntil("the invitations to close", [] { return !SceneSearch::find<InvitationLayer>(); }));
+    ASSERT_TRUE(waitForScreenGone<InvitationLayer>("the invitations"));
 
     // The settings, and the logout back at the login.
     ASSERT_TRUE(tapOn<IntroLayer>("setting_button"));
