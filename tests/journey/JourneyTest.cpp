@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -213,6 +214,13 @@ protected:
         return rests;
     }
 
+    // The first of the pictures a button below `within` shows now; empty when none does.
+    std::string shownButton(const std::function<Node*()>& within, std::initializer_list<const char*> pictures) {
+        for (const char* picture : pictures)
+            if (search_.button(within(), picture)) return picture;
+        return {};
+    }
+
     // A player's touch at a window point: down, two frames, up.
     void touchAt(Vec2 at) {
         TouchDispatcher& touches = Director::getInstance().getTouchDispatcher();
@@ -249,14 +257,13 @@ protected:
 
     // ---------------------------------------------------------------- the service's side
 
-    ServiceRecord serviceRecord() const {
-        ServiceRecord record;
+    // The record of the one player the service has; none when it has no player or several.
+    std::optional<ServiceRecord> serviceRecord() const {
         auto store = SqliteStore::open(dir_.file(GameServiceConnection::kDatabaseName));
-        if (!store) return record;
-        auto rows = store->query("SELECT exp, season_score, private_data FROM accounts WHERE kind = 0");
-        if (rows.size() != 1) return record;
-        record.exp = rows[0].integer(0);
-        record.seasonScore = rows[0].integer(1);
+        auto rows = store ? store->query("SELECT exp, season_score, private_data FROM accounts WHERE kind = 0")
+                          : std::vector<StoreRow>{};
+        if (rows.size() != 1) return std::nullopt;
+        ServiceRecord record{rows[0].integer(0), rows[0].integer(1)};
         if (auto privateDic = JsonDictionaryConverter::dictionaryFromJson(rows[0].text(2))) {
             record.honey = privateDic->intForKey("gold");
             record.diamonds = privateDic->intForKey("dia");
@@ -318,7 +325,9 @@ TEST_F(Journey, ANewPlayerFromTheSplashThroughTheTutorialAGameAndEveryScreenToTh
     ASSERT_FALSE(search_.pictures(SceneSearch::runningScene(), "policy_terms_checked_status_button").empty())
         << "the terms box shows its tick";
     shoot("login");
-    const char* login = MainScene::loginButtonFor(Director::getInstance().getWinSizeInPixels().width).picture;
+    // The login and logout buttons come in two pictures, by the window's width.
+    const std::string login = shownButton(layerOf<MainScene>(), {"kakao_login_button", "kakao_login_button_small"});
+    ASSERT_FALSE(login.empty()) << "the login button is shown";
     ASSERT_TRUE(tapOn<MainScene>(login));
 
     // Loading: the event notices are closed one by one.
@@ -353,7 +362,8 @@ TEST_F(Journey, ANewPlayerFromTheSplashThroughTheTutorialAGameAndEveryScreenToTh
     ASSERT_TRUE(waitForButton(home, "setting_button", at));
     ASSERT_TRUE(waitForButton(home, "main_start_button", at));
     shoot("home");
-    const ServiceRecord before = serviceRecord();
+    const auto before = serviceRecord();
+    ASSERT_TRUE(before) << "the login made one player's account on the service";
     touchAt(at);
     ASSERT_TRUE(waitForScreen<SelectLayer>("the item selection"));
     ASSERT_TRUE(waitForButton(layerOf<SelectLayer>(), "select_item_start_button", at));
@@ -448,6 +458,9 @@ TEST_F(Journey, ANewPlayerFromTheSplashThroughTheTutorialAGameAndEveryScreenToTh
     seconds(1);
     shoot("message_box");
     touchAt(at);
+    ASSERT_TRUE(waitUntil("the hearts to be received", [&] {
+        return !search_.button(SceneSearch::find<MessageBoxLayer>(), "receive_all_strawberry_button");
+    }));
     ASSERT_TRUE(tapOn<MessageBoxLayer>("back_button"));
     ASSERT_TRUE(waitForScreenGone<MessageBoxLayer>("the message box"));
     ASSERT_TRUE(tapOn<IntroLayer>("inviting_friends_button"));
@@ -461,8 +474,11 @@ TEST_F(Journey, ANewPlayerFromTheSplashThroughTheTutorialAGameAndEveryScreenToTh
     // The settings, and the logout back at the login.
     ASSERT_TRUE(tapOn<IntroLayer>("setting_button"));
     ASSERT_TRUE(waitForScreen<SetupLayer>("the settings"));
-    const float width = Director::getInstance().getWinSizeInPixels().width;
-    ASSERT_TRUE(waitForButton(layerOf<SetupLayer>(), width > 950 || width <= 620 ? "logout_small" : "logout", at));
+    std::string logout;
+    ASSERT_TRUE(waitUntil("the logout button", [&] {
+        return !(logout = shownButton(layerOf<SetupLayer>(), {"logout", "logout_small"})).empty();
+    }));
+    ASSERT_TRUE(waitForButton(layerOf<SetupLayer>(), logout, at));
     shoot("settings");
     touchAt(at);
     ASSERT_TRUE(waitUntil("the login menu after the logout", [&] {
@@ -471,12 +487,13 @@ TEST_F(Journey, ANewPlayerFromTheSplashThroughTheTutorialAGameAndEveryScreenToTh
     shoot("logged_out");
 
     // What the results showed is what the service keeps.
-    const ServiceRecord after = serviceRecord();
-    EXPECT_EQ(after.seasonScore, shown->score);
-    EXPECT_EQ(after.honey, before.honey + shown->honey);
-    EXPECT_EQ(after.exp, before.exp + shown->exp);
-    EXPECT_EQ(after.exp, expAtHome);
-    EXPECT_EQ(after.diamonds, before.diamonds + pack->amount);
+    const auto after = serviceRecord();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->seasonScore, shown->score);
+    EXPECT_EQ(after->honey, before->honey + shown->honey);
+    EXPECT_EQ(after->exp, before->exp + shown->exp);
+    EXPECT_EQ(after->exp, expAtHome);
+    EXPECT_EQ(after->diamonds, before->diamonds + pack->amount);
 }
 
 }  // namespace
