@@ -58,7 +58,7 @@ RefPtr<BoardLayer> playingBoard(Owner& owner, Size window) {
 
 void reportFrame(benchmark::State& state, const DrawList& frame) {
     state.counters["commands"] = static_cast<double>(frame.commands().size());
-    state.counters["drawCalls"] = static_cast<double>(frame.batches().size());
+    state.counters["drawCalls"] = static_cast<double>(frame.drawCallCount());
     state.counters["vertices"] = static_cast<double>(frame.vertexCount());
 }
 

@@ -34,7 +34,7 @@ void timeFrames(benchmark::State& state, AutoplayGame& game, const std::function
         times.add(seconds);
         const DrawList& drawn = Director::getInstance().getDrawList();
         commands += static_cast<double>(drawn.commands().size());
-        drawCalls += static_cast<double>(drawn.batches().size());
+        drawCalls += static_cast<double>(drawn.drawCallCount());
         vertices += static_cast<double>(drawn.vertexCount());
     }
     auto frames = static_cast<double>(state.iterations());

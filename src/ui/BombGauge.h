@@ -1,10 +1,13 @@
 #pragma once
 
+#include "engine/render/SpriteFrame.h"
 #include "engine/scene/Layer.h"
 
 // The ring of the board's bomb gauge: two radial strokes for each unit of shownValue (0 to
 // 360), half a degree apart, from the top of the circle around (100, 100) growing clockwise
-// between radii 28 and 38; closed at 360.
+// between radii 28 and 38; closed at 360. A stroke is a quad one window point wide that samples
+// the middle of the bar gauges' plain white picture (Gauge::kBarPicture), so the ring draws
+// together with the sheet that holds it; without that picture the strokes are plain fills.
 class BombGauge : public Layer {
 public:
     static constexpr int kMaxStrokes = 721;
@@ -19,4 +22,7 @@ public:
     static int strokeCount(float value);
 
     void draw(DrawList& list, const AffineTransform& transform) override;
+
+private:
+    RefPtr<SpriteFrame> white_;  // null: plain fills
 };

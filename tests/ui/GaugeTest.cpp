@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "engine/render/SpriteFrame.h"
@@ -34,6 +35,15 @@ protected:
         const auto& commands = harness_.drawList().commands();
         EXPECT_EQ(commands.size(), 1u);
         return commands.front();
+    }
+    // A bomb ring showing the value, at (100, 200), drawn once.
+    RefPtr<BombGauge> drawnRing(float value) {
+        auto ring = BombGauge::create();
+        ring->shownValue = value;
+        ring->setPosition({100, 200});
+        scene_->addChild(ring);
+        harness_.step();
+        return ring;
     }
     static float minX(const DrawCommand& c) {
         return std::min_element(c.vertices.begin(), c.vertices.end(),
@@ -99,23 +109,33 @@ TEST_F(GaugeDrawing, RoundGaugeDrawsItsCapBeyondTheFilledEndAlsoAtRateZero) {
 }
 
 TEST_F(GaugeDrawing, BombRingDrawsTwoStrokesPerUnitFromTheTopClockwiseAndAtMost721) {
-    auto ring = BombGauge::create();
-    ring->shownValue = 90;
-    ring->setPosition({100, 200});
-    scene_->addChild(ring);
-    harness_.step();
+    auto ring = drawnRing(90);
     const auto& commands = harness_.drawList().commands();
     ASSERT_EQ(commands.size(), 180u);
+    // A stroke is a quad one point wide around its segment: (from, to) are the middles of its ends.
+    auto ends = [](const DrawCommand& c) {
+        return std::pair{(c.vertices[0].position + c.vertices[1].position) * 0.5f,
+                         (c.vertices[2].position + c.vertices[5].position) * 0.5f};
+    };
     const DrawCommand& first = commands.front();
-    EXPECT_EQ(first.kind, DrawKind::Lines);
-    EXPECT_EQ(first.vertices[0].color, (Color4B{180, 246, 4, 255}));
-    EXPECT_FLOAT_EQ(first.lineWidth, 1);
-    EXPECT_NEAR(first.vertices[0].position.x, 200, 1e-4);  // the top of the circle around (100, 100)
-    EXPECT_NEAR(first.vertices[0].position.y, 328, 1e-4);
-    EXPECT_NEAR(first.vertices[1].position.y, 338, 1e-4);
-    const DrawCommand& last = commands.back();  // just short of the right-hand side
-    EXPECT_NEAR(last.vertices[1].position.x, 238, 0.01);
-    EXPECT_NEAR(last.vertices[1].position.y, 300, 0.5);
+    ASSERT_EQ(first.kind, DrawKind::Triangles);
+    ASSERT_EQ(first.vertices.size(), 6u);
+    // The white picture's middle, in the same sheet as the bars, so the ring batches with them.
+    EXPECT_EQ(first.texture, sheet_);
+    EXPECT_EQ(first.blend, sheet_->defaultBlendFunc());
+    for (const Vertex& v : first.vertices) {
+        EXPECT_EQ(v.color, (Color4B{180, 246, 4, 255}));
+        EXPECT_FLOAT_EQ(v.texCoord.x, 32.0f / 64);
+        EXPECT_FLOAT_EQ(v.texCoord.y, 16.0f / 32);
+    }
+    EXPECT_NEAR(first.vertices[0].position.distance(first.vertices[1].position), 1, 1e-4);
+    auto [from, to] = ends(first);  // the top of the circle around (100, 100)
+    EXPECT_NEAR(from.x, 200, 1e-4);
+    EXPECT_NEAR(from.y, 328, 1e-4);
+    EXPECT_NEAR(to.y, 338, 1e-4);
+    auto [lastFrom, lastTo] = ends(commands.back());  // just short of the right-hand side
+    EXPECT_NEAR(lastTo.x, 238, 0.01);
+    EXPECT_NEAR(lastTo.y, 300, 0.5);
 
     struct Case {
         float value;
@@ -126,6 +146,15 @@ TEST_F(GaugeDrawing, BombRingDrawsTwoStrokesPerUnitFromTheTopClockwiseAndAtMost7
         harness_.step();
         EXPECT_EQ(static_cast<int>(harness_.drawList().commands().size()), c.strokes) << c.value;
     }
+}
+
+TEST_F(GaugeDrawing, BombRingWithoutTheWhitePictureDrawsPlainFills) {
+    SpriteFrameCache::getInstance().removeSpriteFrameByName(Gauge::kBarPicture);
+    drawnRing(1);
+    const auto& commands = harness_.drawList().commands();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0].texture, nullptr);
+    EXPECT_EQ(commands[0].vertices[0].color, (Color4B{180, 246, 4, 255}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "engine/render/DrawList.h"
 
+#include <algorithm>
+
 DrawList::DrawList() : pool_(std::make_shared<std::vector<Vertex>>()) {}
 
 VertexRange DrawList::append(const Vertex* vertices, std::size_t count) {
@@ -85,4 +87,11 @@ std::vector<DrawBatch> DrawList::batches() const {
         out.push_back({&c, c.vertices, 1});
     }
     return out;
+}
+
+std::size_t DrawList::drawCallCount() const {
+    // Scissor changes carry no vertices; every batch that has some is drawn.
+    auto drawn = batches();
+    return static_cast<std::size_t>(
+        std::count_if(drawn.begin(), drawn.end(), [](const DrawBatch& b) { return !b.vertices.empty(); }));
 }

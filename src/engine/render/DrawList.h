@@ -88,6 +88,9 @@ public:
     // The draw calls of the list: consecutive triangles of the same texture and blend function
     // (and consecutive lines of the same width and blend) merge; scissor changes stand alone.
     std::vector<DrawBatch> batches() const;
+    // The batches that draw something: a backend's draw calls (a scissor change is a state
+    // change, not a draw call).
+    std::size_t drawCallCount() const;
     std::size_t vertexCount() const { return pool_->size(); }
 
 private:

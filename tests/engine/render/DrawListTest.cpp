@@ -20,13 +20,14 @@ TEST(DrawListTest, ConsecutiveAlikeCommandsMergeIntoOneDraw) {
     struct Case {
         const char* what;
         void (*record)(DrawList&, RefPtr<Texture2D>, RefPtr<Texture2D>);
-        std::vector<std::size_t> commandsPerDraw;
+        std::vector<std::size_t> commandsPerBatch;
+        std::size_t drawCalls;  // scissor changes are batches but draw nothing
     } cases[] = {
-        {"one texture", [](DrawList& l, auto a, auto) { for (int i = 0; i < 60; ++i) quad(l, a, BlendFunc::alphaPremultiplied(), float(i)); }, {60}},
-        {"textures alternate", [](DrawList& l, auto a, auto b) { quad(l, a); quad(l, b); quad(l, a); }, {1, 1, 1}},
-        {"blend changes", [](DrawList& l, auto a, auto) { quad(l, a); quad(l, a, BlendFunc::additive()); quad(l, a, BlendFunc::additive()); }, {1, 2}},
-        {"a scissor stands alone", [](DrawList& l, auto a, auto) { quad(l, a); l.pushScissor({0, 0, 5, 5}); quad(l, a); l.popScissor(); quad(l, a); }, {1, 1, 1, 1, 1}},
-        {"lines of one width", [](DrawList& l, auto, auto) { l.addLine({0, 0}, {1, 1}, {}); l.addLine({1, 1}, {2, 2}, {}); l.addLine({0, 0}, {1, 1}, {}, 3); }, {2, 1}},
+        {"one texture", [](DrawList& l, auto a, auto) { for (int i = 0; i < 60; ++i) quad(l, a, BlendFunc::alphaPremultiplied(), float(i)); }, {60}, 1},
+        {"textures alternate", [](DrawList& l, auto a, auto b) { quad(l, a); quad(l, b); quad(l, a); }, {1, 1, 1}, 3},
+        {"blend changes", [](DrawList& l, auto a, auto) { quad(l, a); quad(l, a, BlendFunc::additive()); quad(l, a, BlendFunc::additive()); }, {1, 2}, 2},
+        {"a scissor stands alone", [](DrawList& l, auto a, auto) { quad(l, a); l.pushScissor({0, 0, 5, 5}); quad(l, a); l.popScissor(); quad(l, a); }, {1, 1, 1, 1, 1}, 3},
+        {"lines of one width", [](DrawList& l, auto, auto) { l.addLine({0, 0}, {1, 1}, {}); l.addLine({1, 1}, {2, 2}, {}); l.addLine({0, 0}, {1, 1}, {}, 3); }, {2, 1}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -38,7 +39,8 @@ TEST(DrawListTest, ConsecutiveAlikeCommandsMergeIntoOneDraw) {
             perDraw.push_back(batch.commandCount);
             vertices += batch.vertices.size();
         }
-        EXPECT_EQ(perDraw, c.commandsPerDraw);
+        EXPECT_EQ(perDraw, c.commandsPerBatch);
+        EXPECT_EQ(list.drawCallCount(), c.drawCalls);
         EXPECT_EQ(vertices, list.vertexCount());
     }
 }
