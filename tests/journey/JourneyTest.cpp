@@ -214,6 +214,21 @@ protected:
         return rests;
     }
 
+    // Once screen T is up and the button on it rests (and `settle` seconds more): its picture,
+    // then a touch on the button.
+    template <class T>
+    AssertionResult shootAndPress(const std::string& what, const std::string& shot, const std::string& button,
+                                  double settle = 0) {
+        Vec2 at;
+        AssertionResult ready = waitForScreen<T>(what);
+        if (ready) ready = waitForButton(layerOf<T>(), button, at);
+        if (!ready) return ready;
+        seconds(settle);
+        shoot(shot);
+        touchAt(at);
+        return ready;
+    }
+
     // The first of the pictures a button below `within` shows now; empty when none does.
     std::string shownButton(const std::function<Node*()>& within, std::initializer_list<const char*> pictures) {
         for (const char* picture : pictures)
@@ -317,10 +332,7 @@ TEST_F(Journey, ANewPlayerFromTheSplashThroughTheTutorialAGameAndEveryScreenToTh
     shoot("splash");
     ASSERT_TRUE(waitForScreen<MainScene>("the login screen", 60));
     ASSERT_TRUE(tapOn<MainScene>("game_policy_button"));
-    ASSERT_TRUE(waitForScreen<AgreeReadLayer>("the terms"));
-    seconds(1);
-    shoot("terms");
-    ASSERT_TRUE(tapOn<AgreeReadLayer>("policy_terms_x_button"));
+    ASSERT_TRUE(shootAndPress<AgreeReadLayer>("the terms", "terms", "policy_terms_x_button", 1));
     ASSERT_TRUE(tapOn<MainScene>("policy_terms_uncheck_status_button"));
     ASSERT_FALSE(search_.pictures(SceneSearch::runningScene(), "policy_terms_checked_status_button").empty())
         << "the terms box shows its tick";
@@ -338,12 +350,8 @@ TEST_F(Journey, ANewPlayerFromTheSplashThroughTheTutorialAGameAndEveryScreenToTh
         if (SceneSearch::find<PlayLayer>() || SceneSearch::find<IntroLayer>()) return true;
         auto* notices = SceneSearch::find<EventNoticeLayer>();
         if (notices && search_.button(notices, "x_button")) {
-            if (!noticeShot) {
-                EXPECT_TRUE(waitForButton(layerOf<EventNoticeLayer>(), "x_button", at));
-                shoot("event_notice");
-                noticeShot = true;
-            }
-            EXPECT_TRUE(tapOn<EventNoticeLayer>("x_button"));
+            if (noticeShot) EXPECT_TRUE(tapOn<EventNoticeLayer>("x_button"));
+            else EXPECT_TRUE(noticeShot = shootAndPress<EventNoticeLayer>("an event notice", "event_notice", "x_button"));
         } else if (SceneSearch::find<LastWeekRankingLayer>()) {
             EXPECT_TRUE(tapOn<LastWeekRankingLayer>("confirm_wide_button"));
         }
@@ -365,14 +373,8 @@ TEST_F(Journey, ANewPlayerFromTheSplashThroughTheTutorialAGameAndEveryScreenToTh
     const auto before = serviceRecord();
     ASSERT_TRUE(before) << "the login made one player's account on the service";
     touchAt(at);
-    ASSERT_TRUE(waitForScreen<SelectLayer>("the item selection"));
-    ASSERT_TRUE(waitForButton(layerOf<SelectLayer>(), "select_item_start_button", at));
-    shoot("item_selection");
-    touchAt(at);
-    ASSERT_TRUE(waitForScreen<MissionLayer>("the slot machine"));
-    ASSERT_TRUE(waitForButton(layerOf<MissionLayer>(), "mission_start_button", at));
-    shoot("slot_machine");
-    touchAt(at);
+    ASSERT_TRUE(shootAndPress<SelectLayer>("the item selection", "item_selection", "select_item_start_button"));
+    ASSERT_TRUE(shootAndPress<MissionLayer>("the slot machine", "slot_machine", "mission_start_button"));
 
     // The game, played by the bot; the results' boards are confirmed one by one.
     ASSERT_TRUE(waitForScreen<PlayLayer>("the game"));
@@ -416,18 +418,9 @@ TEST_F(Journey, ANewPlayerFromTheSplashThroughTheTutorialAGameAndEveryScreenToTh
 
     // My room and the two wardrobe shops.
     ASSERT_TRUE(tapOn<IntroLayer>("myroom_button"));
-    ASSERT_TRUE(waitForScreen<MyRoomLayer>("my room"));
-    seconds(2);
-    shoot("my_room");
-    ASSERT_TRUE(tapOn<MyRoomLayer>("myroom_shop"));
-    ASSERT_TRUE(waitForScreen<MyRoomShopLayer>("the accessory shop"));
-    ASSERT_TRUE(waitForButton(layerOf<MyRoomShopLayer>(), "weapon_shop_button", at));
-    shoot("accessory_shop");
-    touchAt(at);
-    ASSERT_TRUE(waitForScreen<WeaponShopLayer>("the weapon shop"));
-    ASSERT_TRUE(waitForButton(layerOf<WeaponShopLayer>(), "back_button", at));
-    shoot("weapon_shop");
-    touchAt(at);
+    ASSERT_TRUE(shootAndPress<MyRoomLayer>("my room", "my_room", "myroom_shop"));
+    ASSERT_TRUE(shootAndPress<MyRoomShopLayer>("the accessory shop", "accessory_shop", "weapon_shop_button"));
+    ASSERT_TRUE(shootAndPress<WeaponShopLayer>("the weapon shop", "weapon_shop", "back_button"));
     ASSERT_TRUE(waitForScreenGone<WeaponShopLayer>("the weapon shop"));
     ASSERT_TRUE(tapOn<MyRoomLayer>("back_button"));
     ASSERT_TRUE(waitUntil("home after my room", [] { return !SceneSearch::find<MyRoomLayer>() && SceneSearch::find<IntroLayer>(); }));
@@ -441,34 +434,23 @@ TEST_F(Journey, ANewPlayerFromTheSplashThroughTheTutorialAGameAndEveryScreenToTh
         const bool firstIsLeft = SceneSearch::centre(*both[0]).x < SceneSearch::centre(*both[1]).x;
         return static_cast<Node*>(firstIsLeft ? both[0] : both[1]);
     }, "buy_button"));
-    ASSERT_TRUE(waitForScreen<MoneyShopLayer>("the money shop"));
     const auto pack = MoneyShopPage::ofType(MoneyShopPage::kDiamond).pack(0);
     ASSERT_TRUE(pack) << "the content has a diamond pack";
-    ASSERT_TRUE(waitForButton(layerOf<MoneyShopLayer>(), pack->stem + "_button", at));
-    shoot("money_shop");
-    touchAt(at);
+    ASSERT_TRUE(shootAndPress<MoneyShopLayer>("the money shop", "money_shop", pack->stem + "_button"));
     ASSERT_TRUE(waitUntil("the diamonds to arrive", [&] { return JxCommonUtil::getDiamondMoney() == diamondsBefore + pack->amount; }));
     // Home closes the shop once a pack is bought.
     ASSERT_TRUE(waitForScreenGone<MoneyShopLayer>("the money shop"));
 
     // The message box (the friends' hearts received) and the invitations.
     ASSERT_TRUE(tapOn<IntroLayer>("message_button"));
-    ASSERT_TRUE(waitForScreen<MessageBoxLayer>("the message box"));
-    ASSERT_TRUE(waitForButton(layerOf<MessageBoxLayer>(), "receive_all_strawberry_button", at));
-    seconds(1);
-    shoot("message_box");
-    touchAt(at);
+    ASSERT_TRUE(shootAndPress<MessageBoxLayer>("the message box", "message_box", "receive_all_strawberry_button", 1));
     ASSERT_TRUE(waitUntil("the hearts to be received", [&] {
         return !search_.button(SceneSearch::find<MessageBoxLayer>(), "receive_all_strawberry_button");
     }));
     ASSERT_TRUE(tapOn<MessageBoxLayer>("back_button"));
     ASSERT_TRUE(waitForScreenGone<MessageBoxLayer>("the message box"));
     ASSERT_TRUE(tapOn<IntroLayer>("inviting_friends_button"));
-    ASSERT_TRUE(waitForScreen<InvitationLayer>("the invitations"));
-    ASSERT_TRUE(waitForButton(layerOf<InvitationLayer>(), "back_button", at));
-    seconds(1);
-    shoot("invitations");
-    touchAt(at);
+    ASSERT_TRUE(shootAndPress<InvitationLayer>("the invitations", "invitations", "back_button", 1));
     ASSERT_TRUE(waitForScreenGone<InvitationLayer>("the invitations"));
 
     // The settings, and the logout back at the login.
@@ -478,9 +460,7 @@ TEST_F(Journey, ANewPlayerFromTheSplashThroughTheTutorialAGameAndEveryScreenToTh
     ASSERT_TRUE(waitUntil("the logout button", [&] {
         return !(logout = shownButton(layerOf<SetupLayer>(), {"logout", "logout_small"})).empty();
     }));
-    ASSERT_TRUE(waitForButton(layerOf<SetupLayer>(), logout, at));
-    shoot("settings");
-    touchAt(at);
+    ASSERT_TRUE(shootAndPress<SetupLayer>("the settings", "settings", logout));
     ASSERT_TRUE(waitUntil("the login menu after the logout", [&] {
         return !SceneSearch::find<IntroLayer>() && search_.button(SceneSearch::find<MainScene>(), login);
     }));
