@@ -27,9 +27,22 @@ float S() { return Common::sharedUtil().screenScale(); }
 int randomBelow(int modulo) { return static_cast<int>(lrand48() % modulo); }
 
 constexpr int kDimZ = 1;
+constexpr int kBoardZ = 1;
+// While paused the veil lies over the board, so the game is darkened under the pause board.
+constexpr int kPausedDimZ = 4;
 constexpr int kPauseBoardZ = 5;
+// The veil darkens what lies below it, as the screens' lock veils do, instead of hiding it.
+constexpr BlendFunc kVeilBlend{BlendFunc::DstColor, BlendFunc::OneMinusSrcAlpha};
 constexpr int kReadyZ = 6;
 constexpr int kEffectZ = 2000;
+
+// The veil's own place is under the board (both at z 1, the board arriving later); a pause lifts
+// it over the board, and putting it back re-adds the board after it.
+void liftVeil(Node& layer, Node* veil, Node* board, bool overBoard) {
+    if (!veil) return;
+    layer.reorderChild(veil, overBoard ? kPausedDimZ : kDimZ);
+    if (!overBoard && board) layer.reorderChild(board, kBoardZ);
+}
 
 const char* const kLoadingTips[] = {"blackhole", "bonustime", "thunder", "upgrade", "ice"};
 const Color3B kStarColors[] = {{255, 80, 80}, {255, 170, 40}, {255, 240, 60}, {90, 240, 90},
@@ -136,6 +149,7 @@ void PlayLayer::makeScreen() {
     makeTimer();
     dimSprite_ = stretchedToScreen("screenLockDarkBrown.png", kDimZ);
     dimSprite_->setOpacity(0);
+    dimSprite_->setBlendFunc(kVeilBlend);
     makePauseBoard();
 
     // The board waits above the top edge until it descends.
@@ -154,7 +168,7 @@ void PlayLayer::makeScreen() {
         lesson_ = TutorialLesson::create(this, board_.get(), [this] { onPlay(); }, [this] { menuAction(); });
         addChild(lesson_, 0, TutorialLesson::kNodeTag);
     }
-    addChild(board_, 1);
+    addChild(board_, kBoardZ);
     screenReady_ = true;
 }
 
@@ -557,6 +571,7 @@ void PlayLayer::pauseAction(Ref*) {
     if (app().playState != GameApplication::Playing || app().isPaused) return;
     pauseMusic();
     setDimmed(true);
+    liftVeil(*this, dimSprite_.get(), board_.get(), true);
     pauseBoard_->setVisible(true);
     app().isPaused = true;
     setPauseMenusEnabled(true);
@@ -567,6 +582,7 @@ void PlayLayer::pauseAction(Ref*) {
 void PlayLayer::resumeAction(Ref*) {
     if (!app().isPaused) return;
     setDimmed(false);
+    liftVeil(*this, dimSprite_.get(), board_.get(), false);
     resumeMusic();
     pauseBoard_->setVisible(false);
     app().isPaused = false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,24 @@ TEST_F(PlayFixture, PauseFreezesTheClockTheBoardAndItsPiecesUntilResumed) {
     EXPECT_FALSE(play.pauseBoard()->isVisible());
     EXPECT_NEAR(play.elapsedSeconds(), elapsed + 1.5f, 0.05);
     EXPECT_EQ(piece->getPosition(), Vec2(0, 0));
+}
+
+// The veil darkens the game under the pause board only while paused; otherwise (the ready step,
+// time up) it lies under the board.
+TEST_F(PlayFixture, PausedTheVeilLiesOverTheBoardAndUnderThePauseBoard) {
+    PlayLayer& play = startPlaying();
+    auto drawnAt = [&](const Node* node) {
+        const auto& children = play.getChildren();
+        return std::find_if(children.begin(), children.end(), [&](const auto& child) { return child.get() == node; }) -
+               children.begin();
+    };
+    EXPECT_LT(drawnAt(play.dimSprite()), drawnAt(play.board()));
+    play.pauseAction();
+    EXPECT_LT(drawnAt(play.board()), drawnAt(play.dimSprite()));
+    EXPECT_LT(drawnAt(play.dimSprite()), drawnAt(play.pauseBoard()));
+    play.resumeAction();
+    EXPECT_LT(drawnAt(play.dimSprite()), drawnAt(play.board()));
+    EXPECT_LT(drawnAt(play.getChildByTag(PlayLayer::kTimerStringTag)), drawnAt(play.dimSprite()));
 }
 
 TEST_F(PlayFixture, BackKeyAndBackgroundNoticePauseOnlyWhilePlaying) {
