@@ -114,6 +114,8 @@ void ItemUpgradeLayer::makeItemMenu() {
     const float n = static_cast<float>(std::max(0, count - kFirstListed));
     auto scroll = ItemBoard::list(this, Common::ccnp(19, 56), n);
     const auto rows = itemLayout(static_cast<std::size_t>(count));
+    const std::size_t columns = std::max(rows[0].size(), rows[1].size());
+    float tileScale = 1;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         auto menu = MenuForScroll::create();
         int column = 0;
@@ -138,6 +140,8 @@ void ItemUpgradeLayer::makeItemMenu() {
             item.button = MenuItemSprite::create(itemPicture(item, false), itemPicture(item, true));
             item.button->setTarget(this, menu_selector(&ItemUpgradeLayer::itemAction));
             item.button->setTag(index + 1);
+            if (items_.empty()) tileScale = fittingTileScale(*scroll, item.button->getContentSize().width, columns);
+            item.button->setScale(tileScale);
             menu->addChild(item.button);
             items_.push_back(std::move(item));
             ++column;
@@ -146,8 +150,18 @@ void ItemUpgradeLayer::makeItemMenu() {
         menu->setPosition(ItemBoard::rowPlace(n, static_cast<int>(r)));
         scroll->getContainer()->addChild(menu, 0, static_cast<int>(r) + 1);
     }
+    // The rows are centred in the content: the list starts with them centred in its window.
+    scroll->setContentOffset({(scroll->getViewSize().width - scroll->getContainerSize().width) / 2, 0});
     board_->addChild(scroll, 1, kScrollTag);
     setListEnabled(listEnabled_);
+}
+
+float ItemUpgradeLayer::fittingTileScale(const ScrollView& list, float tileWidth, std::size_t columns) {
+    // The rows hold more columns than the item selection's (four with the content's items), wider
+    // than the list's window at full size: the tiles shrink until a row fits with a margin.
+    const float room = list.getViewSize().width - 2 * common().ccss(kListMargin, 0).width;
+    if (tileWidth <= 0 || columns == 0) return 1;
+    return std::min(1.0f, room / (tileWidth * static_cast<float>(columns)));
 }
 
 ScrollView* ItemUpgradeLayer::scrollView() const { return dynamic_cast<ScrollView*>(board_->getChildByTag(kScrollTag)); }

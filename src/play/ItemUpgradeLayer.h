@@ -40,12 +40,16 @@ public:
     static constexpr int kMaxLevel = 2;
     static constexpr int kPriceLabelTag = 13;
     static constexpr int kLevelTag = 6;
+    static constexpr float kListMargin = 8;
 
     static RefPtr<ItemUpgradeLayer> create();
 
     // The listed item indexes of an "itemArray" of `count` entries, row by row: item 5 and
     // those from 7 on; indexes past the end are left out.
     static std::vector<std::vector<int>> itemLayout(std::size_t count);
+    // The scale at which `columns` tiles of `tileWidth` fit side by side in the list's window,
+    // `kListMargin` design points clear of its edges (1 when they fit at full size).
+    static float fittingTileScale(const ScrollView& list, float tileWidth, std::size_t columns);
 
     void setDelegate(ItemUpgradeLayerDelegate* delegate) { delegate_ = delegate; }
     Sprite* board() const { return board_.get(); }

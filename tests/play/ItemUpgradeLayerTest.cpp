@@ -7,6 +7,7 @@
 #include "play/SelectLayer.h"
 #include "profile/JxCommonUtil.h"
 #include "shop/MoneyShopLayer.h"
+#include "social/RankingArt.h"
 #include "ui/DiamondAlert.h"
 
 namespace {
@@ -88,6 +89,30 @@ protected:
     ItemUpgradeLayer* upgrade_ = nullptr;
     std::vector<ItemUpgradeLayer*> done_;
 };
+
+// Four columns of the generated tiles are wider than the list's window at full size: still every
+// listed item lies whole inside the window when the panel opens.
+TEST_F(ItemUpgradeFixture, EveryListedItemLiesWholeInsideTheListsWindow) {
+    RankingArt art;  // the generated pictures, at their sizes
+    GameApplication::getInstance().setConfigDic(content());
+    auto layer = ItemUpgradeLayer::create();
+    root_->addChild(layer);
+    harness_->step(0);
+    ScrollView* list = layer->scrollView();
+    ASSERT_NE(list, nullptr);
+    const Size window = list->getViewSize();
+    for (const auto& row : ItemUpgradeLayer::itemLayout(14))
+        for (int index : row) {
+            SCOPED_TRACE(index);
+            const Rect drawn = RankingArt::drawnBox(layer->itemButton(index), list);
+            EXPECT_GT(drawn.size.width, 100) << "the generated tile, not a placeholder";
+            EXPECT_GE(drawn.minX(), 0);
+            EXPECT_LE(drawn.maxX(), window.width);
+            EXPECT_GE(drawn.minY(), 0);
+            EXPECT_LE(drawn.maxY(), window.height);
+        }
+    layer->removeFromParent();
+}
 
 TEST_F(ItemUpgradeFixture, DiamondsEqualToThePriceBuyTheLevelWhichIsSavedAndRetriedUntilItSucceeds) {
     ASSERT_TRUE(upgrade_->isAvailable(7));
