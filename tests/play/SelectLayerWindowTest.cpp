@@ -125,14 +125,14 @@ TEST_F(SelectLayerWindow, AnItemAtTheFinalLevelOpensTheFinalLevelBoard) {
     });
 }
 
+// As in the game: the selection's start saves the choice and lays the slot machine over it.
 TEST_F(SelectLayerWindow, TheSlotMachineStopsOnItsMission) {
-    auto scene = [] {
-        auto made = Scene::create();
-        made->addChild(MissionLayer::create());
-        return made;
-    };
-    show(scene, 3.5f, "ZUMBLO_MISSION_SCREENSHOT", [](Scene& shown, WindowTestRun&) {
-        auto* mission = dynamic_cast<MissionLayer*>(shown.getChildren().back().get());
+    show([] { return SelectLayer::scene(); }, 2.5f, "ZUMBLO_MISSION_SCREENSHOT", [](Scene& scene, WindowTestRun& window) {
+        auto* select = dynamic_cast<SelectLayer*>(scene.getChildren().back().get());
+        ASSERT_NE(select, nullptr);
+        select->startAction(nullptr);
+        window.frames(static_cast<int>(4.5f * 60));
+        auto* mission = dynamic_cast<MissionLayer*>(select->getChildByTag(SelectLayer::kMissionTag));
         ASSERT_NE(mission, nullptr);
         EXPECT_NE(mission->startMenu(), nullptr);
     });

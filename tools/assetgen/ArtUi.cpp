@@ -282,6 +282,20 @@ void captions(Canvas& c, const PictureSpec& s) {
 }
 
 void buttonStyle(Canvas& c, const PictureSpec& s) {
+    // "face=x,y,w,h": the button fills that part of a larger picture and hangs on the "ropes"
+    // drawn behind it, reaching up to the board above it.
+    double fx, fy, fw, fh;
+    if (std::sscanf(s.param("face").c_str(), "%lf,%lf,%lf,%lf", &fx, &fy, &fw, &fh) == 4) {
+        std::string error;
+        PictureSpec ropes = s;
+        ropes.style = "ropes";
+        drawPicture(c, ropes, error);
+        PictureSpec face = s;
+        face.params.erase("face");
+        face.params["box"] = s.param("face");
+        drawPicture(c, face, error);
+        return;
+    }
     cairo_t* cr = c.cr();
     const double w = c.width(), h = c.height();
     const Rgb base = paramColor(s, "color", rgb(255, 150, 40));
@@ -346,7 +360,25 @@ void titleStyle(Canvas& c, const PictureSpec& s) {
 void wordsStyle(Canvas& c, const PictureSpec& s) {
     const Rgb col = paramColor(s, "color", rgb(90, 50, 20));
     const Rgb outline = paramColor(s, "outline", {1, 1, 1});
-    c.text(s.text, 0, 0, c.width(), c.height(),
+    double x = 0;
+    // "bubble=left": the words in a speech bubble whose tail points left, at what they speak of.
+    if (s.param("bubble") == "left") {
+        cairo_t* cr = c.cr();
+        const double w = c.width(), h = c.height(), tail = h * 0.3;
+        pathRoundRect(cr, tail + 2, 2, w - tail - 4, h - 4, (h - 4) / 2);
+        cairo_move_to(cr, tail + 10, h * 0.3);
+        cairo_line_to(cr, 1, h * 0.62);
+        cairo_line_to(cr, tail + 12, h * 0.66);
+        cairo_close_path(cr);
+        c.setColor({1, 1, 1}, 0.96);
+        cairo_fill_preserve(cr);
+        c.strokePath(outline, 2.5);
+        pathRoundRect(cr, tail + 2, 2, w - tail - 4, h - 4, (h - 4) / 2);
+        c.setColor({1, 1, 1});
+        cairo_fill(cr);
+        x = tail;
+    }
+    c.text(s.text, x, 0, c.width() - x, c.height(),
            labelStyle(s.number("size", c.height() * 0.6), col, outline, s.number("stroke", c.height() * 0.05)));
 }
 
