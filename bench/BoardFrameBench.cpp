@@ -27,13 +27,19 @@ struct Owner : BoardLayerDelegate {
     void gameOverAction() override {}
 };
 
-// Loads the generated content and play sheets when the build has them, so frames draw real
-// pictures (the king's among them).
-void loadSheets() {
-    BuildTree::useGeneratedContent();
-    for (const char* sheet : {"common.plist", "play.plist", "playAnimation.plist"})
-        SpriteFrameCache::getInstance().addSpriteFramesWithFile(sheet);
-}
+// The generated content and play sheets, when the build has them, so frames draw real pictures
+// (the king's among them); dropped after the row, because a frame that several sheets hold is
+// served from the sheet loaded last, and the game rows must load theirs in the game's order.
+struct GeneratedSheets {
+    GeneratedSheets() {
+        BuildTree::useGeneratedContent();
+        for (const char* sheet : {"common.plist", "play.plist", "playAnimation.plist"})
+            SpriteFrameCache::getInstance().addSpriteFramesWithFile(sheet);
+    }
+    ~GeneratedSheets() { SpriteFrameCache::getInstance().removeAllSpriteFrames(); }
+    GeneratedSheets(const GeneratedSheets&) = delete;
+    GeneratedSheets& operator=(const GeneratedSheets&) = delete;
+};
 
 RefPtr<BoardLayer> dealtBoard(Owner& owner, float scale, unsigned seed) {
     Common::srand(seed);
@@ -63,7 +69,7 @@ void reportFrame(benchmark::State& state, const DrawList& frame) {
 }
 
 void BM_DealBoard(benchmark::State& state) {
-    loadSheets();
+    GeneratedSheets sheets;
     Size window{640, 960};
     float scale = Common::resetShared(window).screenScale();
     GameApplication::reset();
@@ -77,7 +83,7 @@ void BM_BoardFrame(benchmark::State& state) {
     Size window{640, 960};
     Director::getInstance().reset();
     NullBackend backend(window);
-    loadSheets();
+    GeneratedSheets sheets;
     Owner owner;
     auto board = playingBoard(owner, window);
     backend.step(0);
@@ -92,7 +98,7 @@ void BM_BoardFrameSdl(benchmark::State& state) {
     Director::getInstance().reset();
     std::unique_ptr<SdlBackend> backend = BenchWindow::open(state);
     if (!backend) return;
-    loadSheets();
+    GeneratedSheets sheets;
     Owner owner;
     auto board = playingBoard(owner, {640, 960});
     backend->frame(0);
