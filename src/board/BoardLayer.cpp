@@ -1402,15 +1402,12 @@ void BoardLayer::parkMarker(Sprite* marker) {
     if (!marker) return;
     marker->setPosition(Common::ccnp(-100, -100));
     marker->setUserData(nullptr);
-    // Hidden as well as parked: drawn off the window it would still split the board's draw call.
-    marker->setVisible(false);
 }
 
 void BoardLayer::pointMarker(Sprite* marker, const ZeluLayer* piece, Point offset) {
     if (!marker || !piece) return;
     marker->setPosition(piece->getPosition() + offset);
     marker->setUserData(const_cast<ZeluLayer*>(piece));
-    marker->setVisible(true);
 }
 
 void BoardLayer::showHint() {

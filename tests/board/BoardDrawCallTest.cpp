@@ -85,7 +85,7 @@ TEST_F(BoardDrawCall, ADealtBoardInPlayIsOneDrawCallWithItsKingsGaugeAndItsHint)
         ASSERT_NE(gauge, commands.end()) << describe(frame);
         EXPECT_NE(gauge->texture->name().find("play.pvr.ccz"), std::string::npos) << gauge->texture->name();
     }
-    EXPECT_TRUE(board->hintMarker->getUserData() || board->hintMarkerA->getUserData());
+    EXPECT_TRUE(board->hintMarker->getUserData() || board->hintMarkerA->getUserData());  // the hint shows
 }
 
 }  // namespace
