@@ -1402,12 +1402,15 @@ void BoardLayer::parkMarker(Sprite* marker) {
     if (!marker) return;
     marker->setPosition(Common::ccnp(-100, -100));
     marker->setUserData(nullptr);
+    // Hidden too: drawn off the window it would still cost a draw call after an item's animation.
+    marker->setVisible(false);
 }
 
 void BoardLayer::pointMarker(Sprite* marker, const ZeluLayer* piece, Point offset) {
     if (!marker || !piece) return;
     marker->setPosition(piece->getPosition() + offset);
     marker->setUserData(const_cast<ZeluLayer*>(piece));
+    marker->setVisible(true);
 }
 
 void BoardLayer::showHint() {

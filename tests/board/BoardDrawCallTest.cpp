@@ -85,7 +85,10 @@ TEST_F(BoardDrawCall, ADealtBoardInPlayIsOneDrawCallWithItsKingsGaugeAndItsHint)
         ASSERT_NE(gauge, commands.end()) << describe(frame);
         EXPECT_NE(gauge->texture->name().find("play.pvr.ccz"), std::string::npos) << gauge->texture->name();
     }
-    EXPECT_TRUE(board->hintMarker->getUserData() || board->hintMarkerA->getUserData());  // the hint shows
+    // The hint shows: the markers pointing at pieces are drawn, the parked ones are not.
+    EXPECT_TRUE(board->hintMarker->getUserData() || board->hintMarkerA->getUserData());
+    for (Sprite* marker : {board->hintMarker.get(), board->hintMarkerA.get(), board->hintMarkerB.get()})
+        EXPECT_EQ(marker->isVisible(), marker->getUserData() != nullptr);
 }
 
 }  // namespace
