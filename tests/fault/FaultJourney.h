@@ -51,6 +51,7 @@
 #include "service/LocalGameService.h"
 #include "service/SqliteStore.h"
 #include "social/IntroLayer.h"
+#include "support/GameMemory.h"
 #include "support/TempDirectory.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
@@ -157,17 +158,8 @@ protected:
 
     // The program ends: its scenes, its host and everything the game kept in memory.
     void quitGame() {
-        Director::getInstance().reset();
-        KakaoNativeExtension::getInstance().setTransport(nullptr);
         transport_->shutdown();
-        HttpClient::getInstance().cancelAll();
-        KakaoNativeExtension::getInstance().reset();
-        KakaoResponseHandler::getInstance().reset();
-        GameFriends::getInstance().clear();
-        GameUserInfo::getInstance().reset();
-        HostAnswerRouter::setMainThreadPoster({});
-        ContentTables::setConfig(nullptr);
-        GameApplication::reset();
+        GameMemory::forget();
         UserDefault::getInstance().reset();
     }
     // The program starts again on the same writable directory (the service keeps running).
