@@ -106,6 +106,11 @@ struct LocalGameService::Call {
     std::optional<int> tag;
 };
 
+// Harmless: sent again, the request may simply run again (it only reads, or it ends the session
+// it came with, so a copy finds none). Answered: sent again with its idempotency key, it gets its
+// first answer instead of being applied twice.
+enum class Repeat { Harmless, Answered };
+
 // Anyone: no account needed. Account: a valid token is needed. OwnDeletion: without a token
 // there is nothing to delete and the answer is success; a wrong token is refused.
 enum class Access { Anyone, Account, OwnDeletion };
@@ -114,48 +119,49 @@ struct LocalGameService::Action {
     const char* name;
     const char* answerName;
     Access access;
+    Repeat repeat;
     Outcome (LocalGameService::*run)(Call&);
 };
 
 const LocalGameService::Action* LocalGameService::findAction(const std::string& name) {
     using S = LocalGameService;
     static const Action actions[] = {
-        {"Init", "Init", Access::Anyone, &S::init},
-        {"Authorized", "Authorized", Access::Anyone, &S::authorized},
-        {"Login", "Login", Access::Anyone, &S::login},
-        {"LoginWebview", "Login", Access::Anyone, &S::login},
-        {"Logout", "Logout", Access::Account, &S::logout},
-        {"LocalUser", "LocalUser", Access::Account, &S::localUser},
-        {"Unregister", "Unregister", Access::OwnDeletion, &S::unregister},
-        {"DeleteUser", "DeleteUser", Access::OwnDeletion, &S::deleteUser},
-        {"Friends", "Friends", Access::Account, &S::friends},
-        {"SendMessage", "SendMessage", Access::Account, &S::acknowledge},
-        {"SendImageMessage", "SendImageMessage", Access::Account, &S::acknowledge},
-        {"SendInviteImageMessage", "SendInviteImageMessage", Access::Account, &S::acknowledge},
-        {"PostToKakaoStory", "PostToKakaoStory", Access::Account, &S::acknowledge},
-        {"LoadGameInfo", "LoadGameInfo", Access::Account, &S::loadGameInfo},
-        {"UseHeart", "UseHeart", Access::Account, &S::useHeart},
-        {"UpdateResult", "UpdateResult", Access::Account, &S::updateResult},
-        {"UpdateMultipleResults", "UpdateMultipleResults", Access::Account, &S::updateMultipleResults},
-        {"LoadLeaderboard", "LoadLeaderboard", Access::Account, &S::loadLeaderboard},
-        {"LoadGameFriends", "LoadGameFriends", Access::Account, &S::loadGameFriends},
-        {"LoadGameMessages", "LoadGameMessages", Access::Account, &S::loadGameMessages},
-        {"AcceptAllGameMessages", "AcceptAllGameMessages", Access::Account, &S::acceptAllGameMessages},
-        {"BlockMessage", "BlockMessage", Access::Account, &S::blockMessage},
-        {"LoadGameUserInfo", "LoadGameUserInfo", Access::Account, &S::loadGameUserInfo},
-        {"LoadHeartInfo", "LoadHeartInfo", Access::Account, &S::loadHeartInfo},
-        {"UpdateUser", "UpdateUser", Access::Account, &S::updateUser},
-        {"UpdatePrivateData", "UpdatePrivateData", Access::Account, &S::updatePrivateData},
-        {"UpdatePublicData", "UpdatePublicData", Access::Account, &S::updatePublicData},
-        {"UpdateHeart", "UpdateHeart", Access::Account, &S::updateHeart},
-        {"SendGameMessage", "SendGameMessage", Access::Account, &S::sendGameMessage},
-        {"SendInviteGameMessage", "SendInviteGameMessage", Access::Account, &S::sendInviteGameMessage},
-        {"AcceptGameMessage", "AcceptGameMessage", Access::Account, &S::acceptGameMessage},
-        {"InAppPurchaseCheckInventory", "InAppPurchaseCheckInventory", Access::Account, &S::checkInventory},
-        {"InAppPurchaseGetInventory", "InAppPurchaseGetInventory", Access::Account, &S::getInventory},
-        {"InAppPurchaseRequest", "InAppPurchaseRequest", Access::Account, &S::purchaseRequest},
-        {"InAppPurchaseFinish", "InAppPurchaseFinish", Access::Account, &S::purchaseFinish},
-        {"WebView", "WebView", Access::Account, &S::webView},
+        {"Init", "Init", Access::Anyone, Repeat::Harmless, &S::init},
+        {"Authorized", "Authorized", Access::Anyone, Repeat::Harmless, &S::authorized},
+        {"Login", "Login", Access::Anyone, Repeat::Harmless, &S::login},
+        {"LoginWebview", "Login", Access::Anyone, Repeat::Harmless, &S::login},
+        {"Logout", "Logout", Access::Account, Repeat::Harmless, &S::logout},
+        {"LocalUser", "LocalUser", Access::Account, Repeat::Harmless, &S::localUser},
+        {"Unregister", "Unregister", Access::OwnDeletion, Repeat::Harmless, &S::unregister},
+        {"DeleteUser", "DeleteUser", Access::OwnDeletion, Repeat::Answered, &S::deleteUser},
+        {"Friends", "Friends", Access::Account, Repeat::Harmless, &S::friends},
+        {"SendMessage", "SendMessage", Access::Account, Repeat::Harmless, &S::acknowledge},
+        {"SendImageMessage", "SendImageMessage", Access::Account, Repeat::Harmless, &S::acknowledge},
+        {"SendInviteImageMessage", "SendInviteImageMessage", Access::Account, Repeat::Harmless, &S::acknowledge},
+        {"PostToKakaoStory", "PostToKakaoStory", Access::Account, Repeat::Harmless, &S::acknowledge},
+        {"LoadGameInfo", "LoadGameInfo", Access::Account, Repeat::Harmless, &S::loadGameInfo},
+        {"UseHeart", "UseHeart", Access::Account, Repeat::Answered, &S::useHeart},
+        {"UpdateResult", "UpdateResult", Access::Account, Repeat::Answered, &S::updateResult},
+        {"UpdateMultipleResults", "UpdateMultipleResults", Access::Account, Repeat::Answered, &S::updateMultipleResults},
+        {"LoadLeaderboard", "LoadLeaderboard", Access::Account, Repeat::Harmless, &S::loadLeaderboard},
+        {"LoadGameFriends", "LoadGameFriends", Access::Account, Repeat::Harmless, &S::loadGameFriends},
+        {"LoadGameMessages", "LoadGameMessages", Access::Account, Repeat::Harmless, &S::loadGameMessages},
+        {"AcceptAllGameMessages", "AcceptAllGameMessages", Access::Account, Repeat::Answered, &S::acceptAllGameMessages},
+        {"BlockMessage", "BlockMessage", Access::Account, Repeat::Answered, &S::blockMessage},
+        {"LoadGameUserInfo", "LoadGameUserInfo", Access::Account, Repeat::Harmless, &S::loadGameUserInfo},
+        {"LoadHeartInfo", "LoadHeartInfo", Access::Account, Repeat::Harmless, &S::loadHeartInfo},
+        {"UpdateUser", "UpdateUser", Access::Account, Repeat::Answered, &S::updateUser},
+        {"UpdatePrivateData", "UpdatePrivateData", Access::Account, Repeat::Answered, &S::updatePrivateData},
+        {"UpdatePublicData", "UpdatePublicData", Access::Account, Repeat::Answered, &S::updatePublicData},
+        {"UpdateHeart", "UpdateHeart", Access::Account, Repeat::Answered, &S::updateHeart},
+        {"SendGameMessage", "SendGameMessage", Access::Account, Repeat::Answered, &S::sendGameMessage},
+        {"SendInviteGameMessage", "SendInviteGameMessage", Access::Account, Repeat::Answered, &S::sendInviteGameMessage},
+        {"AcceptGameMessage", "AcceptGameMessage", Access::Account, Repeat::Answered, &S::acceptGameMessage},
+        {"InAppPurchaseCheckInventory", "InAppPurchaseCheckInventory", Access::Account, Repeat::Harmless, &S::checkInventory},
+        {"InAppPurchaseGetInventory", "InAppPurchaseGetInventory", Access::Account, Repeat::Harmless, &S::getInventory},
+        {"InAppPurchaseRequest", "InAppPurchaseRequest", Access::Account, Repeat::Answered, &S::purchaseRequest},
+        {"InAppPurchaseFinish", "InAppPurchaseFinish", Access::Account, Repeat::Answered, &S::purchaseFinish},
+        {"WebView", "WebView", Access::Account, Repeat::Harmless, &S::webView},
     };
     for (const Action& action : actions)
         if (name == action.name) return &action;
@@ -183,7 +189,7 @@ LocalGameService::LocalGameService(std::unique_ptr<ServiceStore> store, ServiceS
       hearts_(settings_.maxHeart, settings_.rechargeableHeart, settings_.heartRegenInterval),
       week_(settings_.scoreResetWday, settings_.scoreResetHour),
       tokens_(*store_, settings_.accessTokenLifetime, settings_.refreshTokenLifetime), sandbox_(*store_, failure),
-      simulated_(*store_, settings_), clock_([] { return Clock::nowSeconds(); }) {
+      answered_(*store_), simulated_(*store_, settings_), clock_([] { return Clock::nowSeconds(); }) {
     if (failure.kind != SandboxStore::Failure::Kind::None)
         Log::warning("game service: sandbox store set to fail: %s", failure.describe().c_str());
 }
@@ -260,7 +266,7 @@ ServiceReply LocalGameService::handle(const ServiceRequest& request) {
     long long at = now();
     // Made anew for every run of the transaction (a store may run it again).
     std::optional<Call> attempt;
-    Outcome outcome;
+    std::optional<ServiceAnswer> own;
     try {
         store_->transaction([&] {
             Call& call = attempt.emplace(document, request, at);
@@ -268,33 +274,56 @@ ServiceReply LocalGameService::handle(const ServiceRequest& request) {
             AccountTokens::Check session = tokens_.check(request.tokens, call.now);
             call.user = session.userId;
             if (!session.renewed.empty()) call.tokenAnswer = session.renewed;
+            std::string key = keptKey(*action, call);
+            if (!key.empty()) {
+                own = answered_.find(call.user, key);
+                if (own) {
+                    Log::info("game service: %s sent again; its first answer is given again", action->name);
+                    return;
+                }
+            }
             bool presented = !request.tokens.access.empty() || !request.tokens.refresh.empty();
             bool refused = action->access == Access::Account ? call.user == 0
                          : action->access == Access::OwnDeletion ? presented && call.user == 0
                                                                  : false;
+            Outcome outcome;
             call.result.beginObject();
             if (refused) outcome = Refusal{ServiceStatus::kNotAuthorized, "the access token is missing or wrong"};
             else outcome = (this->*action->run)(call);
             call.result.endObject();
+            own = ownAnswer(*action, call, outcome, requestTag);
+            // The answer is kept by the transaction that applied the request, or by none.
+            if (!key.empty()) answered_.keep(call.user, key, *own, call.now);
         });
     } catch (const std::exception& error) {  // the store's errors, and anything else gone wrong
         Log::error("game service: %s failed in the store: %s", action->name, error.what());
-        outcome = Refusal{ServiceStatus::kStoreFailure, "the game service could not keep its data"};
-        if (attempt) attempt->tokenAnswer.reset();
+        if (!attempt) attempt.emplace(document, request, at);
+        attempt->tokenAnswer.reset();
+        own = ownAnswer(*action, *attempt,
+                        Refusal{ServiceStatus::kStoreFailure, "the game service could not keep its data"}, requestTag);
     }
-    if (!attempt) attempt.emplace(document, request, at);
-    Call& call = *attempt;
 
     ServiceReply reply;
-    if (call.tokenAnswer) reply.push_back({true, answerText("Token", std::nullopt, "result", tokenBody(*call.tokenAnswer))});
-    std::optional<int> tag = call.tag ? call.tag : requestTag;
-    if (outcome) {
-        Log::info("game service: %s refused with %d (%s)", action->name, outcome->status, outcome->message.c_str());
-        reply.push_back({false, answerText(action->answerName, tag, "error", errorBody(outcome->status, outcome->message))});
-    } else {
-        reply.push_back({true, answerText(action->answerName, tag, "result", call.result.str())});
-    }
+    if (attempt->tokenAnswer)
+        reply.push_back({true, answerText("Token", std::nullopt, "result", tokenBody(*attempt->tokenAnswer))});
+    reply.push_back(*own);
     return reply;
+}
+
+ServiceAnswer LocalGameService::ownAnswer(const Action& action, const Call& call, const Outcome& outcome,
+                                          const std::optional<int>& requestTag) {
+    std::optional<int> tag = call.tag ? call.tag : requestTag;
+    if (!outcome) return {true, answerText(action.answerName, tag, "result", call.result.str())};
+    Log::info("game service: %s refused with %d (%s)", action.name, outcome->status, outcome->message.c_str());
+    return {false, answerText(action.answerName, tag, "error", errorBody(outcome->status, outcome->message))};
+}
+
+std::string LocalGameService::keptKey(const Action& action, const Call& call) {
+    const std::string& key = call.from.requestKey;
+    if (action.repeat != Repeat::Answered || call.user == 0 || key.empty()) return {};
+    if (AnsweredRequests::usableKey(key)) return key;
+    Log::warning("game service: a request key that is not a short text of letters and digits; ignored");
+    return {};
 }
 
 // ---- accounts
@@ -367,6 +396,7 @@ LocalGameService::Outcome LocalGameService::unregister(Call& call) {
     if (call.user == 0) return {};
     deleteGameData(call.user);
     sandbox_.forget(call.user);
+    answered_.forget(call.user);
     store_->execute("DELETE FROM sends WHERE receiver_id = ?", {call.user});
     store_->execute("DELETE FROM messages WHERE sender_id = ?", {call.user});
     store_->execute("DELETE FROM accounts WHERE user_id = ?", {call.user});

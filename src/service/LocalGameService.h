@@ -9,6 +9,7 @@
 #include <rapidjson/fwd.h>
 
 #include "service/AccountTokens.h"
+#include "service/AnsweredRequests.h"
 #include "service/HeartRules.h"
 #include "service/SandboxStore.h"
 #include "service/ServiceExchange.h"
@@ -111,6 +112,12 @@ private:
 
     struct Action;
     static const Action* findAction(const std::string& name);
+    // The action's own answer (not the Token answer) to the call's outcome.
+    static ServiceAnswer ownAnswer(const Action& action, const Call& call, const Outcome& outcome,
+                                   const std::optional<int>& requestTag);
+    // The request's idempotency key when its answer is to be kept: an action that must not be
+    // applied twice, a session, a usable key. Empty otherwise.
+    static std::string keptKey(const Action& action, const Call& call);
 
     std::unique_ptr<ServiceStore> store_;
     ServiceSettings settings_;
@@ -118,6 +125,7 @@ private:
     WeeklyReset week_;
     AccountTokens tokens_;
     SandboxStore sandbox_;
+    AnsweredRequests answered_;
     SimulatedFriends simulated_;
     TimeSource clock_;
     std::mutex mutex_;

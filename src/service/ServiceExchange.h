@@ -16,6 +16,9 @@ struct ServiceRequest {
     std::string nickname;
     // The service's address as the host reached it, for picture addresses ("http://host:port/").
     std::string baseUrl;
+    // The client's idempotency key: a request whose key the service already answered for the
+    // account gets that answer again and changes nothing. Empty: no such protection.
+    std::string requestKey = {};
 };
 
 // One answer text with the host's target: success or error.

@@ -51,6 +51,15 @@ const Migration kMigrations[] = {
          "CREATE INDEX IF NOT EXISTS orders_by_user ON orders (user_id, state)",
          "CREATE INDEX IF NOT EXISTS invitations_by_sender ON invitations (sender_id, sent_at)",
      }},
+    // Answers kept for requests with an idempotency key (AnsweredRequests), so that a request sent
+    // again after its answer was lost is not applied twice.
+    {3,
+     {
+         "CREATE TABLE IF NOT EXISTS answered_requests (user_id INTEGER NOT NULL, request_key TEXT NOT NULL,"
+         " success INTEGER NOT NULL, answer TEXT NOT NULL, answered_at INTEGER NOT NULL,"
+         " PRIMARY KEY (user_id, request_key))",
+         "CREATE INDEX IF NOT EXISTS answered_requests_by_time ON answered_requests (user_id, answered_at)",
+     }},
 };
 
 } // namespace
