@@ -68,10 +68,14 @@ std::string CommandLine::helpText() {
            "                        bot follows it)\n"
            "  --seed N              start the game's random draws from N (0..4294967295): with\n"
            "                        --fast the same game on every run\n"
-           "  --server URL          use the game service of a zumblo-server (http://HOST:PORT/)\n"
+           "  --server URL          use the game service of a zumblo-server (http://HOST:PORT/ or\n"
+           "                        https://HOST:PORT/)\n"
            "                        instead of the one inside the program; players sharing a\n"
            "                        server are friends. The content is fetched from its\n"
            "                        asset tree (URL + assets/ver1.5/) too\n"
+           "  --server-ca FILE      also trust this PEM certificate (a studio's own CA, or the\n"
+           "                        server's self-signed certificate) for https:// servers;\n"
+           "                        certificates are always verified (setting: server_ca_file)\n"
            "  --store-failure WHAT  make the sandbox store fail, for trying the shop: a negative\n"
            "                        status (every purchase refused with it) or \"unfinished\"\n"
            "                        (paid, answer lost); also ZUMBLO_STORE_FAILURE\n"
@@ -92,7 +96,7 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         auto [name, value, inlineValue] = CommandLineArgument::split(arguments[i]);
         auto takesValue = name == "--window" || name == "--data-dir" || name == "--quit-after" || name == "--screenshot" ||
-                          name == "--server" || name == "--store-failure" || name == "--seed";
+                          name == "--server" || name == "--server-ca" || name == "--store-failure" || name == "--seed";
         if (takesValue && !inlineValue) {
             if (i + 1 >= arguments.size()) return fail(name + " needs a value");
             value = arguments[++i];
@@ -124,8 +128,11 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
             o.seed = seed;
         } else if (name == "--server") {
             if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0)
-                return fail("--server expects an http:// address, like http://192.168.0.10:8765/, not \"" + value + "\"");
+                return fail("--server expects an http:// or https:// address, like http://192.168.0.10:8765/, not \"" + value + "\"");
             o.serverUrl = value;
+        } else if (name == "--server-ca") {
+            if (value.empty()) return fail("--server-ca needs a certificate file");
+            o.serverCa = value;
         } else if (name == "--store-failure") {
             if (!SandboxStore::Failure::parse(value))
                 return fail("--store-failure expects a negative status or \"unfinished\", not \"" + value + "\"");

@@ -16,6 +16,7 @@ struct ProgramOptions {
     std::string screenshot;       // PNG written from the last frame (window only)
     bool demo = false;            // the engine demo instead of the game
     std::string serverUrl;        // a zumblo-server to use; empty = the game service in this process
+    std::string serverCa;         // PEM certificates trusted for https servers besides the system's
     std::string storeFailure;     // the sandbox store's failure setting (see --help)
     bool miniPlay = false;        // straight into a guest game
     bool autoplay = false;        // the bot plays (through the touch path)

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 
+#include "engine/net/HttpClient.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/UserDefault.h"
 #include "host/desktop/DesktopServiceTransport.h"
 #include "host/desktop/HttpServiceClient.h"
 #include "server/ServiceHttpServer.h"
@@ -21,6 +23,18 @@ std::string playerName() {
 
 } // namespace
 
+void GameServiceConnection::trustCertificates(std::string path) {
+    if (path.empty()) path = UserDefault::getInstance().getStringForKey("server_ca_file");
+    std::shared_ptr<const CertificateFile> certificates;
+    if (!path.empty()) {
+        std::string error;
+        certificates = CertificateFile::read(path, error);
+        if (certificates) Log::info("https: also trusting the certificates of %s", path.c_str());
+        else Log::error("https: the trusted certificate file is not used: %s", error.c_str());
+    }
+    HttpClient::getInstance().setTrustedCertificates(std::move(certificates));
+}
+
 std::unique_ptr<GameServiceConnection> GameServiceConnection::open(const Settings& settings) {
     std::unique_ptr<GameServiceConnection> connection(new GameServiceConnection());
     std::string directory = settings.writableDirectory;
@@ -29,7 +43,8 @@ std::unique_ptr<GameServiceConnection> GameServiceConnection::open(const Setting
     DesktopServiceTransport::Exchange exchange = [](const ServiceRequest&) { return std::optional<ServiceReply>(); };
 
     if (!settings.serverUrl.empty()) {
-        std::shared_ptr<HttpServiceClient> client = HttpServiceClient::create(settings.serverUrl);
+        std::shared_ptr<HttpServiceClient> client =
+            HttpServiceClient::create(settings.serverUrl, HttpClient::getInstance().trustedCertificates());
         if (client) {
             connection->baseUrl_ = client->baseUrl();
             exchange = [client](const ServiceRequest& request) { return client->exchange(request); };

@@ -20,6 +20,12 @@ public:
         std::string writableDirectory;
     };
 
+    // Trusts the certificates of a PEM file for https besides the system's, for the service
+    // opened afterwards and every HTTP transfer of the program (the engine's client). An empty
+    // path takes the user default "server_ca_file"; a file that cannot be used is logged and
+    // left out (verification stays on, so such a server is simply not reached).
+    static void trustCertificates(std::string path);
+
     // Never null: a service that cannot be opened leaves a transport that answers every request
     // with the "not reached" error (logged).
     static std::unique_ptr<GameServiceConnection> open(const Settings& settings);

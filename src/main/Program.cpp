@@ -85,6 +85,7 @@ int Program::run() {
 }
 
 std::shared_ptr<HostTransport> Program::createHostTransport() {
+    GameServiceConnection::trustCertificates(options_.serverCa);
     service_ = GameServiceConnection::open(
         {options_.serverUrl, options_.storeFailure, FileUtils::getInstance().getWritablePath()});
     return service_->transport();

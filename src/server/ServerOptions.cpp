@@ -1,5 +1,7 @@
 #include "server/ServerOptions.h"
 
+#include <arpa/inet.h>
+
 #include <cstdlib>
 
 #include "engine/platform/CommandLineArgument.h"
@@ -30,9 +32,30 @@ std::string ServerOptions::helpText() {
            "  --root DIR            folder served as files at the server's root address: the asset\n"
            "                        tree, event pictures and friends' pictures (default: the assets\n"
            "                        folder beside this program)\n"
+           "  --tls-cert FILE       serve HTTPS with this PEM certificate (its chain may follow it)\n"
+           "  --tls-key FILE        and this PEM private key (unencrypted; keep it owner-only);\n"
+           "                        players then use `zumblo --server https://HOST:PORT/`, with\n"
+           "                        `--server-ca FILE` when the certificate is your own. Without\n"
+           "                        them a server reachable from the network sends players'\n"
+           "                        tokens in the clear\n"
            "  --help                print this help and exit\n"
            "\n"
            "Stop it with Ctrl-C. The data survives a restart.\n";
+}
+
+bool ServerOptions::isLoopback(const std::string& host) {
+    if (host == "localhost") return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+std::string ServerOptions::plainHttpWarning() const {
+    if (!tlsCertificate.empty() || isLoopback(host)) return {};
+    return "warning: serving plain HTTP on " + host +
+           ": players' tokens cross the network unencrypted; to encrypt them, start with"
+           " --tls-cert FILE --tls-key FILE (see --help)";
 }
 
 std::string ServerOptions::defaultDataDir() {
@@ -47,7 +70,7 @@ ServerOptions::Result ServerOptions::parse(const std::vector<std::string>& argum
         auto [name, value, inlineValue] = CommandLineArgument::split(arguments[i]);
         if (name == "--help" || name == "-h") return {Outcome::Help, {}};
         bool takesValue = name == "--port" || name == "--host" || name == "--data-dir" || name == "--store-failure" ||
-                          name == "--root" || name == "--database";
+                          name == "--root" || name == "--database" || name == "--tls-cert" || name == "--tls-key";
         if (!takesValue) return fail("unknown option " + name + " (try --help)");
         if (!inlineValue) {
             if (i + 1 >= arguments.size()) return fail(name + " needs a value");
@@ -70,6 +93,9 @@ ServerOptions::Result ServerOptions::parse(const std::vector<std::string>& argum
             if (!PostgresStore::isAddress(value))
                 return fail("--database expects a PostgreSQL address (postgresql://user@host/database)");
             database = value;
+        } else if (name == "--tls-cert" || name == "--tls-key") {
+            if (value.empty()) return fail(name + " needs a file");
+            (name == "--tls-cert" ? tlsCertificate : tlsKey) = value;
         } else if (name == "--data-dir") {
             if (value.empty()) return fail("--data-dir needs a directory");
             dataDir = value;
@@ -79,5 +105,6 @@ ServerOptions::Result ServerOptions::parse(const std::vector<std::string>& argum
             storeFailure = value;
         }
     }
+    if (tlsCertificate.empty() != tlsKey.empty()) return fail("--tls-cert and --tls-key go together");
     return {};
 }

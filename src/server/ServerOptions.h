@@ -13,6 +13,8 @@ struct ServerOptions {
     std::string database;      // a PostgreSQL server's address; empty = the SQLite file in dataDir
     std::string storeFailure;  // the sandbox store's failure setting (see --help)
     std::string root;          // the folder served as files; empty = StaticFiles::defaultRoot()
+    std::string tlsCertificate;  // PEM files: both given = HTTPS, neither = plain HTTP
+    std::string tlsKey;
 
     enum class Outcome { Run, Help, Error };
     struct Result {
@@ -23,6 +25,11 @@ struct ServerOptions {
     // Arguments without the program name; a value follows its option or comes after "=".
     Result parse(const std::vector<std::string>& arguments);
     static std::string helpText();
+    // 127.0.0.0/8, ::1 and "localhost": addresses no other machine reaches.
+    static bool isLoopback(const std::string& host);
+    // The warning for plain HTTP that other machines can reach (tokens in the clear); empty
+    // when it serves HTTPS or this machine only.
+    std::string plainHttpWarning() const;
     // $XDG_DATA_HOME/zumblo-server, or ~/.local/share/zumblo-server.
     static std::string defaultDataDir();
 };

@@ -8,11 +8,24 @@
 #include "server/DeviceTokenRoute.h"
 #include "server/InviteCountRoute.h"
 #include "server/MessageRoute.h"
+#include "server/ServerCertificate.h"
 #include "service/LocalGameService.h"
 #include "service/ServiceWire.h"
 
-ServiceHttpServer::ServiceHttpServer(LocalGameService& service)
-    : service_(service), server_(std::make_unique<httplib::Server>()) {
+namespace {
+
+std::unique_ptr<httplib::Server> makeServer(const std::shared_ptr<const ServerCertificate>& certificate) {
+    if (!certificate) return std::make_unique<httplib::Server>();
+    return std::make_unique<httplib::SSLServer>(
+        [certificate](SSL_CTX& context) { return certificate->install(context); });
+}
+
+} // namespace
+
+ServiceHttpServer::ServiceHttpServer(LocalGameService& service) : ServiceHttpServer(service, nullptr) {}
+
+ServiceHttpServer::ServiceHttpServer(LocalGameService& service, std::shared_ptr<const ServerCertificate> certificate)
+    : service_(service), certificate_(std::move(certificate)), server_(makeServer(certificate_)) {
     server_->set_payload_max_length(ServiceWire::kMaxBodyBytes);
     server_->set_read_timeout(10);
     server_->set_write_timeout(10);
@@ -38,13 +51,17 @@ void ServiceHttpServer::addServiceRoute() {
         }
         // Pictures are named relative to the address this client reached us at.
         std::string host = request.get_header_value("Host");
-        decoded->baseUrl = host.empty() ? baseUrl() : "http://" + host + "/";
+        decoded->baseUrl = host.empty() ? baseUrl() : std::string(scheme()) + "://" + host + "/";
         response.set_content(ServiceWire::encodeReply(service_.handle(*decoded)), ServiceWire::kContentType);
     });
 }
 
 bool ServiceHttpServer::start(const std::string& host, int port) {
     if (isRunning()) return true;
+    if (!server_->is_valid()) {
+        Log::error("game service: the TLS certificate and key were refused by OpenSSL");
+        return false;
+    }
     if (!makerRoutesAdded_) {
         makerRoutesAdded_ = true;
         MessageRoute::addRoutes(*server_, service_);
@@ -75,5 +92,5 @@ bool ServiceHttpServer::isRunning() const { return thread_.joinable() && server_
 
 std::string ServiceHttpServer::baseUrl() const {
     std::string host = host_ == "0.0.0.0" || host_.empty() ? "127.0.0.1" : host_;
-    return "http://" + host + ":" + std::to_string(port_) + "/";
+    return std::string(scheme()) + "://" + host + ":" + std::to_string(port_) + "/";
 }

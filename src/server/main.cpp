@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "server/ServerCertificate.h"
 #include "server/ServerOptions.h"
 #include "server/ServiceHttpServer.h"
 #include "server/StaticFiles.h"
@@ -31,6 +32,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zumblo-server: %s\n", parsed.error.c_str());
         return 2;
     }
+    // Checked before the database is touched: a server that cannot serve what was asked stops.
+    std::shared_ptr<const ServerCertificate> certificate;
+    if (!options.tlsCertificate.empty()) {
+        std::string error;
+        certificate = ServerCertificate::load(options.tlsCertificate, options.tlsKey, error);
+        if (!certificate) {
+            std::fprintf(stderr, "zumblo-server: %s\n", error.c_str());
+            return 1;
+        }
+    }
     std::unique_ptr<ServiceStore> store;
     std::string database;  // as it may be shown: a PostgreSQL address without its password
     if (!options.database.empty()) {
@@ -49,12 +60,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zumblo-server: cannot use the database %s\n", database.c_str());
         return 1;
     }
-    ServiceHttpServer server(*service);
+    ServiceHttpServer server(*service, certificate);
     StaticFiles::addRoutes(server.routes(), options.root.empty() ? StaticFiles::defaultRoot() : options.root);
     if (!server.start(options.host, options.port)) {
         std::fprintf(stderr, "zumblo-server: cannot listen on %s port %d\n", options.host.c_str(), options.port);
         return 1;
     }
+    if (std::string warning = options.plainHttpWarning(); !warning.empty())
+        std::fprintf(stderr, "zumblo-server: %s\n", warning.c_str());
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::printf("zumblo-server: game service at %s (data in %s)\n", server.baseUrl().c_str(), database.c_str());

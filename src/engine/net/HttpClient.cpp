@@ -78,8 +78,19 @@ void HttpClient::cancelAll() {
     sent_.clear();
 }
 
+void HttpClient::setTrustedCertificates(std::shared_ptr<const CertificateFile> certificates) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    trusted_ = std::move(certificates);
+}
+
+std::shared_ptr<const CertificateFile> HttpClient::trustedCertificates() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return trusted_;
+}
+
 HttpResponse HttpClient::perform(std::shared_ptr<HttpRequest> request) {
     HttpTransfer transfer(request, request->progressCallback());
+    transfer.trust(trustedCertificates());
     if (!transfer.open()) return transfer.failure();
     CURLcode code = curl_easy_perform(static_cast<CURL*>(transfer.handle()));
     return transfer.finish(code);
@@ -130,6 +141,7 @@ void HttpClient::run() {
                 };
             }
             auto transfer = std::make_unique<HttpTransfer>(request, std::move(sink));
+            transfer->trust(trustedCertificates());
             if (!transfer->open()) {
                 HttpResponse response = transfer->failure();
                 transfer.reset();

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/net/CertificateFile.h"
 #include "engine/net/HttpRequest.h"
 #include "engine/net/HttpResponse.h"
 
@@ -33,6 +34,12 @@ public:
     // Requests sent that the transfer thread has not finished with (answered or dropped) yet.
     int pendingCount() const { return pending_; }
 
+    // Certificates trusted besides the system's authorities for https (a studio's own CA or a
+    // self-signed server certificate); null: the system's only. Peers are always verified.
+    // Thread-safe; transfers started afterwards use it.
+    void setTrustedCertificates(std::shared_ptr<const CertificateFile> certificates);
+    std::shared_ptr<const CertificateFile> trustedCertificates() const;
+
 private:
     class Transfer;
 
@@ -43,7 +50,8 @@ private:
     void dropOnMainThread(std::shared_ptr<HttpRequest> request);
 
     void* multi_ = nullptr;  // CURLM*
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<const CertificateFile> trusted_;
     std::vector<std::shared_ptr<HttpRequest>> incoming_;
     std::vector<std::weak_ptr<HttpRequest>> sent_;  // for cancelAll
     std::thread thread_;

@@ -1,6 +1,7 @@
 #include "engine/net/HttpTransfer.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,13 @@ namespace {
 
 long milliseconds(double seconds) {
     return seconds > 0 ? static_cast<long>(std::ceil(seconds * 1000)) : 0;
+}
+
+// Runs after libcurl set up its TLS context with the system's authorities: the extra ones are
+// added beside them, so verification stays on and other hosts keep working.
+CURLcode addTrustedCertificates(CURL*, void* sslContext, void* certificates) {
+    static_cast<const CertificateFile*>(certificates)->addTo(SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext)));
+    return CURLE_OK;
 }
 
 }  // namespace
@@ -83,6 +91,10 @@ bool HttpTransfer::open() {
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    if (trusted_) {
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &addTrustedCertificates);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, const_cast<CertificateFile*>(trusted_.get()));
+    }
     return true;
 }
 

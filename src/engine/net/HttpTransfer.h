@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/net/CertificateFile.h"
 #include "engine/net/HttpRequest.h"
 #include "engine/net/HttpResponse.h"
 
@@ -22,6 +23,8 @@ public:
     HttpTransfer(const HttpTransfer&) = delete;
     HttpTransfer& operator=(const HttpTransfer&) = delete;
 
+    // Certificates trusted besides the system's for this transfer (before open()).
+    void trust(std::shared_ptr<const CertificateFile> certificates) { trusted_ = std::move(certificates); }
     // Prepares the easy handle; false (with error()) when the address or the file is unusable.
     bool open();
     void* handle() const { return easy_; }  // CURL*
@@ -51,5 +54,6 @@ private:
     std::int64_t lastExpected_ = -1;
     bool tooLarge_ = false;
     std::string openError_;
+    std::shared_ptr<const CertificateFile> trusted_;
     char errorBuffer_[256] = {};
 };

@@ -5,7 +5,8 @@
 #include "engine/platform/Log.h"
 #include "service/ServiceWire.h"
 
-std::unique_ptr<HttpServiceClient> HttpServiceClient::create(const std::string& baseUrl) {
+std::unique_ptr<HttpServiceClient> HttpServiceClient::create(const std::string& baseUrl,
+                                                             std::shared_ptr<const CertificateFile> trusted) {
     std::size_t scheme = baseUrl.find("://");
     std::string schemeName = scheme == std::string::npos ? std::string() : baseUrl.substr(0, scheme);
     if (schemeName != "http" && schemeName != "https") {
@@ -25,6 +26,9 @@ std::unique_ptr<HttpServiceClient> HttpServiceClient::create(const std::string& 
         Log::error("game service: cannot make a client for %s", baseUrl.c_str());
         return nullptr;
     }
+    // cpp-httplib verifies the peer and its name by default and adds the system's authorities
+    // to this store when it first connects.
+    if (trusted && client->ssl_context()) trusted->addTo(SSL_CTX_get_cert_store(client->ssl_context()));
     client->set_connection_timeout(kConnectTimeoutSeconds);
     client->set_read_timeout(kReadTimeoutSeconds);
     client->set_keep_alive(true);
@@ -32,6 +36,18 @@ std::unique_ptr<HttpServiceClient> HttpServiceClient::create(const std::string& 
     std::string base = origin + prefix + "/";
     return std::unique_ptr<HttpServiceClient>(
         new HttpServiceClient(std::move(client), base, prefix + ServiceWire::kPath));
+}
+
+std::string HttpServiceClient::failureText(const httplib::Result& result) const {
+    if (result.error() == httplib::Error::SSLServerVerification) {
+        long verdict = client_->get_openssl_verify_result();
+        std::string why = verdict == X509_V_OK ? "it names another host"
+                                               : X509_verify_cert_error_string(verdict);
+        return "its TLS certificate is not trusted (" + why +
+               "); if it is the server's own, trust it with --server-ca FILE";
+    }
+    if (result.error() == httplib::Error::SSLConnection) return "the TLS handshake failed (is it an https server?)";
+    return httplib::to_string(result.error());
 }
 
 HttpServiceClient::HttpServiceClient(std::unique_ptr<httplib::Client> client, std::string baseUrl, std::string path)
@@ -42,7 +58,7 @@ HttpServiceClient::~HttpServiceClient() = default;
 std::optional<ServiceReply> HttpServiceClient::exchange(const ServiceRequest& request) {
     httplib::Result result = client_->Post(path_.c_str(), ServiceWire::encodeRequest(request), ServiceWire::kContentType);
     if (!result) {
-        Log::error("game service at %s not reached: %s", baseUrl_.c_str(), httplib::to_string(result.error()).c_str());
+        Log::error("game service at %s not reached: %s", baseUrl_.c_str(), failureText(result).c_str());
         return std::nullopt;
     }
     if (result->status != 200) {
