@@ -21,8 +21,8 @@ std::optional<ServiceAnswer> AnsweredRequests::find(long long userId, const std:
 void AnsweredRequests::keep(long long userId, const std::string& key, const ServiceAnswer& answer, long long now) {
     // Room for the new answer is made first, so it is never the one dropped.
     store_.execute(
-        "DELETE FROM answered_requests WHERE user_id = ? AND (answered_at < ? OR request_key NOT IN"
-        " (SELECT request_key FROM answered_requests WHERE user_id = ? ORDER BY answered_at DESC, request_key LIMIT ?))",
+        "DELETE FROM answered_requests WHERE user_id = ? AND (answered_at < ? OR answer_id NOT IN"
+        " (SELECT answer_id FROM answered_requests WHERE user_id = ? ORDER BY answer_id DESC LIMIT ?))",
         {userId, now - kKeptSeconds, userId, kKeptPerAccount - 1});
     store_.execute(
         "INSERT INTO answered_requests (user_id, request_key, success, answer, answered_at) VALUES (?, ?, ?, ?, ?)",

@@ -55,10 +55,10 @@ const Migration kMigrations[] = {
     // again after its answer was lost is not applied twice.
     {3,
      {
-         "CREATE TABLE IF NOT EXISTS answered_requests (user_id INTEGER NOT NULL, request_key TEXT NOT NULL,"
-         " success INTEGER NOT NULL, answer TEXT NOT NULL, answered_at INTEGER NOT NULL,"
-         " PRIMARY KEY (user_id, request_key))",
-         "CREATE INDEX IF NOT EXISTS answered_requests_by_time ON answered_requests (user_id, answered_at)",
+         "CREATE TABLE IF NOT EXISTS answered_requests (answer_id INTEGER PRIMARY KEY AUTOINCREMENT,"
+         " user_id INTEGER NOT NULL, request_key TEXT NOT NULL, success INTEGER NOT NULL, answer TEXT NOT NULL,"
+         " answered_at INTEGER NOT NULL, UNIQUE (user_id, request_key))",
+         "CREATE INDEX IF NOT EXISTS answered_requests_by_user ON answered_requests (user_id, answer_id)",
      }},
 };
 

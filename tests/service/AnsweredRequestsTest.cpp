@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "service/AnsweredRequests.h"
+#include "service/ServiceFixture.h"
+
+namespace {
+
+const char* kUseHeart = "{\"action\":\"UseHeart\", \"useHeart\":1}";
+const char* kLevelUpHearts = "{\"action\":\"UpdateHeart\", \"additionalHeart\":5, \"currentHeart\":5, \"tag\":7}";
+const char* kBlock = "{\"action\":\"BlockMessage\", \"block\":\"false\"}";
+
+} // namespace
+
+// Requests sent again with the key of one the service already answered, as a client does when
+// the first answer was lost on the way.
+class AnsweredRequestsTest : public StoreParameterisedServiceFixture {
+protected:
+    Answer keyed(Player& player, const std::string& text, const std::string& key) {
+        Answer answer = parse(service_->handle({text, player.tokens, player.device, "tester", "http://test/", key}));
+        if (answer.token) player.tokens = *answer.token;
+        return answer;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, AnsweredRequestsTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
+                         storeName);
+
+TEST_P(AnsweredRequestsTest, ARepeatedKeyGetsTheFirstAnswerAndIsAppliedOnce) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int heartsAfter;
+    } cases[] = {
+        {"UseHeart", kUseHeart, 4},
+        {"level-up UpdateHeart", kLevelUpHearts, 10},
+    };
+    for (const Case& c : cases) {
+        Player me = login(std::string("device-") + c.name);
+        Answer first = keyed(me, c.text, "0123456789abcdef0123456789abcdef");
+        ASSERT_TRUE(first.success) << c.name << ": " << first.text;
+        Answer again = keyed(me, c.text, "0123456789abcdef0123456789abcdef");
+        EXPECT_EQ(again.text, first.text) << c.name;
+        EXPECT_EQ(hearts(me), c.heartsAfter) << c.name << ": applied once";
+        // The same text under a new key is the player doing it again.
+        EXPECT_NE(keyed(me, c.text, "fedcba9876543210fedcba9876543210").text, first.text) << c.name;
+    }
+}
+
+TEST_P(AnsweredRequestsTest, AKeyBelongsToItsAccountAndUnusableKeysProtectNothing) {
+    Player me = login("device-a");
+    Player other = login("device-b");
+    const std::string key = "00112233445566778899aabbccddeeff";
+    ASSERT_TRUE(keyed(me, kUseHeart, key).success);
+    Answer theirs = keyed(other, kUseHeart, key);
+    EXPECT_TRUE(theirs.success) << theirs.text;
+    EXPECT_EQ(hearts(other), 4) << "another account's key is a new request";
+    EXPECT_EQ(hearts(me), 4);
+
+    for (std::string bad : {std::string("a'; DELETE FROM accounts; --"), std::string(AnsweredRequests::kMaxKeyLength + 1, 'a')}) {
+        int before = hearts(me);
+        ASSERT_TRUE(keyed(me, kUseHeart, bad).success);
+        ASSERT_TRUE(keyed(me, kUseHeart, bad).success);
+        EXPECT_EQ(hearts(me), before - 2) << "an unusable key is no key: " << bad;
+    }
+}
+
+TEST_P(AnsweredRequestsTest, KeptAnswersAreBoundedInNumberAndAge) {
+    Player me = login();
+    ASSERT_TRUE(keyed(me, kUseHeart, "first").success);
+    for (long long i = 1; i < AnsweredRequests::kKeptPerAccount; ++i)
+        ASSERT_TRUE(keyed(me, kBlock, "later-" + std::to_string(i)).success);
+    EXPECT_EQ(keyed(me, kUseHeart, "first").number("heart"), 4) << "still kept";
+    ASSERT_TRUE(keyed(me, kBlock, "one-more").success);
+    EXPECT_EQ(keyed(me, kUseHeart, "first").number("heart"), 3) << "the oldest answer was dropped";
+
+    ASSERT_TRUE(keyed(me, kUseHeart, "today").success);
+    advance(AnsweredRequests::kKeptSeconds + 1);
+    ASSERT_TRUE(keyed(me, kBlock, "tomorrow").success);
+    // Hearts regenerated over the day: a new spending leaves four, the kept answer said two.
+    EXPECT_EQ(keyed(me, kUseHeart, "today").number("heart"), 4) << "a day-old answer was dropped";
+    EXPECT_EQ(service_->store().queryInteger("SELECT COUNT(*) FROM answered_requests WHERE user_id = ?", {me.id}), 2);
+}
