@@ -136,6 +136,7 @@ void LoadLayer::getFriends() {
 }
 
 void LoadLayer::getEventMessage() {
+    progress_ &= ~kEventMessagesLoaded;  // loaded again after a block's retry: the old ones are stale
     auto loader = EventMessageLoader::create();
     loader->setDelegate(this, guard_);
     loader->startDownload();
@@ -189,7 +190,14 @@ void LoadLayer::checkEvent() {
             }
         }
     }
-    if (getChildByTag(kNoticeTag)) return;
+    openNotices(events);
+}
+
+void LoadLayer::openNotices(const Array* events) {
+    // The friends step runs beside the events: while its connection alert stands the notices
+    // wait for its confirm. Opened later, their veil would take the touches of the alert drawn
+    // above them.
+    if (getChildByTag(kNoticeTag) || getChildByTag(kFriendsAlert)) return;
     auto notices = EventNoticeLayer::create(guard_.wrap([this] { finishStep(kEventsDone); }));
     addChild(notices, kIndicatorZ + 1, kNoticeTag);
     notices->start(events);
@@ -244,7 +252,10 @@ void LoadLayer::alertButtonAction(AlertLayer* alert, int button) {
     switch (tag) {
     case kGameInfoAlert: getGameInfo(); break;
     case kUserInfoAlert: getUserInfo(); break;
-    case kFriendsAlert: getFriends(); break;
+    case kFriendsAlert:
+        getFriends();
+        if (progress_ & kEventMessagesLoaded) checkEvent();  // the notices that waited for it
+        break;
     case kHomeAlert: goMainMenu(); break;
     case kNewVersionAlert:
         KakaoNativeExtension::getInstance().webView(

@@ -9,6 +9,7 @@
 #include "ui/AlertLayerDelegate.h"
 
 class ActivityIndicaterLayer;
+class Array;
 class HttpResponse;
 
 // The screen between login and home. It loads in a fixed chain what home needs from the game
@@ -70,6 +71,8 @@ private:
     void makeScreen();
     void showConnectionAlert(int tag);
     void showBlockAlert(const char* text, int tag);
+    // The event notices over the screen (once; not while the friends step's alert stands).
+    void openNotices(const Array* events);
     void finishStep(int bit);
     // LoadGameInfo again a second later (after a version or maintenance block).
     void retryGameInfoLater();

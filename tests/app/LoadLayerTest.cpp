@@ -3,14 +3,33 @@
 #include <algorithm>
 
 #include "bridge/GameUserInfo.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/scene/Menu.h"
 #include "server/DeviceTokenRoute.h"
+#include "social/EventNoticeLayer.h"
 #include "social/HomeFixture.h"
+#include "social/PictureCache.h"
+#include "support/SceneSearch.h"
 
 namespace {
 
 constexpr const char* kCheckVersion = "{\"success\":true,\"event\":[{\"EventType\":\"checkVersion\",\"EventId\":\"v\"}]}";
 constexpr const char* kMaintenance = "{\"success\":true,\"event\":[{\"EventType\":\"maintenance\",\"EventId\":\"m\"}]}";
+constexpr const char* kOneNotice =
+    "{\"success\":true,\"event\":[{\"EventType\":\"notice\",\"EventId\":\"w\",\"ImageName\":\"event_welcome.png\"}]}";
+
+// The centre, in window points, of the button of the first menu with this tag below root.
+Vec2 buttonCentre(Node* root, int menuTag) {
+    Vec2 centre{-1, -1};
+    SceneSearch::forEachShown(root, [&](Node& node) {
+        auto* menu = dynamic_cast<Menu*>(&node);
+        if (centre.x < 0 && menu && menu->getTag() == menuTag && !menu->getChildren().empty())
+            centre = SceneSearch::centre(*menu->getChildren().front());
+    });
+    return centre;
+}
 
 } // namespace
 
@@ -124,5 +143,69 @@ TEST_F(LoadLayerTest, MaintenanceBlocksUntilItIsOver) {
     confirm(layer, LoadLayer::kMaintenanceAlert);
     frames(30);
     EXPECT_TRUE(actions().empty()) << "the retry waits a second";
+    EXPECT_TRUE(framesUntil([this] { return home() != nullptr; }));
+}
+
+// The loading screen with the generated sheets, so that locks and veils cover the window as a
+// player sees them, and touched through the engine's touch path.
+class LoadLayerTouchTest : public LoadLayerTest {
+protected:
+    void SetUp() override {
+        LoadLayerTest::SetUp();
+        savedSearchPaths_ = FileUtils::getInstance().searchPaths();
+        FileUtils::getInstance().addSearchPath(std::string(ZUMBLO_BINARY_DIR) + "/assets/assets/ver1.5/", true);
+    }
+    void TearDown() override {
+        harness_->director().reset();
+        SpriteFrameCache::getInstance().removeAllSpriteFrames();
+        FileUtils::getInstance().setSearchPaths(savedSearchPaths_);
+        LoadLayerTest::TearDown();
+    }
+    // A notice picture as if fetched before (the loopback server here serves none).
+    static void cacheNoticePicture(const std::string& name) {
+        auto bytes = FileUtils::readData(std::string(ZUMBLO_BINARY_DIR) + "/assets/event/ver1.2/" + name);
+        ASSERT_TRUE(bytes && !bytes->empty()) << name;
+        ASSERT_TRUE(PictureCache::store(PictureCache::imagePath(EventNoticeLayer::pictureUrl(name)), *bytes));
+    }
+    static EventNoticeLayer* notices(LoadLayer* layer) {
+        return dynamic_cast<EventNoticeLayer*>(layer->getChildByTag(LoadLayer::kNoticeTag));
+    }
+    void tapButton(Node* root, int menuTag) {
+        Vec2 at = buttonCentre(root, menuTag);
+        ASSERT_GE(at.x, 0) << "no button " << menuTag;
+        harness_->tap(at);
+        frame();
+    }
+
+private:
+    std::vector<std::string> savedSearchPaths_;
+};
+
+TEST_F(LoadLayerTouchTest, TheFriendsAlertAnswersItsConfirmWhenTheNoticesArriveAndTheNoticesAnswerAfterIt) {
+    cacheNoticePicture("event_welcome.png");
+    setMessageAnswer(kOneNotice);
+    fail("LoadGameFriends");
+    LoadLayer* layer = startLoading();
+    ASSERT_TRUE(framesUntil([&] {
+        return alert(layer, LoadLayer::kFriendsAlert) && (layer->progress() & LoadLayer::kEventMessagesLoaded);
+    }));
+    frames(5);
+    EXPECT_EQ(notices(layer), nullptr) << "the notices wait for the alert's confirm";
+
+    // The friends step fails again: its new alert stands over the notice that opened meanwhile.
+    tapButton(alert(layer, LoadLayer::kFriendsAlert), AlertLayer::kYesTag);
+    EXPECT_EQ(count("LoadGameFriends"), 2) << "the confirm answered";
+    ASSERT_NE(notices(layer), nullptr);
+    EXPECT_EQ(notices(layer)->shownEventId(), "w");
+    ASSERT_TRUE(framesUntil([&] { return alert(layer, LoadLayer::kFriendsAlert) != nullptr; }));
+    tapButton(notices(layer), EventNoticeLayer::kCloseTag);
+    EXPECT_EQ(notices(layer)->shownEventId(), "w") << "the notice under the alert takes no touch";
+
+    heal();
+    tapButton(alert(layer, LoadLayer::kFriendsAlert), AlertLayer::kYesTag);
+    ASSERT_TRUE(framesUntil([&] { return (layer->progress() & LoadLayer::kFriendsLoaded) != 0; }));
+    EXPECT_EQ(count("LoadGameFriends"), 3);
+    EXPECT_EQ(home(), nullptr) << "home waits for the notice";
+    tapButton(notices(layer), EventNoticeLayer::kCloseTag);
     EXPECT_TRUE(framesUntil([this] { return home() != nullptr; }));
 }
