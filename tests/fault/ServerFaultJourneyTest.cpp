@@ -20,9 +20,6 @@ TEST_P(HarmedAnswers, EveryHarmedAnswerIsRetriedAndNothingIsLost) {
     FaultyProxy proxy(server_->port());
     useServer(proxy.baseUrl());
     proxy.harm(GetParam().harm, GetParam().every);
-    // The loading screen's friends alert cannot be pressed once the event notices arrive over it
-    // (ServiceFaultJourney.DISABLED_TheFriendsStepFailingDuringLoadingCanBeRetried).
-    proxy.spare("LoadGameFriends");
     launch();
     ASSERT_TRUE(playGames(2));
     EXPECT_GT(proxy.harmed(), 3);

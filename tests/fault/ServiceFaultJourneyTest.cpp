@@ -78,10 +78,8 @@ TEST_F(ServiceFaultJourney, EveryFifthRequestFailingStillPlaysBothGamesAndLosesN
     EXPECT_GT(serviceRecord().exp, 0);
 }
 
-// Known fault, left to the loading screen's owner: when LoadGameFriends fails, its connection
-// alert is drawn above the event notices that arrive next, but the notices' veil was registered
-// later and takes every touch, so the alert's confirm does nothing until each notice is closed.
-TEST_F(ServiceFaultJourney, DISABLED_TheFriendsStepFailingDuringLoadingCanBeRetried) {
+// The event notices that arrive while the friends step's alert stands wait for its confirm.
+TEST_F(ServiceFaultJourney, TheFriendsStepFailingDuringLoadingCanBeRetried) {
     failFirstOf({"LoadGameFriends"}, -500);
     launch();
     ASSERT_TRUE(playGames(1, 300));
