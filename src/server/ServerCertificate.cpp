@@ -9,18 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-std::string openSslReason() {
-    unsigned long code = ERR_peek_last_error();
-    ERR_clear_error();
-    if (code == 0) return "not understood";
-    const char* reason = ERR_reason_error_string(code);
-    return reason ? reason : "not understood";
-}
-
-} // namespace
-
 std::shared_ptr<const ServerCertificate> ServerCertificate::load(const std::string& certificatePath,
                                                                  const std::string& keyPath, std::string& error) {
     std::shared_ptr<ServerCertificate> loaded(new ServerCertificate());
@@ -38,7 +26,8 @@ std::shared_ptr<const ServerCertificate> ServerCertificate::load(const std::stri
     // No passphrase prompt: a server starts unattended.
     loaded->key_ = PEM_read_PrivateKey(file.get(), nullptr, [](char*, int, int, void*) { return 0; }, nullptr);
     if (!loaded->key_) {
-        error = "the TLS key is unusable: " + keyPath + " holds no unencrypted PEM private key (" + openSslReason() + ")";
+        error = "the TLS key is unusable: " + keyPath + " holds no unencrypted PEM private key";
+        ERR_clear_error();
         return nullptr;
     }
     if (X509_check_private_key(loaded->chain_->certificates().front(), loaded->key_) != 1) {
