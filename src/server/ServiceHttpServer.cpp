@@ -52,6 +52,7 @@ void ServiceHttpServer::addServiceRoute() {
         // Pictures are named relative to the address this client reached us at.
         std::string host = request.get_header_value("Host");
         decoded->baseUrl = host.empty() ? baseUrl() : std::string(scheme()) + "://" + host + "/";
+        decoded->requestKey = request.get_header_value(ServiceWire::kRequestKeyHeader);
         response.set_content(ServiceWire::encodeReply(service_.handle(*decoded)), ServiceWire::kContentType);
     });
 }

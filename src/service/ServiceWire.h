@@ -13,6 +13,8 @@ public:
     static constexpr const char* kPath = "/service";
     static constexpr const char* kContentType = "application/json";
     static constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+    // The request's idempotency key (ServiceRequest::requestKey) travels in this header.
+    static constexpr const char* kRequestKeyHeader = "Idempotency-Key";
 
     static std::string encodeRequest(const ServiceRequest& request);
     static std::optional<ServiceRequest> decodeRequest(const std::string& body);

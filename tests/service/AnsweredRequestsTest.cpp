@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
+#include <atomic>
+
+#include "host/desktop/HttpServiceClient.h"
+#include "server/ServiceHttpServer.h"
 #include "service/AnsweredRequests.h"
 #include "service/ServiceFixture.h"
 
@@ -79,4 +85,51 @@ TEST_P(AnsweredRequestsTest, KeptAnswersAreBoundedInNumberAndAge) {
     // Hearts regenerated over the day: a new spending leaves four, the kept answer said two.
     EXPECT_EQ(keyed(me, kUseHeart, "today").number("heart"), 4) << "a day-old answer was dropped";
     EXPECT_EQ(service_->store().queryInteger("SELECT COUNT(*) FROM answered_requests WHERE user_id = ?", {me.id}), 2);
+}
+
+// The game's client over HTTP, answers cut in half on the way back while `cut` is set: the
+// service applied the request, the client saw no complete answer.
+class LostAnswerTest : public ServiceFixture {
+protected:
+    void SetUp() override {
+        ServiceFixture::SetUp();
+        server_ = std::make_unique<ServiceHttpServer>(*service_);
+        server_->routes().set_post_routing_handler([this](const httplib::Request&, httplib::Response& response) {
+            if (!cut_) return;
+            response.body.resize(response.body.size() / 2);
+            response.headers.erase("Content-Length");
+            response.set_header("Content-Length", std::to_string(response.body.size()));
+        });
+        ASSERT_TRUE(server_->start("127.0.0.1", 0));
+        client_ = HttpServiceClient::create(server_->baseUrl());
+        ASSERT_TRUE(client_);
+        me_ = login();
+    }
+
+    std::optional<Answer> send(const std::string& text) {
+        std::optional<ServiceReply> reply = client_->exchange({text, me_.tokens, me_.device, "tester", {}});
+        if (!reply) return std::nullopt;
+        return parse(*reply);
+    }
+
+    std::atomic<bool> cut_{false};
+    std::unique_ptr<ServiceHttpServer> server_;
+    std::unique_ptr<HttpServiceClient> client_;
+    Player me_;
+};
+
+TEST_F(LostAnswerTest, TheRetryOfARequestWhoseAnswerWasLostIsAnsweredNotAppliedAgain) {
+    cut_ = true;
+    ASSERT_FALSE(send(kUseHeart)) << "the answer was cut";
+    cut_ = false;
+    EXPECT_EQ(hearts(me_), 4) << "the service applied it";
+    ASSERT_TRUE(send("{\"action\": \"LoadHeartInfo\"}")) << "another action in between";
+    std::optional<Answer> retry = send(kUseHeart);
+    ASSERT_TRUE(retry && retry->success);
+    EXPECT_EQ(retry->number("heart"), 4);
+    EXPECT_EQ(hearts(me_), 4) << "the retry spent no second heart";
+
+    std::optional<Answer> next = send(kUseHeart);
+    ASSERT_TRUE(next && next->success);
+    EXPECT_EQ(next->number("heart"), 3) << "after a complete answer the same text is a new request";
 }

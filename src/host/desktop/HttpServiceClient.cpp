@@ -2,7 +2,11 @@
 
 #include <httplib.h>
 
+#include <rapidjson/document.h>
+
+#include "bridge/JsonMembers.h"
 #include "engine/platform/Log.h"
+#include "service/AccountTokens.h"
 #include "service/ServiceWire.h"
 
 std::unique_ptr<HttpServiceClient> HttpServiceClient::create(const std::string& baseUrl,
@@ -56,7 +60,29 @@ HttpServiceClient::HttpServiceClient(std::unique_ptr<httplib::Client> client, st
 HttpServiceClient::~HttpServiceClient() = default;
 
 std::optional<ServiceReply> HttpServiceClient::exchange(const ServiceRequest& request) {
-    httplib::Result result = client_->Post(path_.c_str(), ServiceWire::encodeRequest(request), ServiceWire::kContentType);
+    rapidjson::Document document;
+    document.Parse(request.text.c_str(), request.text.size());
+    std::string action = document.IsObject() ? JsonMembers::text(document, "action") : std::string();
+    std::string key = request.requestKey.empty() ? keyFor(action, request.text) : request.requestKey;
+    std::optional<ServiceReply> reply = post(request, key);
+    if (reply) unanswered_.erase(action);
+    else if (!key.empty()) unanswered_[action] = {request.text, key};
+    return reply;
+}
+
+std::string HttpServiceClient::keyFor(const std::string& action, const std::string& text) const {
+    auto found = unanswered_.find(action);
+    if (found != unanswered_.end() && found->second.text == text) return found->second.key;
+    std::string key = AccountTokens::randomHex(16);
+    if (key.empty()) Log::error("game service: no random bytes for a request key; sent without one");
+    return key;
+}
+
+std::optional<ServiceReply> HttpServiceClient::post(const ServiceRequest& request, const std::string& key) {
+    httplib::Headers headers;
+    if (!key.empty()) headers.emplace(ServiceWire::kRequestKeyHeader, key);
+    httplib::Result result =
+        client_->Post(path_.c_str(), headers, ServiceWire::encodeRequest(request), ServiceWire::kContentType);
     if (!result) {
         Log::error("game service at %s not reached: %s", baseUrl_.c_str(), failureText(result).c_str());
         return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,15 +27,28 @@ public:
     ~HttpServiceClient();
 
     // The service's answers; nullopt when it could not be reached or answered nonsense (logged).
+    // Every request carries an idempotency key (the request's own, else one made here). A request
+    // left without a complete answer may still have been applied, so its key is remembered, and
+    // the next request of the same action with the same text, the player's retry, carries it
+    // again: the service then answers it without applying it twice.
     std::optional<ServiceReply> exchange(const ServiceRequest& request);
     const std::string& baseUrl() const { return baseUrl_; }
 
 private:
     std::string failureText(const httplib::Result& result) const;
+    std::optional<ServiceReply> post(const ServiceRequest& request, const std::string& key);
+    // The key remembered for this action and text, else a new one (empty without randomness).
+    std::string keyFor(const std::string& action, const std::string& text) const;
+
+    struct Unanswered {
+        std::string text;
+        std::string key;
+    };
 
     HttpServiceClient(std::unique_ptr<httplib::Client> client, std::string baseUrl, std::string path);
 
     std::unique_ptr<httplib::Client> client_;
     std::string baseUrl_;
     std::string path_;
+    std::map<std::string, Unanswered> unanswered_;  // by action
 };
