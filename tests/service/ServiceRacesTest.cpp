@@ -37,13 +37,14 @@ protected:
         me_ = login();
     }
 
-    // The same player's two requests, one through each instance, let go at the same moment.
-    std::pair<Answer, Answer> race(const std::string& first, const std::string& second) {
+    // The same player's two requests, one through each instance, let go at the same moment (both
+    // with the idempotency key, when one is given).
+    std::pair<Answer, Answer> race(const std::string& first, const std::string& second, const std::string& key = {}) {
         std::latch start(2);
         ServiceReply replies[2];
         auto send = [&](LocalGameService& service, const std::string& text, ServiceReply& reply) {
             start.arrive_and_wait();
-            reply = service.handle({text, me_.tokens, me_.device, "tester", "http://test/"});
+            reply = service.handle({text, me_.tokens, me_.device, "tester", "http://test/", key});
         };
         std::thread other(send, std::ref(*other_), std::cref(first), std::ref(replies[0]));
         send(*service_, second, replies[1]);
@@ -67,6 +68,15 @@ TEST_P(ServiceRacesTest, TheLastHeartIsSpentOnce) {
         EXPECT_EQ((a.success ? b : a).status, S::kNotEnoughHearts) << "round " << round;
         ASSERT_EQ(hearts(me_), 0) << "round " << round;
         ASSERT_TRUE(call(me_, "{\"action\":\"UpdateHeart\", \"additionalHeart\":1, \"currentHeart\":0}").success);
+    }
+}
+
+TEST_P(ServiceRacesTest, ARequestAndItsRetryArrivingTogetherAreAppliedOnce) {
+    for (int round = 0; round < 4; ++round) {
+        auto [a, b] = race(kUseOneHeart, kUseOneHeart, "retried-" + std::to_string(round));
+        EXPECT_TRUE(a.success && b.success) << a.text << " / " << b.text;
+        EXPECT_EQ(a.text, b.text) << "round " << round;
+        ASSERT_EQ(hearts(me_), 4 - round) << "one heart spent, round " << round;
     }
 }
 
