@@ -244,11 +244,11 @@ public:
     ZeluLayer* pieceAt(int column, int row) const;
 
     // ---- touch handlers ----
-    bool ccTouchBegan(Touch* touch);
-    void ccTouchMoved(Touch* touch);
-    void ccTouchEnded(Touch* touch);
+    bool ccTouchBegan(Touch* touch) override;
+    void ccTouchMoved(Touch* touch) override;
+    void ccTouchEnded(Touch* touch) override;
     // A touch the system takes away ends as a release in place that never counts as a tap.
-    void ccTouchCancelled(Touch* touch);
+    void ccTouchCancelled(Touch* touch) override;
 
     void onEnter() override;
     void onExit() override;

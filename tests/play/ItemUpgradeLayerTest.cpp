@@ -223,6 +223,7 @@ TEST_F(ItemUpgradeFixture, ThePlusMarkShopDisablesTheListUntilItCloses) {
 }
 
 TEST_F(ItemUpgradeFixture, BackSlidesOutThenTellsTheDelegateOnceAndLeaves) {
+    RefPtr<ItemUpgradeLayer> kept(upgrade_);  // still readable once it has left its parent
     upgrade_->backAction(nullptr);
     upgrade_->backAction(nullptr);
     harness_->run(0.3);
