@@ -50,10 +50,11 @@ TEST_F(ServerFaultJourney, TheServerGoneDuringAGameIsWaitedForAndTheResultArrive
     EXPECT_GT(serviceRecord().seasonScore, 0);
 }
 
-// Known fault, left to the bridge's and the service's owners: a request the service applied but
-// whose answer was lost is sent again and applied again. One lost UseHeart answer spends a
-// second heart for one game (a lost level-up UpdateHeart answer, repaired through -18, grants the
-// five hearts again the same way).
+// A request the service applied but whose answer was lost must not be applied again when the
+// player's retry sends it again: the client sends the retry with the first one's Idempotency-Key
+// header and the service answers it with the answer it kept. Disabled while FaultyProxy passes no
+// request header upstream (the retry arrives without its key) and counts the repeated answer as
+// a second application.
 TEST_F(ServerFaultJourney, DISABLED_ALostUseHeartAnswerSpendsOneHeartForOneGame) {
     FaultyProxy proxy(server_->port());
     useServer(proxy.baseUrl());
