@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,7 +34,12 @@ public:
         server_.Post(ServiceWire::kPath, [this](const httplib::Request& request, httplib::Response& response) {
             httplib::Client upstream("127.0.0.1", upstreamPort_);
             upstream.set_read_timeout(10);
-            auto answer = upstream.Post(ServiceWire::kPath, request.body, ServiceWire::kContentType);
+            // With passKeys the request key passes through, as a load balancer's would, so a retry
+            // stays a retry; without it the proxy strips it, as an old proxy that passes only bodies.
+            httplib::Headers headers;
+            const std::string key = passKeys_ ? request.get_header_value(ServiceWire::kRequestKeyHeader) : "";
+            if (!key.empty()) headers.emplace(ServiceWire::kRequestKeyHeader, key);
+            auto answer = upstream.Post(ServiceWire::kPath, headers, request.body, ServiceWire::kContentType);
             if (!answer) {
                 response.status = 502;
                 return;
@@ -41,7 +47,7 @@ public:
             response.status = answer->status;
             std::string body = answer->body;
             std::string action = actionOf(request.body);
-            countApplied(action, body);
+            countApplied(action, key, body);
             if (harm_ != Harm::None && chosen(action) && ++requests_ % every_ == 0) {
                 ++harmed_;
                 switch (harm_.load()) {
@@ -67,11 +73,13 @@ public:
         every_ = every;
         harm_ = harm;
     }
+    void passKeys(bool pass) { passKeys_ = pass; }
     // Requests of this action pass unharmed.
     void spare(const std::string& action) { choose(action, false); }
     // Only requests of this action are harmed.
     void only(const std::string& action) { choose(action, true); }
-    // How many requests of the action the service answered with success (whatever reached the game).
+    // How many requests of the action the service answered with success (whatever reached the game);
+    // a keyed request answered again is the same request, counted once.
     int applied(const std::string& action) {
         std::lock_guard<std::mutex> lock(mutex_);
         return applied_[action];
@@ -95,10 +103,11 @@ private:
         std::lock_guard<std::mutex> lock(mutex_);
         return chosen_.empty() || (action == chosen_) == only_;
     }
-    void countApplied(const std::string& action, const std::string& body) {
+    void countApplied(const std::string& action, const std::string& key, const std::string& body) {
         std::optional<ServiceReply> reply = ServiceWire::decodeReply(body);
         if (!reply || reply->empty() || !reply->back().success) return;
         std::lock_guard<std::mutex> lock(mutex_);
+        if (!key.empty() && !answeredKeys_.insert(key).second) return;
         ++applied_[action];
     }
 
@@ -110,8 +119,10 @@ private:
     std::atomic<int> every_{1};
     std::atomic<int> requests_{0};
     std::atomic<int> harmed_{0};
+    std::atomic<bool> passKeys_{false};
     std::mutex mutex_;
     std::string chosen_;
     bool only_ = false;
     std::map<std::string, int> applied_;
+    std::set<std::string> answeredKeys_;
 };

@@ -50,13 +50,12 @@ TEST_F(ServerFaultJourney, TheServerGoneDuringAGameIsWaitedForAndTheResultArrive
     EXPECT_GT(serviceRecord().seasonScore, 0);
 }
 
-// A request the service applied but whose answer was lost must not be applied again when the
-// player's retry sends it again: the client sends the retry with the first one's Idempotency-Key
-// header and the service answers it with the answer it kept. Disabled while FaultyProxy passes no
-// request header upstream (the retry arrives without its key) and counts the repeated answer as
-// a second application.
-TEST_F(ServerFaultJourney, DISABLED_ALostUseHeartAnswerSpendsOneHeartForOneGame) {
+// A request the service applied but whose answer was lost is not applied again when the player's
+// retry sends it again: the retry carries the first one's Idempotency-Key and the service answers
+// it with the answer it kept.
+TEST_F(ServerFaultJourney, ALostUseHeartAnswerSpendsOneHeartForOneGame) {
     FaultyProxy proxy(server_->port());
+    proxy.passKeys(true);
     useServer(proxy.baseUrl());
     launch();
     ASSERT_TRUE(playGames(1));
