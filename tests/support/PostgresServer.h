@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -137,11 +138,31 @@ private:
         return true;
     }
 
+    // This process's environment without what makes a sanitized test's settings reach the
+    // server: a preloaded sanitizer runtime hangs initdb and postgres, and the sanitizer options
+    // are meant for our own programs only.
+    static std::vector<std::string> serverEnvironment() {
+        static constexpr std::string_view kDropped[] = {"LD_PRELOAD=",   "ASAN_OPTIONS=", "LSAN_OPTIONS=",
+                                                        "UBSAN_OPTIONS=", "TSAN_OPTIONS=", "MSAN_OPTIONS="};
+        std::vector<std::string> kept;
+        for (char** entry = environ; *entry; ++entry) {
+            std::string_view text = *entry;
+            if (std::none_of(std::begin(kDropped), std::end(kDropped),
+                             [&](std::string_view name) { return text.starts_with(name); }))
+                kept.emplace_back(text);
+        }
+        return kept;
+    }
+
     // Starts a program of the package as a child (as postgres when root), its output in the log.
     pid_t spawn(const std::vector<std::string>& arguments) {
         std::vector<char*> argv;
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        const std::vector<std::string> environment = serverEnvironment();
+        std::vector<char*> envp;
+        for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
         int log = ::open(logPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (log >= 0 && asPostgres_) (void)::fchown(log, uid_, gid_);
         pid_t parent = ::getpid();
@@ -156,7 +177,7 @@ private:
             if (asPostgres_ && (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0)) ::_exit(126);
             ::prctl(PR_SET_PDEATHSIG, SIGINT);  // after setuid, which clears it
             if (::getppid() != parent) ::_exit(125);
-            ::execv(argv[0], argv.data());
+            ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
         if (log >= 0) ::close(log);
