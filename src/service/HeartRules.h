@@ -19,6 +19,9 @@ public:
     HeartStock added(HeartStock stock, int count, long long now) const;
     // Hearts spent; the caller has checked there are enough.
     HeartStock spent(HeartStock stock, int count, long long now) const;
+    // A running countdown based later than now (stored by a clock that ran ahead, or before the
+    // system clock was set back). Every rule above counts it from now instead.
+    bool startsInFuture(const HeartStock& stock, long long now) const;
 
 private:
     HeartStock settled(HeartStock stock, long long now) const;

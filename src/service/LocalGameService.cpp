@@ -474,7 +474,15 @@ HeartStock LocalGameService::heartsOf(long long userId, long long now) {
     std::vector<StoreRow> rows =
         store_->query("SELECT heart, heart_regen_starts_at FROM accounts WHERE user_id = ?", {userId});
     if (rows.empty()) return {};
-    return hearts_.regenerated({static_cast<int>(rows[0].integer(0)), rows[0].integer(1)}, now);
+    HeartStock stored{static_cast<int>(rows[0].integer(0)), rows[0].integer(1)};
+    if (!hearts_.startsInFuture(stored, now)) return hearts_.regenerated(stored, now);
+    // Kept at once, so the line is logged once, even when the request is then refused.
+    HeartStock stock = hearts_.regenerated(stored, now);
+    storeHearts(userId, stock);
+    Log::warning("game service: account %lld's heart countdown began at %lld, after the service's now %lld"
+                 " (a clock that ran ahead or was set back); counted from now",
+                 userId, stored.regenStartsAt, now);
+    return stock;
 }
 
 void LocalGameService::storeHearts(long long userId, HeartStock stock) {

@@ -180,6 +180,58 @@ TEST_P(LocalGameServiceTest, HeartsAreSpentRegeneratedAndCapped) {
     }
 }
 
+// A countdown stored by a clock ahead of this one (a `--fast` run, a clock set back since) is counted
+// from now: the hearts stay, none comes early, and none is withheld until the old time comes back.
+TEST_P(LocalGameServiceTest, AHeartCountdownBasedInTheFutureIsCountedFromNow) {
+    ServiceSettings rules;
+    const long long interval = rules.heartRegenInterval;
+    struct Case {
+        const char* name;
+        const char* firstRead;  // the request that meets the future base first
+        long long ahead;        // how far the earlier clock ran ahead
+    } cases[] = {
+        {"heart info", "{\"action\": \"LoadHeartInfo\", \"tag\":0}", 400},
+        {"user record", kLoadUser, 30 * interval},
+        {"a refused UseHeart", "{\"action\":\"UseHeart\", \"useHeart\":9}", interval / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        now_ = kStart + c.ahead;
+        Player me = login("device-" + std::string(c.name));
+        ASSERT_TRUE(call(me, updateHeart(-2, rules.rechargeableHeart)).success);  // countdown based at kStart + ahead
+        const int left = rules.rechargeableHeart - 2;
+
+        now_ = kStart;
+        LogCapture log;
+        call(me, c.firstRead);
+        Answer user = call(me, kLoadUser);
+        EXPECT_EQ(user.number("heart"), left) << "no heart lost";
+        EXPECT_EQ(user.number("heart_regen_starts_at"), kStart);
+        EXPECT_EQ(log.count("heart countdown began at"), 1) << "one line, and the base kept as now";
+
+        advance(interval - 1);
+        EXPECT_EQ(hearts(me), left) << "none early";
+        advance(1);
+        EXPECT_EQ(hearts(me), left + 1);
+        EXPECT_EQ(call(me, kLoadUser).number("heart_regen_starts_at"), kStart + interval);
+    }
+
+    // A full stock with a future base just has no countdown; a clock going back after a read
+    // takes no heart away.
+    now_ = kStart + 400;
+    Player full = login("device-full");
+    ASSERT_TRUE(call(full, updateHeart(-1, rules.rechargeableHeart)).success);
+    ASSERT_TRUE(call(full, updateHeart(1, rules.rechargeableHeart - 1)).success);
+    now_ = kStart;
+    EXPECT_EQ(hearts(full), rules.rechargeableHeart);
+    EXPECT_EQ(call(full, kLoadUser).number("heart_regen_starts_at"), 0);
+    ASSERT_TRUE(call(full, updateHeart(-1, rules.rechargeableHeart)).success);
+    advance(-5 * interval);
+    EXPECT_EQ(hearts(full), rules.rechargeableHeart - 1);
+    advance(interval);
+    EXPECT_EQ(hearts(full), rules.rechargeableHeart);
+}
+
 TEST_P(LocalGameServiceTest, TheProfileTextsAreKeptAsUploaded) {
     Player me = login();
     const std::string publicText = "AD|1|2|0|17|0|8|3|1|say \\\"hi\\\"|";
