@@ -189,6 +189,9 @@ protected:
     // One frame as the program runs it under --fast --autoplay. Outside a game the service's
     // worker and the HTTP threads get a moment of real time.
     void frame() {
+        // Each answer in the frame after its request, however slow the machine (a sanitizer build):
+        // for a test whose steps must not depend on when answers happen to arrive.
+        if (answersEveryFrame_) transport_->waitUntilIdle();
         Clock::advance(kFrame);
         bot_->beforeFrame(kFrame);
         backend_.step(kFrame);
@@ -321,6 +324,7 @@ protected:
     std::shared_ptr<DesktopServiceTransport> transport_;
     DesktopServiceTransport::Exchange exchange_;
     long frames_ = 0;
+    bool answersEveryFrame_ = false;
     int alertsShown_ = 0;
     std::atomic<bool> damagedArchive_{false};
 

@@ -18,6 +18,7 @@ class HarmedAnswers : public ServerFaultJourney, public ::testing::WithParamInte
 
 TEST_P(HarmedAnswers, EveryHarmedAnswerIsRetriedAndNothingIsLost) {
     FaultyProxy proxy(server_->port());
+    proxy.passKeys(true);
     useServer(proxy.baseUrl());
     proxy.harm(GetParam().harm, GetParam().every);
     launch();
@@ -56,6 +57,9 @@ TEST_F(ServerFaultJourney, TheServerGoneDuringAGameIsWaitedForAndTheResultArrive
 TEST_F(ServerFaultJourney, ALostUseHeartAnswerSpendsOneHeartForOneGame) {
     FaultyProxy proxy(server_->port());
     proxy.passKeys(true);
+    // A retry is recognised by its unchanged text; answers arriving late could change the heart
+    // count it carries in between (then the service's count check, not the key, decides).
+    answersEveryFrame_ = true;
     useServer(proxy.baseUrl());
     launch();
     ASSERT_TRUE(playGames(1));
