@@ -221,11 +221,13 @@ protected:
         }, limit) && settle();
     }
 
-    // A second at home: the record home reloads after a game has arrived.
+    // A second at home without an alert (a minute at most): the record home reloads after a game
+    // has arrived, also when the bot had to confirm the alert over a failed reload to retry it.
     bool settle() {
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0, quiet = 0; i < 60 * 60 && quiet < 60; ++i) {
             transport_->waitUntilIdle();
             frame();
+            quiet = shown<AlertLayer>() ? 0 : quiet + 1;
         }
         return shown<IntroLayer>() != nullptr;
     }

@@ -277,3 +277,44 @@ TEST_F(IntroLayerTest, AfterTheWeekEndsTheGameInfoIsAskedOnceAMinute) {
     }
     EXPECT_EQ(count("LoadGameInfo"), 2);
 }
+
+// Home reloads the player's record on entering again after a game, and after hearts were bought
+// for a start. When that answer fails, the connection alert stands over the old numbers, and its
+// confirm loads the record again with the kept tag and goes on as the first answer would have.
+TEST_F(IntroLayerTest, AFailedRecordReloadShowsTheConnectionAlertWhoseConfirmLoadsAgain) {
+    struct Case {
+        const char* name;
+        int tag;
+        const char* next;  // the request the arrived record leads to
+    };
+    for (Case c : {Case{"back from a game", -1, "LoadGameFriends"}, Case{"hearts bought for a start", 2, "UseHeart"}}) {
+        SCOPED_TRACE(c.name);
+        harness_->director().reset();
+        IntroLayer* home = enterHome(0, 0, 0, 5);
+        ASSERT_NE(home, nullptr);
+        const std::string levelBefore = text(home, IntroLayer::kLevelTag);
+        setPlayer(0, 0, 0, 5, 40000);  // the game the service has counted
+        fail("LoadGameUserInfo", -503);
+        if (c.tag == -1) {
+            harness_->director().pushScene(Scene::create());
+            frame();
+            harness_->director().popScene();
+        } else {
+            home->getUserInfo(c.tag);
+        }
+        ASSERT_TRUE(framesUntil([&] { return alert(home, IntroLayer::kUserInfoAlert) != nullptr; }));
+        EXPECT_EQ(alert(home, IntroLayer::kUserInfoAlert)->getUserValue(), c.tag);
+        EXPECT_FALSE(home->isActive());
+        EXPECT_EQ(GameUserInfo::getInstance().exp, 0);
+        EXPECT_EQ(text(home, IntroLayer::kLevelTag), levelBefore);
+
+        heal();
+        clearActions();
+        confirm(home, IntroLayer::kUserInfoAlert);
+        ASSERT_TRUE(framesUntil([&] { return count(c.next) == 1; }));
+        EXPECT_EQ(count("LoadGameUserInfo"), 1);
+        EXPECT_EQ(GameUserInfo::getInstance().exp, 40000);
+        EXPECT_NE(text(home, IntroLayer::kLevelTag), levelBefore);
+        heal();
+    }
+}
