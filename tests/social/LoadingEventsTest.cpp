@@ -11,6 +11,8 @@
 #include "social/HomeFixture.h"
 #include "social/LastWeekRankingLayer.h"
 #include "social/PictureCache.h"
+#include "social/RankingArt.h"
+#include "support/SceneSearch.h"
 
 // The loading screen's event notices and last week's ranking reward, against the real game
 // service; the message server's answer is the fixture's stand-in.
@@ -99,6 +101,26 @@ TEST_F(LoadingEventsTest, DayKeyKeepsTheYearsSince1900) {
     LocalTime::setTimeZone("UTC0");
     EXPECT_EQ(EventNoticeLayer::dayKey(1700000000), "19123-11-14");
     LocalTime::setTimeZone("");
+}
+
+// The notice's frame is 28 px wide: the tick box keeps a margin inside it.
+TEST_F(LoadingEventsTest, TheRefusalTickBoxStandsInsideTheNoticesFrame) {
+    RankingArt art;  // the generated sheets
+    setPlayer(0, 0, 0, 5);
+    cachePicture("event_welcome.png");
+    setMessageAnswer("{\"success\":true,\"event\":[{\"EventId\":\"a\",\"EventType\":\"notice\",\"ImageName\":\"event_welcome.png\"}]}");
+    startLoading();
+    ASSERT_EQ(nextNotice(), "a");
+    Node* picture = nullptr;
+    Node* check = nullptr;
+    SceneSearch::forEachShown(notices(), [&](Node& node) {
+        if (node.getTag() == EventNoticeLayer::kPictureTag) picture = &node;
+        if (node.getTag() == EventNoticeLayer::kCheckTag && !check) check = &node;
+    });
+    ASSERT_TRUE(picture && check);
+    const Rect notice = RankingArt::drawnBox(picture), box = RankingArt::drawnBox(check);
+    EXPECT_GE(box.minX(), notice.minX() + 40) << "tick box at " << box.minX() << ", notice at " << notice.minX();
+    EXPECT_GE(box.minY(), notice.minY() + 40);
 }
 
 TEST_F(LoadingEventsTest, LastWeeksRankingRewardIsPaidOnceWhenTheGameStartsTwiceInAWeek) {

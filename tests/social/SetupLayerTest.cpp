@@ -92,6 +92,18 @@ TEST_F(SetupLayerTest, SwitchedOffEffectsShowOffWhenThePanelOpensAgain) {
     EXPECT_FALSE(app().getFxMute());
 }
 
+// The id plate reaches 4 px below the player's id: the withdrawal button's face starts below it.
+TEST_F(SetupLayerTest, TheWithdrawalButtonStandsClearBelowThePlayersIdPlate) {
+    SetupLayer* layer = enterSettings();
+    seconds(2.5);  // lowered
+    Node* board = layer->getChildByTag(SetupLayer::kBoardTag);
+    ASSERT_NE(board, nullptr);
+    const Rect id = RankingArt::drawnBox(board->getChildByTag(SetupLayer::kUserIdTag));
+    const Rect face = RankingArt::drawnBox(board->getChildByTag(SetupLayer::kWithdrawalButton));
+    EXPECT_LE(face.maxY(), id.minY() - 4) << "face top " << face.maxY() << ", id bottom " << id.minY();
+    EXPECT_LT(face.minX(), id.minX()) << "the id stands over the button";
+}
+
 TEST_F(SetupLayerTest, TheMessageSwitchAsksOnlyWhenTurningMessagesOff) {
     SetupLayer* layer = enterSettings();
     ASSERT_TRUE(layer->messageSwitchShowsOn());
