@@ -142,9 +142,12 @@ protected:
     void frames(int n) {
         for (int i = 0; i < n; ++i) frame();
     }
+    // At most `limit` frames, and beyond them while an answer over HTTP may still be on its way on a
+    // busy machine (up to 10 s of wall time in all).
     template <class Pred>
     bool framesUntil(Pred done, int limit = 600) {
-        for (int i = 0; i < limit; ++i) {
+        const auto started = std::chrono::steady_clock::now();
+        for (int i = 0; i < limit || std::chrono::steady_clock::now() - started < std::chrono::seconds(10); ++i) {
             if (done()) return true;
             frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
