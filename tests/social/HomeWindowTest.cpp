@@ -21,55 +21,20 @@
 #include "social/IntroLayer.h"
 #include "social/RankingArt.h"
 #include "support/TempDirectory.h"
+#include "social/ServiceWindowFixture.h"
 #include "support/WindowTestRun.h"
 #include "ui/StrokeLabel.h"
 
 // A returning player's way from the loading screen to home in a window, against the game service
 // this program runs (in this process, over its loopback HTTP server), with the build's art. The
 // last frame is written to $ZUMBLO_HOME_SCREENSHOT when that is set (see the README).
-class HomeWindowTest : public ::testing::Test {
+class HomeWindowTest : public ServiceWindowFixture {
 protected:
-    void SetUp() override {
-        window_.useWritableDirectory(dir_.path());
-        std::string error;
-        if (!window_.open(error)) {
-            GTEST_SKIP() << "no window: " << error;
-        }
-        art_ = std::make_unique<RankingArt>();
-        GameApplication::reset();
-        GameApplication::getInstance().setConfigDic(ContentTables::loadFile(RankingArt::assetDir() + "config.plist"));
-        connection_ = GameServiceConnection::open({"", "", dir_.path()});
-        ASSERT_FALSE(connection_->baseUrl().empty());
-        GameApplication::getInstance().assetServerRoot = connection_->baseUrl();
-        HostAnswerRouter::setMainThreadPoster([](std::function<void()> work) {
-            Director::getInstance().runOnMainThread(std::move(work));
-        });
-        KakaoNativeExtension::getInstance().setTransport(connection_->transport());
-    }
-    void TearDown() override {
-        KakaoNativeExtension::getInstance().setTransport(nullptr);
-        HostAnswerRouter::setMainThreadPoster({});
-        connection_.reset();
-        HttpClient::getInstance().cancelAll();
-        Director::getInstance().reset();
-        KakaoResponseHandler::getInstance().reset();
-        KakaoNativeExtension::getInstance().reset();
-        GameFriends::getInstance().clear();
-        GameApplication::reset();
-        art_.reset();
-        window_.close();
-    }
-    bool framesUntil(const std::function<bool()>& done, int limit = 600) { return window_.framesUntil(done, limit); }
     IntroLayer* home() const {
         Scene* scene = Director::getInstance().getRunningScene();
         return scene && !scene->getChildren().empty() ? dynamic_cast<IntroLayer*>(scene->getChildren().front().get())
                                                       : nullptr;
     }
-
-    TempDirectory dir_;
-    WindowTestRun window_;
-    std::unique_ptr<RankingArt> art_;
-    std::unique_ptr<GameServiceConnection> connection_;
 };
 
 TEST_F(HomeWindowTest, AReturningPlayerLoadsIntoHome) {

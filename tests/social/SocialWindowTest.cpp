@@ -24,6 +24,7 @@
 #include "social/MessageBoxLayer.h"
 #include "social/RankingArt.h"
 #include "support/TempDirectory.h"
+#include "social/ServiceWindowFixture.h"
 #include "support/WindowTestRun.h"
 #include "ui/TableView.h"
 #include "ui/Common.h"
@@ -33,39 +34,8 @@
 // loopback HTTP), with the build's art. Each picture is written to the file that
 // $ZUMBLO_MESSAGEBOX_SCREENSHOT, $ZUMBLO_INVITATION_SCREENSHOT, $ZUMBLO_NOTICE_SCREENSHOT or
 // $ZUMBLO_LASTWEEK_SCREENSHOT names, when set.
-class SocialWindowTest : public ::testing::Test {
+class SocialWindowTest : public ServiceWindowFixture {
 protected:
-    void SetUp() override {
-        window_.useWritableDirectory(dir_.path());
-        std::string error;
-        if (!window_.open(error)) {
-            GTEST_SKIP() << "no window: " << error;
-        }
-        art_ = std::make_unique<RankingArt>();
-        GameApplication::reset();
-        GameApplication::getInstance().setConfigDic(ContentTables::loadFile(RankingArt::assetDir() + "config.plist"));
-        connection_ = GameServiceConnection::open({"", "", dir_.path()});
-        ASSERT_FALSE(connection_->baseUrl().empty());
-        GameApplication::getInstance().assetServerRoot = connection_->baseUrl();
-        HostAnswerRouter::setMainThreadPoster([](std::function<void()> work) {
-            Director::getInstance().runOnMainThread(std::move(work));
-        });
-        KakaoNativeExtension::getInstance().setTransport(connection_->transport());
-    }
-    void TearDown() override {
-        KakaoNativeExtension::getInstance().setTransport(nullptr);
-        HostAnswerRouter::setMainThreadPoster({});
-        connection_.reset();
-        HttpClient::getInstance().cancelAll();
-        Director::getInstance().reset();
-        KakaoResponseHandler::getInstance().reset();
-        KakaoNativeExtension::getInstance().reset();
-        GameFriends::getInstance().clear();
-        GameApplication::reset();
-        art_.reset();
-        window_.close();
-    }
-    bool framesUntil(const std::function<bool()>& done, int limit = 600) { return window_.framesUntil(done, limit); }
     // The player's record, friends and the message server's lists, as the loading screen leaves them.
     void loadPlayer() {
         KakaoNativeExtension& bridge = KakaoNativeExtension::getInstance();
@@ -108,11 +78,6 @@ protected:
     void save(const char* variable) {
         window_.saveScreenshot(WindowTestRun::namedFile(variable, dir_.file(std::string(variable) + ".png")));
     }
-
-    TempDirectory dir_;
-    WindowTestRun window_;
-    std::unique_ptr<RankingArt> art_;
-    std::unique_ptr<GameServiceConnection> connection_;
 };
 
 TEST_F(SocialWindowTest, MessageBoxInvitationsAndANotice) {
