@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -12,6 +13,7 @@
 #include "service/JsonOut.h"
 #include "service/ServiceSchema.h"
 #include "service/ServiceStatus.h"
+#include "service/StoredText.h"
 
 namespace {
 
@@ -24,6 +26,9 @@ constexpr long long kHeartSend = 0;
 constexpr long long kInvitationSend = 1;
 constexpr long long kDay = 24LL * 60 * 60;
 constexpr long long kFirstPlayerId = 88000001;
+// The game counts scores and experience in int: more in one result cannot be true, and a total
+// stops there rather than wrapping a column.
+constexpr long long kMaxCounter = INT32_MAX;
 
 // The columns a friend row is written from (writeFriend reads them by position).
 constexpr const char* kFriendColumns =
@@ -31,6 +36,16 @@ constexpr const char* kFriendColumns =
     " supported_device";
 
 LocalGameService::Refusal badRequest(const std::string& message) { return {ServiceStatus::kBadRequest, message}; }
+
+// Texts as the game writes them and any store can keep them.
+LocalGameService::Outcome profileRefusal(const std::string& publicData, const std::string& privateData) {
+    if (publicData.size() > LocalGameService::kMaxPublicDataBytes ||
+        privateData.size() > LocalGameService::kMaxPrivateDataBytes)
+        return badRequest("the profile is too large");
+    if (!StoredText::valid(publicData) || !StoredText::valid(privateData))
+        return badRequest("the profile is not UTF-8 text");
+    return {};
+}
 
 // A stored picture path as the address the client reached the service at; none stays none.
 std::string pictureUrl(const std::string& baseUrl, const std::string& path) { return path.empty() ? path : baseUrl + path; }
@@ -362,7 +377,8 @@ long long LocalGameService::createAccount(const ServiceRequest& request, const s
     // Ids are never given twice: an unregistered player's id may still sit in others' records.
     long long id = store_->queryInteger("SELECT value FROM meta WHERE key = 'next_user_id'", {}, kFirstPlayerId);
     ServiceSchema::setMeta(*store_, "next_user_id", id + 1);
-    std::string nickname = request.nickname.empty() ? "플레이어" : request.nickname.substr(0, 60);
+    std::string nickname = StoredText::repaired(request.nickname, kMaxNicknameBytes);
+    if (nickname.empty()) nickname = "플레이어";
     store_->execute(
         "INSERT INTO accounts (user_id, kind, device_hash, nickname, heart, created_at) VALUES (?, ?, ?, ?, ?, ?)",
         {id, kPlayerKind, deviceHash, nickname, static_cast<long long>(settings_.rechargeableHeart), now});
@@ -495,7 +511,7 @@ void LocalGameService::writeHearts(JsonOut& out, HeartStock stock) {
 }
 
 LocalGameService::Outcome LocalGameService::loadGameUserInfo(Call& call) {
-    simulated_.advance(call.now);
+    simulated_.advance(call.user, call.now);
     std::vector<StoreRow> rows = store_->query(
         "SELECT nickname, picture, message_blocked, exp, private_data, public_data, best_score, season_score,"
         " last_season_score FROM accounts WHERE user_id = ?",
@@ -545,13 +561,14 @@ LocalGameService::Outcome LocalGameService::updateWithHearts(Call& call, bool ta
     std::string privateData = privateText(call.request);
     if (takesPublic && !J::find(call.request, "public_data")) return badRequest("public_data is missing");
     if (takesPrivate && privateData.empty()) return badRequest("private_data is not a JSON object");
-    if (publicData.size() > kMaxPublicDataBytes || privateData.size() > kMaxPrivateDataBytes)
-        return badRequest("the profile is too large");
+    if (Outcome refused = profileRefusal(publicData, privateData)) return refused;
 
     HeartStock stock = heartsOf(call.user, call.now);
     if (J::int32(call.request, "currentHeart") != stock.heart)
         return Refusal{ServiceStatus::kHeartMismatch, "the heart count differs from the service's"};
-    if (stock.heart + additional < 0) return Refusal{ServiceStatus::kNotEnoughHearts, "not enough hearts"};
+    // In 64 bits: an additionalHeart near the int limits must not wrap.
+    if (stock.heart + static_cast<long long>(additional) < 0)
+        return Refusal{ServiceStatus::kNotEnoughHearts, "not enough hearts"};
     stock = additional >= 0 ? hearts_.added(stock, additional, call.now) : hearts_.spent(stock, -additional, call.now);
     storeHearts(call.user, stock);
     if (takesPublic) store_->execute("UPDATE accounts SET public_data = ? WHERE user_id = ?", {publicData, call.user});
@@ -573,14 +590,14 @@ LocalGameService::Outcome LocalGameService::recordScores(Call& call, long long s
     std::string publicData = J::text(call.request, "public_data");
     std::string privateData = privateText(call.request);
     if (score < 0 || exp < 0) return badRequest("score and exp cannot be negative");
+    if (score > kMaxCounter || exp > kMaxCounter) return badRequest("score or exp is more than one game gives");
     if (privateData.empty()) return badRequest("private_data is not a JSON object");
-    if (publicData.size() > kMaxPublicDataBytes || privateData.size() > kMaxPrivateDataBytes)
-        return badRequest("the profile is too large");
+    if (Outcome refused = profileRefusal(publicData, privateData)) return refused;
     store_->execute(
         "UPDATE accounts SET best_score = CASE WHEN best_score > ? THEN best_score ELSE ? END,"
-        " season_score = CASE WHEN season_score > ? THEN season_score ELSE ? END, exp = exp + ?,"
-        " public_data = ?, private_data = ? WHERE user_id = ?",
-        {score, score, score, score, exp, publicData, privateData, call.user});
+        " season_score = CASE WHEN season_score > ? THEN season_score ELSE ? END,"
+        " exp = CASE WHEN exp > ? THEN ? ELSE exp + ? END, public_data = ?, private_data = ? WHERE user_id = ?",
+        {score, score, score, score, kMaxCounter - exp, kMaxCounter, exp, publicData, privateData, call.user});
     return {};
 }
 
@@ -626,7 +643,7 @@ void LocalGameService::writeFriend(JsonOut& out, const StoreRow& row, const std:
 }
 
 LocalGameService::Outcome LocalGameService::loadGameFriends(Call& call) {
-    simulated_.advance(call.now);
+    simulated_.advance(call.user, call.now);
     JsonOut& r = call.result;
     std::vector<StoreRow> players = store_->query(
         std::string("SELECT ") + kFriendColumns +
@@ -679,11 +696,13 @@ LocalGameService::Outcome LocalGameService::sendGameMessage(Call& call) {
                                           {call.user, receiver, kHeartSend});
     if (last != 0 && call.now - last <= settings_.gameMessageInterval)
         return Refusal{ServiceStatus::kTooEarly, "a heart was sent to this friend too recently"};
+    std::string message = J::text(call.request, "gameMessage"), data = J::text(call.request, "data");
+    if (message.size() > kMaxMessageBytes || data.size() > kMaxMessageBytes) return badRequest("the message is too long");
+    if (!StoredText::valid(message) || !StoredText::valid(data)) return badRequest("the message is not UTF-8 text");
     // A message carries at most one heart, whatever the sender claims.
     long long heart = std::atoi(J::text(call.request, "heart").c_str()) > 0 ? 1 : 0;
     store_->execute("INSERT INTO messages (receiver_id, sender_id, heart, message, data, sent_at) VALUES (?, ?, ?, ?, ?, ?)",
-                    {receiver, call.user, heart, J::text(call.request, "gameMessage"), J::text(call.request, "data"),
-                     call.now});
+                    {receiver, call.user, heart, message, data, call.now});
     return recordSend(call, receiver, kHeartSend);
 }
 
@@ -708,7 +727,7 @@ LocalGameService::Outcome LocalGameService::sendInviteGameMessage(Call& call) {
 }
 
 LocalGameService::Outcome LocalGameService::loadGameMessages(Call& call) {
-    simulated_.advance(call.now);
+    simulated_.advance(call.user, call.now);
     store_->execute("DELETE FROM messages WHERE receiver_id = ? AND sent_at < ?",
                     {call.user, call.now - settings_.messageExpireDays * kDay});
     store_->execute(

@@ -31,7 +31,13 @@ public:
     using TimeSource = std::function<long long()>;
     static constexpr const char* kLeaderboardKey = "DEFAULT";
     static constexpr std::size_t kMaxPrivateDataBytes = 256 * 1024;
-    static constexpr std::size_t kMaxPublicDataBytes = 1024;
+    // The public data string the game writes: its last field (at most 99 bytes and its bar)
+    // starts within 100 bytes, and the text may come wrapped in a leading quote.
+    static constexpr std::size_t kMaxPublicDataBytes = 201;
+    // A game message's text and data (the game's own are a few dozen bytes).
+    static constexpr std::size_t kMaxMessageBytes = 256;
+    // A new account's nickname, from the host, is kept to this many bytes of whole characters.
+    static constexpr std::size_t kMaxNicknameBytes = 60;
 
     // Null when the store cannot be prepared (logged).
     // The clock is the system clock unless one is given.

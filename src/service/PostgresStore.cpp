@@ -7,6 +7,7 @@
 
 #include "engine/platform/Log.h"
 #include "service/PostgresDialect.h"
+#include "service/StoredText.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ std::vector<StoreRow> PostgresStore::run(PGconn* connection, const std::string& 
             texts[i] = std::to_string(*number);
             types[i] = kInt8;
         } else if (const auto* value = std::get_if<std::string>(&parameters[i])) {
-            if (value->find('\0') != std::string::npos) throw StoreError("a text holding a NUL character cannot be stored");
+            if (!StoredText::valid(*value)) throw StoreError("a text that is not UTF-8 without NUL cannot be stored");
             texts[i] = *value;
         } else {
             continue;  // NULL

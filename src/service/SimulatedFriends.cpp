@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <vector>
 #include <string>
 
 #include "service/ServiceSchema.h"
@@ -87,42 +89,65 @@ void SimulatedFriends::seedIfMissing(long long now) {
     ServiceSchema::setMeta(store_, "simulated_until", now / kHour);
 }
 
-void SimulatedFriends::advance(long long now) {
+void SimulatedFriends::advance(long long userId, long long now) {
     long long done = store_.queryInteger("SELECT value FROM meta WHERE key = 'simulated_until'", {}, now / kHour);
     long long current = now / kHour;
-    if (current <= done) {
+    if (current < done) {
         // A clock set back starts over from its hour rather than waiting for the old one.
-        if (current < done) store_.execute("UPDATE meta SET value = ? WHERE key = 'simulated_until'", {current});
-        return;
+        store_.execute("UPDATE meta SET value = ? WHERE key = 'simulated_until'", {current});
+    } else if (current > done) {
+        playHours(std::max(done + 1, current - kMaxHoursPerStep + 1), current);
+        ServiceSchema::setMeta(store_, "simulated_until", current);
     }
-    long long first = std::max(done + 1, current - kMaxHoursPerStep + 1);
-    for (long long hour = first; hour <= current; ++hour) playHour(hour);
-    ServiceSchema::setMeta(store_, "simulated_until", current);
+    sendHeartsTo(userId, now);
 }
 
-void SimulatedFriends::playHour(long long hour) {
-    long long at = hour * kHour;
-    for (const StoreRow& f : store_.query("SELECT user_id, best_score FROM accounts WHERE kind = ?", {kSimulatedKind})) {
-        long long id = f.integer(0);
-        std::uint64_t r = mix(id, hour, 1);
-        if (r % 6 == 0) {  // a game this hour
-            long long typical = std::max<long long>(f.integer(1), 20000);
+void SimulatedFriends::playHours(long long first, long long last) {
+    constexpr long long seedCount = static_cast<long long>(std::size(kPlayers));
+    for (long long index = 0; index < seedCount; ++index) {
+        long long id = kFirstPlayerId + index;
+        const SeedPlayer& seed = kPlayers[index];
+        long long typical = std::max({seed.season, seed.lastSeason, kMinTypicalScore});
+        long long best = 0, exp = 0;
+        for (long long hour = first; hour <= last; ++hour) {
+            std::uint64_t r = mix(id, hour, 1);
+            if (r % 6 != 0) continue;  // no game this hour
             long long score = typical * static_cast<long long>(40 + r / 6 % 80) / 100;
-            store_.execute(
-                "UPDATE accounts SET season_score = CASE WHEN season_score > ? THEN season_score ELSE ? END,"
-                " best_score = CASE WHEN best_score > ? THEN best_score ELSE ? END, exp = exp + ? WHERE user_id = ?",
-                {score, score, score, score, score * 97 / 100000, id});
+            best = std::max(best, score);
+            exp += score * 97 / 100000;
         }
-        if (mix(id, hour, 2) % 10 != 0) continue;  // no hearts this hour
-        for (const StoreRow& player : store_.query(
-                 "SELECT user_id FROM accounts WHERE kind = ? AND message_blocked = 0 AND user_id NOT IN"
-                 " (SELECT receiver_id FROM sends WHERE sender_id = ? AND kind = 0 AND sent_at > ?)",
-                 {kPlayerKind, id, at - settings_.gameMessageInterval})) {
+        if (best == 0) continue;
+        store_.execute(
+            "UPDATE accounts SET season_score = CASE WHEN season_score > ? THEN season_score ELSE ? END,"
+            " best_score = CASE WHEN best_score > ? THEN best_score ELSE ? END,"
+            " exp = CASE WHEN exp > ? THEN exp ELSE exp + ? END WHERE user_id = ? AND kind = ?",
+            {best, best, best, best, INT32_MAX - exp, exp, id, kSimulatedKind});
+    }
+}
+
+void SimulatedFriends::sendHeartsTo(long long userId, long long now) {
+    std::vector<StoreRow> player =
+        store_.query("SELECT created_at FROM accounts WHERE user_id = ? AND kind = ? AND message_blocked = 0",
+                     {userId, kPlayerKind});
+    if (player.empty()) return;
+    long long current = now / kHour;
+    long long earliest = std::max(player[0].integer(0) / kHour + 1, current - kMaxHoursPerStep + 1);
+    for (const StoreRow& f : store_.query(
+             "SELECT a.user_id, (SELECT sent_at FROM sends s WHERE s.sender_id = a.user_id AND s.receiver_id = ?"
+             " AND s.kind = 0) FROM accounts a WHERE a.kind = ? ORDER BY a.user_id",
+             {userId, kSimulatedKind})) {
+        long long id = f.integer(0), last = f.integer(1);
+        // The friend's latest hour of hearts that the message interval allows; one heart for all
+        // the hours since the player last looked.
+        for (long long hour = current; hour >= std::max(earliest, last / kHour + 1); --hour) {
+            long long at = hour * kHour;
+            if (mix(id, hour, 2) % 10 != 0 || at - last < settings_.gameMessageInterval) continue;
             store_.execute("INSERT INTO messages (receiver_id, sender_id, heart, message, sent_at) VALUES (?, ?, 1, ?, ?)",
-                           {player.integer(0), id, std::string("딸기 받아라!"), at});
+                           {userId, id, std::string("딸기 받아라!"), at});
             store_.execute("INSERT INTO sends (sender_id, receiver_id, kind, sent_at) VALUES (?, ?, 0, ?)"
                            " ON CONFLICT (sender_id, receiver_id, kind) DO UPDATE SET sent_at = excluded.sent_at",
-                           {id, player.integer(0), at});
+                           {id, userId, at});
+            break;
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "engine/platform/Log.h"
+#include "service/StoredText.h"
 
 namespace {
 
@@ -24,9 +25,11 @@ void bind(sqlite3* db, sqlite3_stmt* statement, const std::vector<StoreValue>& p
         int rc = SQLITE_OK;
         if (const auto* number = std::get_if<long long>(&parameters[i]))
             rc = sqlite3_bind_int64(statement, index, *number);
-        else if (const auto* text = std::get_if<std::string>(&parameters[i]))
+        else if (const auto* text = std::get_if<std::string>(&parameters[i])) {
+            // Refused as a PostgreSQL server refuses it, so both stores keep the same texts.
+            if (!StoredText::valid(*text)) throw StoreError("a text that is not UTF-8 without NUL cannot be stored");
             rc = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
-        else
+        } else
             rc = sqlite3_bind_null(statement, index);
         if (rc != SQLITE_OK) throw StoreError(std::string("binding a value failed: ") + sqlite3_errmsg(db));
     }
