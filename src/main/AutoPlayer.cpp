@@ -166,14 +166,14 @@ void AutoPlayer::plan(const Move& move, const BoardLayer& board) {
     if (move.isTap()) {
         tap(from);
     } else {
-        steps_.push_back({time_, Step::Phase::Began, from});
+        steps_.push_back({time_, Phase::Began, from});
         const float seconds = randomBetween(0.18f, 0.3f);
         const int moves = std::max(6, static_cast<int>(seconds / kFrame));
         for (int k = 1; k <= moves; ++k) {
             const float f = static_cast<float>(k) / static_cast<float>(moves);
-            steps_.push_back({time_ + seconds * f, Step::Phase::Moved, from + (to - from) * f});
+            steps_.push_back({time_ + seconds * f, Phase::Moved, from + (to - from) * f});
         }
-        steps_.push_back({time_ + seconds + kFrame, Step::Phase::Ended, to});
+        steps_.push_back({time_ + seconds + kFrame, Phase::Ended, to});
     }
     ++movesMade_;
 }
@@ -183,10 +183,14 @@ void AutoPlayer::runDueSteps() {
     while (!steps_.empty() && steps_.front().at <= time_ + 1e-6f) {
         const Step step = steps_.front();
         steps_.pop_front();
+        if (finger_) {
+            finger_(step.phase, step.point);
+            continue;
+        }
         switch (step.phase) {
-            case Step::Phase::Began: touches.touchBegan(kFinger, step.point); break;
-            case Step::Phase::Moved: touches.touchMoved(kFinger, step.point); break;
-            case Step::Phase::Ended: touches.touchEnded(kFinger, step.point); break;
+            case Phase::Began: touches.touchBegan(kFinger, step.point); break;
+            case Phase::Moved: touches.touchMoved(kFinger, step.point); break;
+            case Phase::Ended: touches.touchEnded(kFinger, step.point); break;
         }
     }
 }
@@ -209,8 +213,8 @@ const std::vector<std::string>& AutoPlayer::buttonsToPress() {
 }
 
 void AutoPlayer::tap(Vec2 point) {
-    steps_.push_back({time_, Step::Phase::Began, point});
-    steps_.push_back({time_ + randomBetween(0.06f, 0.12f), Step::Phase::Ended, point});
+    steps_.push_back({time_, Phase::Began, point});
+    steps_.push_back({time_ + randomBetween(0.06f, 0.12f), Phase::Ended, point});
 }
 
 bool AutoPlayer::pressScreenButton() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -41,7 +42,13 @@ public:
     };
     using Grid = std::vector<std::vector<Piece>>;
 
+    enum class Phase { Began, Moved, Ended };
+    // Where the finger's touches go. By default straight into the engine's touch dispatcher; a
+    // host that feeds touches itself (the JNI host) takes them and sends them back its own way.
+    using Finger = std::function<void(Phase phase, Vec2 point)>;
+
     explicit AutoPlayer(std::uint32_t seed);
+    void setFinger(Finger finger) { finger_ = std::move(finger); }
 
     // Before each frame of dt seconds: looks at the running game and moves the finger.
     void beforeFrame(float dt);
@@ -70,7 +77,7 @@ public:
 private:
     struct Step {
         float at = 0;  // seconds of the bot's time
-        enum class Phase { Began, Moved, Ended } phase = Phase::Began;
+        Phase phase = Phase::Began;
         Vec2 point;
     };
 
@@ -92,6 +99,7 @@ private:
     static Vec2 cellPoint(const BoardLayer& board, int column, int row);
     float randomBetween(float low, float high);
 
+    Finger finger_;
     std::mt19937 random_;
     std::deque<Step> steps_;
     float time_ = 0;

@@ -80,3 +80,10 @@ bool JniHostOperations::openUrl(const std::string& address) {
         env->DeleteLocalRef(text);
     });
 }
+
+bool JniHostOperations::autoplayTouch(int action, int id, float x, float y, long long timeNanos) {
+    return call("autoplayTouch", "(IIFFJ)V", [&](JNIEnv* env, jmethodID m) {
+        env->CallVoidMethod(host_, m, static_cast<jint>(action), static_cast<jint>(id), static_cast<jfloat>(x),
+                            static_cast<jfloat>(y), static_cast<jlong>(timeNanos));
+    });
+}

@@ -14,6 +14,7 @@
 //   boolean isPushAllowed()            void registerPushDevice()       void unRegisterPushDevice()
 //   float getAppVersionFloat()         String getDeviceVersionStr()    void openUrl(String)
 //   void setKeyboardVisible(boolean)
+//   void autoplayTouch(int action, int id, float x, float y, long timeNanos)   (a bot's finger)
 // The object is held by a global reference for as long as this lives.
 class JniHostOperations : public HostOperations {
 public:
@@ -29,6 +30,9 @@ public:
     void unRegisterPushDevice() override;
     bool openUrl(const std::string& address) override;
     void setKeyboardVisible(bool visible) override;
+    // Hands a touch of the game's own bot to the host, which feeds it back like a finger's;
+    // false when the host takes none.
+    bool autoplayTouch(int action, int id, float x, float y, long long timeNanos);
 
 private:
     JniHostOperations(JavaVM* vm, jobject host) : vm_(vm), host_(host) {}

@@ -15,53 +15,13 @@
 #include "host/HostAnswerRouter.h"
 #include "host/HostOperations.h"
 #include "host/jni/JniHostOperations.h"
+#include "host/jvm/TestJvm.h"
 
 extern "C" JNIEXPORT void JNICALL Java_com_quorvex_Zumblo_initJNIBridge(JNIEnv* env, jobject host);
 
 namespace {
 
-struct Jvm {
-    JavaVM* vm = nullptr;
-    JNIEnv* env = nullptr;
-    jclass hostClass = nullptr;
-    jobject host = nullptr;
-};
-
-// One VM per process (a VM cannot be created twice); CTest runs each test in its own process.
-Jvm& jvm() {
-    static Jvm instance = [] {
-        Jvm j;
-        std::string classPath = std::string("-Djava.class.path=") + ZUMBLO_JVM_TEST_CLASSES;
-        std::string library = std::string("-Dzumblo.jni.library=") + ZUMBLO_JNI_LIBRARY;
-        std::vector<JavaVMOption> options = {
-            {const_cast<char*>(classPath.c_str()), nullptr},
-            {const_cast<char*>(library.c_str()), nullptr},
-            {const_cast<char*>("-Xcheck:jni"), nullptr},
-            {const_cast<char*>("-Xrs"), nullptr},
-            {const_cast<char*>("-Xmx64m"), nullptr},
-            {const_cast<char*>("-Djava.awt.headless=true"), nullptr},
-        };
-        JavaVMInitArgs args{};
-        args.version = JNI_VERSION_1_8;
-        args.nOptions = static_cast<jint>(options.size());
-        args.options = options.data();
-        args.ignoreUnrecognized = JNI_FALSE;
-        if (JNI_CreateJavaVM(&j.vm, reinterpret_cast<void**>(&j.env), &args) != JNI_OK) return j;
-        jclass local = j.env->FindClass("com/quorvex/Zumblo");
-        if (!local) {
-            j.env->ExceptionDescribe();
-            j.env->ExceptionClear();
-            return j;
-        }
-        j.hostClass = static_cast<jclass>(j.env->NewGlobalRef(local));
-        jobject object = j.env->NewObject(local, j.env->GetMethodID(local, "<init>", "()V"));
-        j.host = j.env->NewGlobalRef(object);
-        j.env->DeleteLocalRef(object);
-        j.env->DeleteLocalRef(local);
-        return j;
-    }();
-    return instance;
-}
+TestJvm& jvm() { return TestJvm::get(); }
 
 std::string hex(const std::string& bytes) {
     std::string out;
@@ -76,7 +36,7 @@ std::string hex(const std::string& bytes) {
 class JvmRoundTripTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Jvm& j = jvm();
+        TestJvm& j = jvm();
         ASSERT_NE(j.host, nullptr) << "the JVM or the host class could not be started";
         env = j.env;
         LogCapture log;

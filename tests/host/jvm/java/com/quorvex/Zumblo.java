@@ -19,6 +19,23 @@ public class Zumblo {
 
     public native void sendDeviceTokenBridge(String token);
 
+    // The game's life cycle, as the activity drives it. nativeFrame, nativeStart and nativeStop
+    // run on the game (renderer) thread; the others may come from any thread.
+    public native long nativeStart(String writableDir, String[] resourceDirs, String assetServerRoot,
+                                   int pointsWide, int pointsHigh, boolean virtualClock);
+    public native boolean nativeFrame(long game, long frameTimeNanos);
+    public native void nativeStop(long game);
+    public native void nativeTouch(long game, int action, int id, float x, float y, long eventTimeNanos);
+    public native void nativeBackKey(long game);
+    public native void nativePause(long game);
+    public native void nativeResume(long game);
+    public native void nativeInsertText(long game, String text);
+    public native void nativeSetComposingText(long game, String text);
+    public native void nativeDeleteBackward(long game);
+    public native void nativeReturnKey(long game);
+    public native void nativeLowMemory(long game);
+    public native void nativeAutoplay(long game, int seed);
+
     private static final List<String> openedUrls = Collections.synchronizedList(new ArrayList<>());
     private boolean pushAllowed = true;
 
