@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonMembers.h"
+#include "engine/core/JsonReader.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Log.h"
 #include "service/JsonOut.h"
@@ -262,8 +263,7 @@ long long LocalGameService::accessTokenOwner(const std::string& accessToken, lon
 
 ServiceReply LocalGameService::handle(const ServiceRequest& request) {
     rapidjson::Document document;
-    document.Parse(request.text.c_str(), request.text.size());
-    const Value* name = document.HasParseError() ? nullptr : J::find(document, "action");
+    const Value* name = JsonReader::parse(document, request.text) ? J::find(document, "action") : nullptr;
     if (!name || !name->IsString()) {
         Log::warning("game service: a request that is not a JSON object with an action; not answered");
         return {};
