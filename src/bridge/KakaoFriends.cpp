@@ -2,7 +2,7 @@
 
 #include <rapidjson/document.h>
 
-#include "engine/core/JsonMembers.h"
+#include "bridge/JsonMembers.h"
 
 namespace {
 

@@ -1,5 +1,8 @@
 #include "main/GameServiceConnection.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <httplib.h>
 
 #include <cstdlib>
@@ -16,9 +19,12 @@
 
 namespace {
 
+// The desktop's login name is the player's nickname (a session without $USER still has one).
 std::string playerName() {
-    const char* user = std::getenv("USER");
-    return user && *user ? user : "";
+    for (const char* variable : {"USER", "LOGNAME"})
+        if (const char* user = std::getenv(variable); user && *user) return user;
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_name) return entry->pw_name;
+    return "";
 }
 
 } // namespace

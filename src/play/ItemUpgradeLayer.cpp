@@ -15,6 +15,7 @@
 #include "ui/ActivityIndicaterLayer.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
+#include "ui/PriceTag.h"
 #include "ui/DiamondAlert.h"
 #include "ui/MenuForScroll.h"
 
@@ -228,6 +229,7 @@ void ItemUpgradeLayer::itemAction(Ref* sender) {
     alert->addChild(Common::spriteAt(words, Common::ccnp(160, 240)), 1);
     // At the final level both buttons only close the board: the first one reads as a confirm.
     if (level >= kMaxLevel) alert->setYesMenuSpriteWithCStr("confirm_button");
+    else PriceTag::addToAlert(*alert, PriceTag::Currency::Diamond, priceFor(*item, level), {0.5f, 0.2f});
     showAlert(alert, kUpgradeAlertTag + level, item->index);
     app().playEffect("sound/call_upgrade_board.mp3");
 }

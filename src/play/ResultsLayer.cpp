@@ -322,6 +322,8 @@ void ResultsLayer::checkRankingChamge() {
     rows->setFriends(GameFriends::getInstance().friendArray.get());
     auto friendRow = rows->makeCell(nullptr, result_.newRank, false);
     auto ownRow = rows->makeCell(nullptr, result_.myRank, false);
+    // The player climbs with this game's score: the row's season score is the one it beats.
+    rows->setScoreWithScore(ownRow.get(), result_.finalScore);
     friendRow->setPosition(Common::ccnp(4, 252));
     ownRow->setPosition(Common::ccnp(47, 166));
     climb->addChild(friendRow, 0, kClimbFriendRowTag);

@@ -21,6 +21,7 @@
 #include "ui/ActivityIndicaterLayer.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
+#include "ui/PriceTag.h"
 #include "ui/DiamondAlert.h"
 #include "ui/GoldAlert.h"
 #include "ui/MenuForScroll.h"
@@ -256,6 +257,7 @@ void SelectLayer::itemAction(Ref* sender) {
     if (Sprite* picture = alert->getBoradSprite()) {
         picture->setPosition(Common::ccnp(160, 250));
         picture->addChild(Common::spriteAt("unlock_" + item->content->textForKey("image4Select") + "_item.png", Common::ccnp(140, 92)));
+        PriceTag::addToAlert(*alert, PriceTag::Currency::Diamond, item->content->intForKey("unlockPrice"), {0.5f, 0.13f});
     }
     showAlert(alert, kUnlockAlertTag, item->index);
     app().playEffect("sound/lock_item.mp3");

@@ -43,7 +43,13 @@ std::optional<fs::path> StaticFiles::resolve(const fs::path& root, const std::st
     std::error_code ec;
     // Links are followed before the check, so one pointing out of the folder is refused too.
     fs::path file = fs::weakly_canonical(root / relative, ec);
-    if (ec || !isInside(root, file) || !fs::is_regular_file(file, ec)) return std::nullopt;
+    if (ec || !isInside(root, file)) return std::nullopt;
+    // A folder's address is its page.
+    if (fs::is_directory(file, ec)) {
+        file = fs::weakly_canonical(file / "index.html", ec);
+        if (ec || !isInside(root, file)) return std::nullopt;
+    }
+    if (!fs::is_regular_file(file, ec)) return std::nullopt;
     return file;
 }
 
@@ -51,7 +57,10 @@ std::string StaticFiles::contentType(const fs::path& file) {
     static const std::map<std::string, std::string> types = {
         {".png", "image/png"},        {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
         {".plist", "application/xml"}, {".zip", "application/zip"},  {".mp3", "audio/mpeg"},
-        {".json", "application/json"}, {".txt", "text/plain"},       {".html", "text/html"},
+        {".json", "application/json"}, {".txt", "text/plain"},
+        {".html", "text/html; charset=utf-8"},
+        // The customer mail form keeps the address the game opens; it is a plain page here.
+        {".php", "text/html; charset=utf-8"},
     };
     auto it = types.find(file.extension().string());
     return it == types.end() ? "application/octet-stream" : it->second;

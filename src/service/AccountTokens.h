@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 
 class ServiceStore;
@@ -13,14 +12,9 @@ struct TokenPair {
 };
 
 // The access and refresh tokens of the accounts. Only their SHA-256 digests are stored, so the
-// database file gives no one a way in. An account keeps at most kPairsPerAccount pairs (the
-// oldest go). A refresh token that was used stays usable for kRenewalGraceSeconds, until the pair
-// that replaced it is first used: the answer carrying that pair may have been lost on its way.
+// database file gives no one a way in.
 class AccountTokens {
 public:
-    static constexpr long long kPairsPerAccount = 8;
-    static constexpr long long kRenewalGraceSeconds = 10 * 60;
-
     AccountTokens(ServiceStore& store, long long accessLifetime, long long refreshLifetime)
         : store_(store), accessLifetime_(accessLifetime), refreshLifetime_(refreshLifetime) {}
 
@@ -29,8 +23,7 @@ public:
         TokenPair renewed;     // new tokens when an expired access token was refreshed
     };
 
-    // A new pair; predecessor is the digest of the refresh token it replaces (empty at Login).
-    TokenPair issue(long long userId, long long now, const std::string& predecessor = {});
+    TokenPair issue(long long userId, long long now);
     // The account a request's tokens open: a live access token, or else a live refresh token
     // (used up: a new pair replaces it).
     Check check(const TokenPair& presented, long long now);
@@ -41,13 +34,7 @@ public:
     static std::string randomHex(std::size_t byteCount);
 
 private:
-    struct Found {
-        long long userId;
-        long long expiresAt;
-    };
-    // The live token with this digest.
-    std::optional<Found> find(const std::string& hash, int kind, long long now);
-    void trim(long long userId, int kind);
+    long long ownerOf(const std::string& token, int kind, long long now);
 
     ServiceStore& store_;
     long long accessLifetime_;

@@ -114,6 +114,7 @@ private:
     void writeHearts(JsonOut& out, HeartStock stock);
     void writeFriend(JsonOut& out, const StoreRow& row, const std::string& baseUrl);
     long long createAccount(const ServiceRequest& request, const std::string& deviceHash, long long now);
+    void renameOnLogin(long long user, const std::string& nickname);
     void deleteGameData(long long userId);
 
     struct Action;

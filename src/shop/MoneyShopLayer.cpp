@@ -14,6 +14,7 @@
 #include "ui/ActivityIndicaterLayer.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
+#include "ui/PriceTag.h"
 #include "ui/DiamondAlert.h"
 #include "ui/GoldAlert.h"
 
@@ -234,9 +235,10 @@ void MoneyShopLayer::itemAction(Ref* sender) {
     if (!canPay(*pack)) showLack(index);
     else if (page_.type() == MoneyShopPage::kHeart && pack->amount + JxCommonUtil::getHeartMoney() > JxCommonUtil::maxHeart())
         showAlert("cannot_buy_strawberry_board.png", kConfirmType, kHeartFullTag, index);
-    else
-        showAlert(page_.type() == MoneyShopPage::kHeart ? "buy_confirm_strawberry.png" : "buy_confirm_honey.png",
-                  kYesNoType, kBuyConfirmTag, index);
+    else if (AlertLayer* alert = showAlert(page_.type() == MoneyShopPage::kHeart ? "buy_confirm_strawberry.png"
+                                                                                 : "buy_confirm_honey.png",
+                                           kYesNoType, kBuyConfirmTag, index))
+        PriceTag::addToAlert(*alert, PriceTag::ofMoneyKey(page_.losedKey()), pack->price);
 }
 
 bool MoneyShopLayer::canPay(const MoneyShopPage::Pack& pack) const {

@@ -22,6 +22,7 @@
 #include "social/ImageDownloader.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
+#include "ui/PriceTag.h"
 #include "ui/DiamondAlert.h"
 #include "ui/Gauge.h"
 #include "ui/RoundGauge.h"
@@ -392,7 +393,15 @@ void MyRoomLayer::itemSelectAction(Ref* sender) {
     } else {
         auto alert = AlertLayer::createWithBoardNameAtBase("buy_character_board.png", 0, this, kBuyKingAlert);
         const Dictionary* entry = kings()->dictionaryAtIndex(static_cast<std::size_t>(king));
-        if (entry) alert->getBoradSprite()->addChild(picture(entry->textForKey("explainName"), at(137, 93)));
+        if (entry) {
+            // The king stands between the question and its price, both left readable.
+            Sprite* board = alert->getBoradSprite();
+            auto look = Sprite::createWithSpriteFrameName("character_" + entry->textForKey("imageName") + "_at_shopboard.png");
+            look->setScale(0.7f);
+            look->setPosition({board->getContentSize().width / 2, board->getContentSize().height * 0.52f});
+            board->addChild(look);
+            PriceTag::addToAlert(*alert, PriceTag::Currency::Diamond, entry->intForKey("price"), {0.5f, 0.2f});
+        }
         showAlert(alert, kBuyKingAlert, king);
     }
 }

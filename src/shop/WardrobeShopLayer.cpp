@@ -14,6 +14,7 @@
 #include "shop/MoneyShopPage.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
+#include "ui/PriceTag.h"
 #include "ui/DiamondAlert.h"
 #include "ui/GoldAlert.h"
 #include "ui/TableView.h"
@@ -238,6 +239,10 @@ void WardrobeShopLayer::showBuyBoard(int row) {
     board->addChild(Common::spriteAt(formatted(look_.buyPicture, imageName(entry)), at(137, 92)));
     auto alert = AlertLayer::create();
     alert->makeScreen(board, 0);
+    const ContentTables::Price price = priceOfRow(row);
+    // Right of the good's picture, where the board is empty.
+    PriceTag::addToAlert(*alert, price.inDiamonds ? PriceTag::Currency::Diamond : PriceTag::Currency::Gold,
+                         price.amount, {0.83f, 0.5f});
     showAlert(alert, kBuyAlert, row);
 }
 

@@ -76,7 +76,14 @@ std::string EventNoticeLayer::shownEventId() const {
     return shown < 0 ? "" : dictionaryAt(notices_.get(), static_cast<std::size_t>(shown))->textForKey("EventId");
 }
 
-void EventNoticeLayer::start(const Array* events) {
+std::size_t EventNoticeLayer::noticesIn(const Array* events) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; events && i < events->count(); ++i)
+        if (Dictionary* event = dictionaryAt(events, i); event && !event->textForKey("ImageName").empty()) ++count;
+    return count;
+}
+
+void EventNoticeLayer::start(const Array* events, bool evenRefused) {
     RefPtr<Array> refusals = storedRefusals();
     std::string today = dayKey(Clock::nowSeconds());
     for (std::size_t i = 0; events && i < events->count(); ++i) {
@@ -89,7 +96,7 @@ void EventNoticeLayer::start(const Array* events) {
             refused = record->textForKey("date") == today;
             if (refused) keptRefusals_->addObject(RefPtr<Ref>(record));
         }
-        if (!refused) notices_->addObject(RefPtr<Ref>(event));
+        if (!refused || evenRefused) notices_->addObject(RefPtr<Ref>(event));
     }
     refused_.assign(notices_->count(), false);
     if (notices_->empty()) return finish();

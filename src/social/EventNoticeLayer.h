@@ -25,8 +25,10 @@ public:
     static RefPtr<EventNoticeLayer> create(std::function<void()> finished);
 
     // Picks the notices of the action events (those with an "ImageName") that are not refused
-    // today and starts fetching their pictures.
-    void start(const Array* events);
+    // today (all of them when the player asked to see them) and starts fetching their pictures.
+    void start(const Array* events, bool evenRefused = false);
+    // How many of the events have a notice to show.
+    static std::size_t noticesIn(const Array* events);
     // "19%02d-%02d-%02d" of (years since 1900, month, day) in local time.
     static std::string dayKey(long long seconds);
     // The notice picture's address (the name is URL-encoded).

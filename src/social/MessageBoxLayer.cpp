@@ -1,5 +1,7 @@
 #include "social/MessageBoxLayer.h"
 
+#include <vector>
+
 #include "app/GameApplication.h"
 #include "bridge/KakaoNativeExtension.h"
 #include "engine/action/Actions.h"
@@ -26,6 +28,7 @@ constexpr const char* kReceiveSound = "sound/use_lock_item.mp3";
 constexpr const char* kConnectionBoard = "check_server_connection_board.png";
 constexpr float kNameWidth = 240;
 const Size kCellSize{2 * 273, 2 * 62};
+const Color3B kDisabledTint{130, 130, 130};
 
 GameApplication& app() { return GameApplication::getInstance(); }
 
@@ -142,8 +145,7 @@ void MessageBoxLayer::fillCell(Node* cell, int row) {
     if (message->kind == GameMessage::Event) {
         RowParts::showPicture(picture, SpriteFrameCache::getInstance().spriteFrameOrPlaceholder("character_on_messagebox.png"));
         first->setString("이벤트 선물");
-        Dictionary* gift = message->eventDic.get();
-        second->setString((gift ? gift->textForKey("GiftType") : "") + " - " + (gift ? gift->textForKey("GiftValue") : ""));
+        second->setString(PendingGifts::describe(message->eventDic.get()));
     } else {
         RowParts::showPicture(picture, senderPicture(*message, row));
         first->setString(FriendTableDataSource::shortenToWidth(message->senderNickname, RowParts::kTextSize, kNameWidth));
@@ -184,7 +186,12 @@ void MessageBoxLayer::completionHandler(ThumbnailDownloader* downloader, int) {
 void MessageBoxLayer::reloadTable(bool reset) {
     if (closed_) return;
     if (Node* empty = board_->getChildByTag(kEmptyTag)) empty->setVisible(gameMessages_->empty() && eventMessages_->empty());
-    if (MenuItemSprite* all = RowParts::buttonItem(board_, kReceiveAllTag)) all->setEnabled(!gameMessages_->empty());
+    if (MenuItemSprite* all = RowParts::buttonItem(board_, kReceiveAllTag)) {
+        // Greyed while there is nothing to receive, so it does not look pressable.
+        const bool any = !gameMessages_->empty() || !eventMessages_->empty();
+        all->setEnabled(any);
+        all->setColor(any ? Color3B::white() : kDisabledTint);
+    }
     if (TableView* list = table()) reset ? list->reloadDataWithReset() : list->reloadData();
 }
 
@@ -250,7 +257,13 @@ void MessageBoxLayer::acceptGameMessage(const std::string& messageId) {
 
 void MessageBoxLayer::receiveAllButtonAction(Ref*) {
     app().playEffect(kReceiveSound);
-    acceptAllMessage();
+    // Event gifts are received one by one from the message server, each granted once deleted.
+    std::vector<RefPtr<GameMessage>> gifts;
+    for (std::size_t i = 0; i < eventMessages_->count(); ++i)
+        if (auto* gift = refCast<GameMessage>(eventMessages_->objectAtIndex(i))) gifts.emplace_back(gift);
+    for (const RefPtr<GameMessage>& gift : gifts)
+        if (!isBusy(idOf(*gift))) receiveMessage(gift.get());
+    if (!gameMessages_->empty()) acceptAllMessage();
 }
 
 void MessageBoxLayer::acceptAllMessage() {

@@ -8,6 +8,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/UserDefault.h"
 #include "profile/JxCommonUtil.h"
+#include "ui/Common.h"
 
 namespace {
 
@@ -46,6 +47,22 @@ PendingGifts::Gift PendingGifts::fromMessage(const Dictionary* message) {
     }
     gift.value = std::max(0, message->intForKey("GiftValue"));
     return gift;
+}
+
+std::string PendingGifts::describe(const Dictionary* message) {
+    if (!message) return "";
+    const std::string type = message->textForKey("GiftType");
+    const std::string value = message->textForKey("GiftValue");
+    struct Words {
+        const char* type;
+        const char* name;
+        const char* counter;
+    };
+    static constexpr Words kWords[] = {
+        {"strawberry", "딸기 ", "개"}, {"honey", "꿀 ", "개"}, {"diamond", "다이아몬드 ", "개"}, {"giftPoint", "선물 포인트 ", ""}};
+    for (const Words& words : kWords)
+        if (type == words.type) return words.name + Common::formatedString(message->intForKey("GiftValue")) + words.counter;
+    return type + " - " + value;
 }
 
 void PendingGifts::addMoney(const Gift& gift) {

@@ -23,6 +23,9 @@ public:
 
     // The gift an event message grants; none (value 0) for a zero or empty value or an unknown type.
     static Gift fromMessage(const Dictionary* message);
+    // The gift as the message box shows it ("꿀 1,000개", "선물 포인트 30"); an unknown type keeps
+    // its key ("ticket - 2").
+    static std::string describe(const Dictionary* message);
     // Adds honey, diamonds or gift points to the profile in memory (hearts go through the service).
     static void addMoney(const Gift& gift);
 

@@ -23,6 +23,7 @@
 #include "play/PlayLayer.h"
 #include "profile/JxCommonUtil.h"
 #include "social/EventMessageLoader.h"
+#include "social/EventNoticeLayer.h"
 #include "social/SessionAuthorization.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
@@ -205,7 +206,7 @@ void SetupLayer::buttonAction(Ref* sender) {
     if (!item) return;
     app().playEffect(kClick);
     switch (item->getTag()) {
-    case kEventButton: showAlert("no_event_notice_board.png", 2, kNoEventAlert); break;
+    case kEventButton: showEvents(); break;
     case kCommunityButton:
         openWebView(JsonDictionaryConverter::toCompactJson(String::create(communityUrl()).get()));
         break;
@@ -223,6 +224,24 @@ void SetupLayer::buttonAction(Ref* sender) {
     case kWithdrawalButton: showAlert("withdrawal_notice_board.png", 0, kWithdrawalAlert); break;
     default: break;
     }
+}
+
+// The running events' notices, as the loading showed them (also those refused for today: the
+// player asked for them); the no-event board only when none runs.
+void SetupLayer::showEvents() {
+    const Array* events = JxCommonUtil::getActionEvents();
+    if (EventNoticeLayer::noticesIn(events) == 0) {
+        showAlert("no_event_notice_board.png", 2, kNoEventAlert);
+        return;
+    }
+    // A finished notice layer hides itself and stays until the next one replaces it.
+    if (auto* shown = dynamic_cast<EventNoticeLayer*>(getChildByTag(kNoticesTag))) {
+        if (!shown->isFinished()) return;
+        shown->removeFromParent();
+    }
+    auto notices = EventNoticeLayer::create([] {});
+    addChild(notices, kAlertZ, kNoticesTag);
+    notices->start(events, true);
 }
 
 // The web view's answers are not looked at.

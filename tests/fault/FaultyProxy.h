@@ -13,7 +13,7 @@
 #include <optional>
 #include <thread>
 
-#include "engine/core/JsonMembers.h"
+#include "bridge/JsonMembers.h"
 #include "service/ServiceWire.h"
 
 // A faulty network between the game and zumblo-server: it passes service requests on to the

@@ -21,6 +21,8 @@
 #include "profile/JxCommonUtil.h"
 #include "profile/LocalTime.h"
 #include "profile/ProfileDefaults.h"
+#include "social/FriendTableDataSource.h"
+#include "engine/scene/Label.h"
 #include "play/ProfilePlayFixture.h"
 #include "support/EngineHarness.h"
 #include "support/TempDirectory.h"
@@ -255,4 +257,28 @@ TEST_F(ResultsFixture, AMiniPlayUploadsNothingGrantsNothingAndShowsNoPanels) {
     EXPECT_EQ(finished_, 1);
     EXPECT_TRUE(host_->requests().empty());
     EXPECT_EQ(JxCommonUtil::getGoldMoney(), goldBefore);
+}
+
+// The player's row climbs with the score of the game just played, never the season's old one.
+TEST_F(ResultsFixture, TheClimbingRowShowsTheScoreOfThisGame) {
+    user().exp = 0;
+    GameFriends::getInstance().friendArray = friendsWithScores({900000, 200000, 10072});
+    refCast<Friend>(GameFriends::getInstance().friendArray->objectAtIndex(2))->userId = "me";
+    ResultsLayer& results = open(GameResult::compute(300000, 0, false));
+    const std::string shown = Common::formatedString(results.result().finalScore);
+    host_->answerSuccess(R"({"action":"UpdateResult"})");
+    harness_->run(2.5);
+    pressWaiting();
+    harness_->run(1);
+    while (results.waitingMenu() && !results.getChildByTag(ResultsLayer::kClimbTag)) pressWaiting();
+    Node* climb = results.getChildByTag(ResultsLayer::kClimbTag);
+    ASSERT_NE(climb, nullptr);
+    auto scoreOf = [&] {
+        Node* own = climb->getChildByTag(ResultsLayer::kClimbOwnRowTag);
+        auto* label = own ? dynamic_cast<Label*>(own->getChildByTag(FriendTableDataSource::kScoreTag)) : nullptr;
+        return label ? label->getString() : std::string("no label");
+    };
+    EXPECT_EQ(scoreOf(), shown) << "from the start of the climb";
+    harness_->run(1.5);
+    EXPECT_EQ(scoreOf(), shown);
 }

@@ -22,8 +22,11 @@ protected:
     StaticFilesTest() {
         FileUtils::writeText(top.file("root/profile/friend_1.png"), "picture");
         FileUtils::writeText(top.file("root/assets/ver1.5/config.plist"), "<plist/>");
+        FileUtils::writeText(top.file("root/community/index.html"), "<p>community</p>");
         FileUtils::writeText(top.file("secret.txt"), "secret");
         fs::create_symlink(top.file("secret.txt"), top.file("root/escape"));
+        fs::create_directories(top.file("root/linked"));
+        fs::create_symlink(top.file("secret.txt"), top.file("root/linked/index.html"));
         root = fs::canonical(top.file("root"));
     }
     TempDirectory top;
@@ -45,6 +48,9 @@ TEST_F(StaticFilesTest, ResolvesOnlyFilesInsideTheRoot) {
         {"/", nullptr},
         {"/assets", nullptr},
         {"/profile/absent.png", nullptr},
+        {"/community/", "community/index.html"},
+        {"/community", "community/index.html"},
+        {"/linked/", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -79,6 +85,25 @@ TEST_F(StaticFilesTest, ServesTheTreeOverHttpAndRefusesEscapes) {
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(answer->status, 404);
         EXPECT_EQ(answer->text().find("secret"), std::string::npos);
+    }
+}
+
+// The settings open these two pages of the service's own tree (the customer form with the
+// player's details in its query).
+TEST(StaticFilesPages, TheBuildServesTheCommunityAndCustomerPages) {
+    EngineHarness engine;
+    LoopbackHttpServer server;
+    StaticFiles::addRoutes(server.server(), std::string(ZUMBLO_BINARY_DIR) + "/assets");
+    for (const char* page : {"/community/", "/web/mail_form_M.php?userId=1001&ver=1.50&info=linux"}) {
+        SCOPED_TRACE(page);
+        std::optional<HttpResponse> answer;
+        auto request = HttpRequest::create(HttpRequest::Type::Get, server.url(page));
+        request->setResponseCallback([&](const HttpResponse& r) { answer = r; });
+        HttpClient::getInstance().send(request);
+        stepUntil(engine, [&] { return answer.has_value(); });
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->status, 200);
+        EXPECT_NE(answer->text().find("<html"), std::string::npos);
     }
 }
 

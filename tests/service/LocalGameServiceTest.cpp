@@ -104,8 +104,8 @@ TEST_P(LocalGameServiceTest, ExpiredAccessTokenIsRenewedWithTheRefreshToken) {
                                me.tokens.refresh + "\"}");
     ASSERT_TRUE(init.token);
     EXPECT_NE(init.token->access, before.tokens.access);
-    EXPECT_TRUE(call(me, kLoadUser).success);
     EXPECT_EQ(call(before, kLoadUser).status, S::kNotAuthorized) << "the refresh token is used up";
+    EXPECT_TRUE(call(me, kLoadUser).success);
 
     // Stale tokens kept by the game are cleared at Init.
     Answer stale = parse(raw("{\"action\":\"Init\", \"access_token\":\"old\", \"refresh_token\":\"old\"}"));
@@ -587,4 +587,19 @@ TEST_F(LocalGameServiceSqliteTest, TwoInstancesOnOneDatabaseDoNotCorruptIt) {
     EXPECT_EQ(thirdAnswered, kRounds);
     EXPECT_EQ(call(me, kLoadUser).number("exp"), 3 * kRounds);
     EXPECT_EQ(service_->store().query("PRAGMA integrity_check").front().text(0), "ok");
+}
+
+// Friends see the name a player last logged in with; a login that names nobody keeps it.
+TEST_P(LocalGameServiceTest, APlayerIsCalledByTheNicknameOfTheLastLogin) {
+    auto loginAs = [&](const std::string& nickname) {
+        Answer answer = parse(service_->handle({"{\"action\": \"Login\"}", {}, "device-9", nickname, "http://test/"}));
+        EXPECT_TRUE(answer.success) << answer.text;
+        Player player;
+        player.device = "device-9";
+        if (answer.token) player.tokens = *answer.token;
+        return call(player, "{\"action\": \"LoadGameUserInfo\", \"tag\":-1}").textOf("nickname");
+    };
+    EXPECT_EQ(loginAs("민지"), "민지");
+    EXPECT_EQ(loginAs("jiwoo"), "jiwoo") << "renamed at login";
+    EXPECT_EQ(loginAs(""), "jiwoo");
 }

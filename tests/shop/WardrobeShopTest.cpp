@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/director/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
@@ -9,7 +11,9 @@
 #include "shop/MyRoomShopLayer.h"
 #include "shop/RoomFixture.h"
 #include "shop/WeaponShopLayer.h"
+#include "support/SceneSearch.h"
 #include "ui/DiamondAlert.h"
+#include "ui/PriceTag.h"
 #include "ui/GoldAlert.h"
 #include "ui/StrokeLabel.h"
 #include "ui/TableView.h"
@@ -103,7 +107,11 @@ TEST_F(WardrobeShopTest, PricesAtTheMillionBorderChooseTheCurrencyAndEqualMoneyI
         EXPECT_FALSE(shop->listTouchable());
         AlertLayer* shown = alertOn(shop, c.shownTag);
         ASSERT_NE(shown, nullptr);
-        if (c.shownTag == 6) {
+        if (c.shownTag == WardrobeShopLayer::kBuyAlert) {
+            const auto texts = SceneSearch::texts(shown);
+            const std::string price = PriceTag::text(c.diamonds ? PriceTag::Currency::Diamond : PriceTag::Currency::Gold, c.amount);
+            EXPECT_NE(std::find(texts.begin(), texts.end(), price), texts.end()) << "the buy board says " << price;
+        } else if (c.shownTag == 6) {
             EXPECT_NE(dynamic_cast<GoldAlert*>(shown), nullptr);
         } else if (c.shownTag == 7) {
             EXPECT_NE(dynamic_cast<DiamondAlert*>(shown), nullptr);

@@ -110,6 +110,28 @@ TEST_F(MessageBoxLayerTest, AHeartReceivedWithinTheHourEarnsTheBonusAndOneSecond
     }
 }
 
+// Closed while the heart's acceptance is on its way: home reloads the record once told, so the
+// box tells it only after the bonus it counted has been uploaded.
+TEST_F(MessageBoxLayerTest, TheHourBonusReachesTheServiceWhenTheBoxClosesAtOnce) {
+    ASSERT_NE(openBox(0, 20, 3), nullptr);
+    box()->setDelegate(home_);
+    heartFromFriend(10);
+    box()->onExit();
+    box()->onEnter();
+    waitForRows(1);
+    clearActions();
+    tapRow(0);
+    box()->backButtonAction(nullptr);
+    if (box()) {
+        ASSERT_TRUE(framesUntil([&] { return alert(box(), MessageBoxLayer::kEarlyBonusAlert) != nullptr; }));
+        box()->alertButtonAction(alert(box(), MessageBoxLayer::kEarlyBonusAlert), AlertLayer::kYesButton);
+    }
+    ASSERT_TRUE(framesUntil([&] { return box() == nullptr && count("LoadGameUserInfo") > 0; }));
+    frames(30);
+    EXPECT_EQ(storedGift(), 25);
+    EXPECT_EQ(JxCommonUtil::getGiftMoney(), 25) << "the reloaded record keeps the bonus";
+}
+
 TEST_F(MessageBoxLayerTest, AtTheHeartMaximumAHeartStaysButReceiveAllStillWorks) {
     ASSERT_NE(openBox(0, 0, 99), nullptr);
     heartFromFriend(10);
@@ -221,4 +243,49 @@ TEST_F(MessageBoxLayerTest, HomesButtonsOpenTheBoxAndThePanelAndClosingReloadsTh
     frames(3);
     panel->backButtonAction(nullptr);
     EXPECT_TRUE(framesUntil([&] { return !home_->getChildByTag(IntroLayer::kInvitationTag) && home_->isActive(); }));
+}
+
+// An event gift's row says what it gives in the player's words; an unknown type keeps its key.
+TEST(MessageBoxGiftWords, KnownGiftsAreNamedAndCountedUnknownOnesKeepTheirKey) {
+    const struct {
+        const char* type;
+        const char* value;
+        const char* shown;
+    } cases[] = {
+        {"honey", "1000", "꿀 1,000개"},
+        {"giftPoint", "30", "선물 포인트 30"},
+        {"strawberry", "5", "딸기 5개"},
+        {"diamond", "12", "다이아몬드 12개"},
+        {"ticket", "2", "ticket - 2"},
+    };
+    for (const auto& c : cases) {
+        auto gift = Dictionary::create();
+        gift->setText("GiftType", c.type);
+        gift->setText("GiftValue", c.value);
+        EXPECT_EQ(PendingGifts::describe(gift.get()), c.shown) << c.type;
+    }
+}
+
+// Receive-all takes the event gifts too, and looks and acts disabled on an empty box.
+TEST_F(MessageBoxLayerTest, ReceiveAllTakesTheEventGiftsTooAndIsGreyOnAnEmptyBox) {
+    ASSERT_NE(openBox(100, 0, 3), nullptr);
+    heartFromFriend(7200);
+    offerGifts({{"honey", "1000"}, {"giftPoint", "30"}});
+    box()->onExit();
+    box()->onEnter();
+    waitForRows(3);
+    MenuItemSprite* all = RowParts::buttonItem(box()->table()->getParent(), MessageBoxLayer::kReceiveAllTag);
+    ASSERT_NE(all, nullptr);
+    EXPECT_TRUE(all->isEnabled());
+    const int gold = JxCommonUtil::getGoldMoney(), gift = JxCommonUtil::getGiftMoney();
+    box()->receiveAllButtonAction(nullptr);
+    ASSERT_TRUE(framesUntil([&] {
+        return JxCommonUtil::getMessages()->empty() && JxCommonUtil::getEventMessages()->empty();
+    }));
+    frames(5);
+    EXPECT_EQ(JxCommonUtil::getGoldMoney() - gold, 1000);
+    EXPECT_EQ(JxCommonUtil::getGiftMoney() - gift, 30);
+    EXPECT_EQ(count("AcceptAllGameMessages"), 1);
+    EXPECT_FALSE(all->isEnabled());
+    EXPECT_LT(all->getColor().r, 255) << "greyed";
 }

@@ -10,7 +10,10 @@
 #include "engine/scene/MenuItemSprite.h"
 #include "engine/scene/MenuItemToggle.h"
 #include "engine/scene/Sprite.h"
+#include "host/desktop/DesktopHostOperations.h"
+#include "profile/JxCommonUtil.h"
 #include "server/MessageRoute.h"
+#include "social/EventNoticeLayer.h"
 #include "social/HomeFixture.h"
 #include "social/RankingArt.h"
 
@@ -124,11 +127,42 @@ TEST_F(SetupLayerTest, TheMessageSwitchAsksOnlyWhenTurningMessagesOff) {
 TEST_F(SetupLayerTest, AddressesAreEncodedThenQuotedForTheWebView) {
     EXPECT_EQ(SetupLayer::mailFormAddress("http://w/", "12&x=\"3\"", 1.5f, "Pixel 7 \"한\"\\"),
               "\"http://w/mail_form_M.php?userId=12%26x%3D%223%22&ver=1.50&info=Pixel%207%20%22%ED%95%9C%22%5C\"");
+    // On the desktop the host opens both pages in the player's browser.
+    std::vector<std::vector<std::string>> launched;
+    auto previous = HostOperations::install(std::make_shared<DesktopHostOperations>([&](const std::vector<std::string>& argv) {
+        launched.push_back(argv);
+        return true;
+    }));
     SetupLayer* layer = enterSettings();
     press(layer, SetupLayer::kMailButton);
     press(layer, SetupLayer::kCommunityButton);
-    frames(2);
-    EXPECT_EQ(count("WebView"), 2);
+    ASSERT_TRUE(framesUntil([&] { return launched.size() == 2; }));
+    HostOperations::install(previous);
+    const std::string mail = launched[0].back(), community = launched[1].back();
+    EXPECT_EQ(launched[0].front(), "xdg-open");
+    EXPECT_EQ(mail.rfind(app().assetServerRoot + "web/mail_form_M.php?userId=", 0), 0u) << mail;
+    EXPECT_EQ(community, app().assetServerRoot + "community/");
+}
+
+// The event button shows the notices the loading showed, and says there is none only when none runs.
+TEST_F(SetupLayerTest, TheEventButtonShowsTheRunningEvents) {
+    SetupLayer* layer = enterSettings();
+    JxCommonUtil::setActionEvent(Array::create().get());
+    press(layer, SetupLayer::kEventButton);
+    EXPECT_NE(layer->getChildByTag(SetupLayer::kNoEventAlert), nullptr);
+    answer(layer, SetupLayer::kNoEventAlert, AlertLayer::kYesButton);
+
+    auto events = Array::create();
+    auto event = Dictionary::create();
+    event->setText("EventId", "7");
+    event->setText("ImageName", "event_welcome.png");
+    events->addObject(event);
+    JxCommonUtil::setActionEvent(events.get());
+    press(layer, SetupLayer::kEventButton);
+    EXPECT_EQ(layer->getChildByTag(SetupLayer::kNoEventAlert), nullptr);
+    auto* notices = dynamic_cast<EventNoticeLayer*>(layer->getChildByTag(SetupLayer::kNoticesTag));
+    ASSERT_NE(notices, nullptr);
+    EXPECT_EQ(notices->noticeCount(), 1u);
 }
 
 TEST_F(SetupLayerTest, LogoutTellsTheOpenerOnceTheServiceAnswered) {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/JsonMembers.h"
+#include "bridge/JsonMembers.h"
 #include "host/desktop/HttpServiceClient.h"
 #include "server/ServiceHttpServer.h"
 #include "service/LocalGameService.h"

@@ -105,6 +105,9 @@ void boardStyle(Canvas& c, const PictureSpec& s) {
     const double buttons = s.number("buttons", 0) > 0 ? h * 0.16 : 0;
     textH -= buttons;
     if (s.param("textarea") == "top") textH = std::min(textH, h * 0.26);  // the game puts a picture below
+    // The game writes the price in a band from 62 % to 84 % of the height (its centre 23 % of the
+    // height below the board's centre): the question stays above it.
+    if (s.param("priceband") == "1") textH = std::min(textH, h * 0.62 - textTop);
     c.text(w > 2.6 * h ? s.text : balanceLines(s.text), textLeft, textTop, textW, textH,
            labelStyle(s.number("size", std::min(46.0, h * 0.16)), rgb(90, 50, 20), {1, 1, 1}, 0));
 }

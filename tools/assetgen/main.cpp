@@ -106,6 +106,14 @@ bool copyFonts(const fs::path& assets, const fs::path& fontsOut, std::vector<std
     return true;
 }
 
+// The web pages the settings open (community, customer mail form), served with the asset tree.
+void copyPages(const fs::path& pages, const fs::path& served, std::vector<std::string>& errors) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(pages, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file()) writeFile(served / fs::relative(it->path(), pages), readFile(it->path()));
+    if (ec) errors.push_back("web pages: " + ec.message());
+}
+
 int generate(const fs::path& assets, const fs::path& out) {
     const auto started = std::chrono::steady_clock::now();
     std::vector<std::string> errors;
@@ -237,6 +245,7 @@ int generate(const fs::path& assets, const fs::path& out) {
         writeFile(resDir / sound.file, encodeMp3(samples, kSoundRate));
     }
     copyFonts(assets, resDir / "fonts", errors);
+    copyPages(assets / "pages", out / "assets", errors);
 
     for (const auto& e : errors) std::fprintf(stderr, "assetgen: %s\n", e.c_str());
     const double seconds =

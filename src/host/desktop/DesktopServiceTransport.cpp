@@ -2,12 +2,12 @@
 
 #include <rapidjson/document.h>
 
-#include "engine/core/JsonMembers.h"
-#include "engine/core/JsonReader.h"
+#include "bridge/JsonMembers.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "host/HostAnswerRouter.h"
+#include "host/HostOperations.h"
 #include "service/AccountTokens.h"
 #include "service/JsonOut.h"
 #include "service/ServiceStatus.h"
@@ -86,13 +86,19 @@ void DesktopServiceTransport::run() {
 
 void DesktopServiceTransport::carry(const std::string& text) {
     rapidjson::Document request;
-    JsonReader::parse(request, text);
+    request.Parse(text.c_str(), text.size());
     // Init hands the host the tokens the game kept from an earlier run.
-    if (actionOf(request) == "Init")
+    if (!request.HasParseError() && actionOf(request) == "Init")
         tokens_ = {J::text(request, "access_token"), J::text(request, "refresh_token")};
-    if (std::optional<int> status = fault_.refusal(actionOf(request))) {
+    if (std::optional<int> status = fault_.refusal(request.HasParseError() ? std::string() : actionOf(request))) {
         Log::info("game service: %s refused by the failure setting", actionOf(request).c_str());
         deliverLater(poster_, errorAnswer(text, *status, "refused by the service failure setting"));
+        return;
+    }
+
+    // The web view is the host's own: on the desktop the page opens in the player's browser.
+    if (!request.HasParseError() && actionOf(request) == "WebView") {
+        openPage(request, text);
         return;
     }
 
@@ -103,13 +109,29 @@ void DesktopServiceTransport::carry(const std::string& text) {
     }
     for (const ServiceAnswer& answer : *reply) {
         rapidjson::Document parsed;
-        JsonReader::parse(parsed, answer.text);
-        if (answer.success && actionOf(parsed) == "Token") {
+        parsed.Parse(answer.text.c_str(), answer.text.size());
+        if (answer.success && !parsed.HasParseError() && actionOf(parsed) == "Token") {
             const rapidjson::Value* result = J::object(parsed, "result");
             tokens_ = result ? TokenPair{J::text(*result, "access_token"), J::text(*result, "refresh_token")} : TokenPair{};
         }
         deliverLater(poster_, answer);
     }
+}
+
+void DesktopServiceTransport::openPage(const rapidjson::Document& request, const std::string& text) {
+    const rapidjson::Value* url = J::find(request, "url");
+    if (!url || !url->IsString()) {
+        Log::warning("web view: the request names no address");
+        deliverLater(poster_, errorAnswer(text, ServiceStatus::kBadRequest, "the web view needs an address"));
+        return;
+    }
+    JsonOut out;
+    out.beginObject().member("action", "WebView");
+    if (const rapidjson::Value* tag = J::find(request, "tag"); tag && tag->IsNumber()) out.member("tag", J::int32(request, "tag"));
+    out.endObject();
+    // Opened on the main thread, like every other host operation.
+    poster_([address = std::string(url->GetString())] { HostOperations::getInstance().openUrl(address); });
+    deliverLater(poster_, {true, out.str()});
 }
 
 ServiceAnswer DesktopServiceTransport::unreachableAnswer(const std::string& requestText) {
@@ -118,10 +140,10 @@ ServiceAnswer DesktopServiceTransport::unreachableAnswer(const std::string& requ
 
 ServiceAnswer DesktopServiceTransport::errorAnswer(const std::string& requestText, int status, const std::string& message) {
     rapidjson::Document request;
-    JsonReader::parse(request, requestText);
+    request.Parse(requestText.c_str(), requestText.size());
     JsonOut out;
-    out.beginObject().member("action", actionOf(request));
-    if (request.IsObject()) {
+    out.beginObject().member("action", request.HasParseError() ? std::string() : actionOf(request));
+    if (!request.HasParseError() && request.IsObject()) {
         if (const rapidjson::Value* tag = J::find(request, "tag"); tag && tag->IsNumber())
             out.member("tag", J::int32(request, "tag"));
     }

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include <rapidjson/document.h>
+
 #include "host/HostTransport.h"
 #include "service/ServiceExchange.h"
 #include "service/ServiceFault.h"
@@ -17,7 +19,7 @@
 // over HTTP) on a worker thread, one at a time in the order they were sent, and hands every
 // answer to the main thread, in that order, never inside the request call. Like the messenger's
 // host it keeps the session's tokens itself (from Init and the Token answers) and adds them to
-// every request.
+// every request. The web view is its own: a page opens in the desktop's browser (HostOperations).
 class DesktopServiceTransport : public HostTransport {
 public:
     // One request to the service; nullopt when it could not be reached.
@@ -50,6 +52,7 @@ public:
 private:
     void run();
     void carry(const std::string& text);
+    void openPage(const rapidjson::Document& request, const std::string& text);
 
     Exchange exchange_;
     std::string deviceId_;

@@ -4,8 +4,7 @@
 
 #include <rapidjson/document.h>
 
-#include "engine/core/JsonMembers.h"
-#include "engine/core/JsonReader.h"
+#include "bridge/JsonMembers.h"
 #include "engine/platform/Log.h"
 #include "service/AccountTokens.h"
 #include "service/ServiceWire.h"
@@ -62,8 +61,8 @@ HttpServiceClient::~HttpServiceClient() = default;
 
 std::optional<ServiceReply> HttpServiceClient::exchange(const ServiceRequest& request) {
     rapidjson::Document document;
-    JsonReader::parse(document, request.text);
-    std::string action = JsonMembers::text(document, "action");
+    document.Parse(request.text.c_str(), request.text.size());
+    std::string action = document.IsObject() ? JsonMembers::text(document, "action") : std::string();
     std::string key = request.requestKey.empty() ? keyFor(action, request.text) : request.requestKey;
     std::optional<ServiceReply> reply = post(request, key);
     if (reply) unanswered_.erase(action);
