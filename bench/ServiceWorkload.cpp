@@ -2,7 +2,8 @@
 
 #include <rapidjson/document.h>
 
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonMembers.h"
+#include "engine/core/JsonReader.h"
 #include "engine/core/JsonDictionaryConverter.h"
 #include "profile/ProfileDefaults.h"
 #include "profile/PublicDataString.h"
@@ -45,7 +46,7 @@ bool ServiceWorkload::send(const std::string& text) {
     for (const ServiceAnswer& answer : lastReply_) {
         succeeded = succeeded && answer.success;
         rapidjson::Document document;
-        if (!JsonMembers::parse(document, answer.text) || JsonMembers::text(document, "action") != "Token") continue;
+        if (!JsonReader::parse(document, answer.text) || JsonMembers::text(document, "action") != "Token") continue;
         if (const rapidjson::Value* tokens = JsonMembers::object(document, "result"))
             request_.tokens = {JsonMembers::text(*tokens, "access_token"), JsonMembers::text(*tokens, "refresh_token")};
     }

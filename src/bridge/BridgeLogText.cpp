@@ -6,7 +6,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonReader.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void hideTokens(rapidjson::Value& value) {
 std::string BridgeLogText::forLog(const std::string& text) {
     if (text.find("access_token") == std::string::npos && text.find("refresh_token") == std::string::npos) return text;
     rapidjson::Document document;
-    if (!JsonMembers::parse(document, text)) return "<" + std::to_string(text.size()) + " bytes not shown: may hold tokens>";
+    if (!JsonReader::parse(document, text)) return "<" + std::to_string(text.size()) + " bytes not shown: may hold tokens>";
     hideTokens(document);
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);

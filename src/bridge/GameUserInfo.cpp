@@ -5,7 +5,7 @@
 
 #include <rapidjson/document.h>
 
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonMembers.h"
 #include "engine/core/JsonDictionaryConverter.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/FileUtils.h"

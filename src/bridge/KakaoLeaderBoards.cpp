@@ -2,7 +2,7 @@
 
 #include <rapidjson/document.h>
 
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonMembers.h"
 
 KakaoLeaderBoards& KakaoLeaderBoards::getInstance() {
     static KakaoLeaderBoards instance;

@@ -6,7 +6,8 @@
 
 #include "bridge/BridgeLogText.h"
 #include "bridge/GameUserInfo.h"
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonMembers.h"
+#include "engine/core/JsonReader.h"
 #include "bridge/KakaoResponseHandler.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/UserDefault.h"
@@ -46,7 +47,7 @@ std::string quoted(const std::string& text) { return "\"" + escaped(text) + "\""
 // it cannot change the request around it.
 std::string quotedAddress(const std::string& address) {
     rapidjson::Document document;
-    if (JsonMembers::parse(document, address) && document.IsString()) return address;
+    if (JsonReader::parse(document, address) && document.IsString()) return address;
     Log::warning("web view address is not a quoted text; quoting it");
     return quoted(address);
 }

@@ -8,7 +8,8 @@
 #include "bridge/GameFriends.h"
 #include "bridge/GameInfo.h"
 #include "bridge/GameUserInfo.h"
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonMembers.h"
+#include "engine/core/JsonReader.h"
 #include "bridge/KakaoFriends.h"
 #include "bridge/KakaoGameMessages.h"
 #include "bridge/KakaoLeaderBoards.h"
@@ -116,7 +117,7 @@ struct Answer {
 };
 
 bool parseAnswer(const std::string& text, Answer& answer) {
-    if (!JsonMembers::parse(answer.document, text) || !answer.document.IsObject()) {
+    if (!JsonReader::parseObject(answer.document, text)) {
         Log::warning("bridge answer is not a JSON object; ignored");
         return false;
     }

@@ -6,14 +6,14 @@
 #include <cctype>
 #include <string_view>
 
+#include "engine/core/JsonReader.h"
 #include "service/LocalGameService.h"
 #include "service/ServiceStore.h"
 
 std::optional<long long> MakerRequest::integer(const std::string& body, const char* key) {
     if (body.size() > kMaxBodyBytes) return std::nullopt;
     rapidjson::Document document;
-    document.Parse(body.c_str(), body.size());
-    if (document.HasParseError() || !document.IsObject()) return std::nullopt;
+    if (!JsonReader::parseObject(document, body)) return std::nullopt;
     auto member = document.FindMember(key);
     if (member == document.MemberEnd() || !member->value.IsInt64()) return std::nullopt;
     return member->value.GetInt64();

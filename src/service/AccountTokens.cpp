@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <optional>
 #include <vector>
 
 #include "service/ServiceStore.h"
@@ -45,32 +46,57 @@ std::string AccountTokens::digest(const std::string& text) {
     return hex(out, size);
 }
 
-TokenPair AccountTokens::issue(long long userId, long long now) {
+TokenPair AccountTokens::issue(long long userId, long long now, const std::string& predecessor) {
     store_.execute("DELETE FROM tokens WHERE expires_at < ?", {now});
     TokenPair pair{randomToken(), randomToken()};
-    const char* insert = "INSERT INTO tokens (hash, user_id, kind, expires_at) VALUES (?, ?, ?, ?)";
-    store_.execute(insert, {digest(pair.access), userId, static_cast<long long>(kAccess), now + accessLifetime_});
-    store_.execute(insert, {digest(pair.refresh), userId, static_cast<long long>(kRefresh), now + refreshLifetime_});
+    const char* insert = "INSERT INTO tokens (hash, user_id, kind, expires_at, predecessor) VALUES (?, ?, ?, ?, ?)";
+    store_.execute(insert,
+                   {digest(pair.access), userId, static_cast<long long>(kAccess), now + accessLifetime_, predecessor});
+    store_.execute(insert,
+                   {digest(pair.refresh), userId, static_cast<long long>(kRefresh), now + refreshLifetime_, predecessor});
+    trim(userId, kAccess);
+    trim(userId, kRefresh);
     return pair;
 }
 
-long long AccountTokens::ownerOf(const std::string& token, int kind, long long now) {
-    if (token.empty()) return 0;
-    return store_.queryInteger("SELECT user_id FROM tokens WHERE hash = ? AND kind = ? AND expires_at >= ?",
-                               {digest(token), static_cast<long long>(kind), now});
+void AccountTokens::trim(long long userId, int kind) {
+    store_.execute("DELETE FROM tokens WHERE user_id = ? AND kind = ? AND hash NOT IN (SELECT hash FROM tokens"
+                   " WHERE user_id = ? AND kind = ? ORDER BY expires_at DESC, hash LIMIT ?)",
+                   {userId, static_cast<long long>(kind), userId, static_cast<long long>(kind), kPairsPerAccount});
+}
+
+std::optional<AccountTokens::Found> AccountTokens::find(const std::string& hash, int kind, long long now) {
+    std::vector<StoreRow> rows = store_.query(
+        "SELECT user_id, expires_at, predecessor FROM tokens WHERE hash = ? AND kind = ? AND expires_at >= ?",
+        {hash, static_cast<long long>(kind), now});
+    if (rows.empty()) return std::nullopt;
+    Found found{rows[0].integer(0), rows[0].integer(1)};
+    // The first use of a renewed pair shows its answer arrived: the token it replaced goes.
+    if (std::string replaced = rows[0].text(2); !replaced.empty()) {
+        store_.execute("DELETE FROM tokens WHERE hash = ? AND user_id = ?", {replaced, found.userId});
+        store_.execute("UPDATE tokens SET predecessor = '' WHERE user_id = ? AND predecessor = ?",
+                       {found.userId, replaced});
+    }
+    return found;
 }
 
 AccountTokens::Check AccountTokens::check(const TokenPair& presented, long long now) {
     Check result;
-    if (long long user = ownerOf(presented.access, kAccess, now)) {
-        result.userId = user;
-        return result;
+    if (!presented.access.empty()) {
+        if (std::optional<Found> access = find(digest(presented.access), kAccess, now)) {
+            result.userId = access->userId;
+            return result;
+        }
     }
-    long long refreshOwner = ownerOf(presented.refresh, kRefresh, now);
-    if (refreshOwner == 0) return result;
-    store_.execute("DELETE FROM tokens WHERE hash = ?", {digest(presented.refresh)});
-    result.userId = refreshOwner;
-    result.renewed = issue(refreshOwner, now);
+    if (presented.refresh.empty()) return result;
+    std::string used = digest(presented.refresh);
+    std::optional<Found> refresh = find(used, kRefresh, now);
+    if (!refresh) return result;
+    result.userId = refresh->userId;
+    // Kept a short while, not deleted: until the new pair is used, the player may hold only this.
+    if (refresh->expiresAt > now + kRenewalGraceSeconds)
+        store_.execute("UPDATE tokens SET expires_at = ? WHERE hash = ?", {now + kRenewalGraceSeconds, used});
+    result.renewed = issue(result.userId, now, used);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 class ServiceStore;
@@ -12,9 +13,14 @@ struct TokenPair {
 };
 
 // The access and refresh tokens of the accounts. Only their SHA-256 digests are stored, so the
-// database file gives no one a way in.
+// database file gives no one a way in. An account keeps at most kPairsPerAccount pairs (the
+// oldest go). A refresh token that was used stays usable for kRenewalGraceSeconds, until the pair
+// that replaced it is first used: the answer carrying that pair may have been lost on its way.
 class AccountTokens {
 public:
+    static constexpr long long kPairsPerAccount = 8;
+    static constexpr long long kRenewalGraceSeconds = 10 * 60;
+
     AccountTokens(ServiceStore& store, long long accessLifetime, long long refreshLifetime)
         : store_(store), accessLifetime_(accessLifetime), refreshLifetime_(refreshLifetime) {}
 
@@ -23,7 +29,8 @@ public:
         TokenPair renewed;     // new tokens when an expired access token was refreshed
     };
 
-    TokenPair issue(long long userId, long long now);
+    // A new pair; predecessor is the digest of the refresh token it replaces (empty at Login).
+    TokenPair issue(long long userId, long long now, const std::string& predecessor = {});
     // The account a request's tokens open: a live access token, or else a live refresh token
     // (used up: a new pair replaces it).
     Check check(const TokenPair& presented, long long now);
@@ -34,7 +41,13 @@ public:
     static std::string randomHex(std::size_t byteCount);
 
 private:
-    long long ownerOf(const std::string& token, int kind, long long now);
+    struct Found {
+        long long userId;
+        long long expiresAt;
+    };
+    // The live token with this digest.
+    std::optional<Found> find(const std::string& hash, int kind, long long now);
+    void trim(long long userId, int kind);
 
     ServiceStore& store_;
     long long accessLifetime_;

@@ -21,10 +21,17 @@ public:
 
     // Whether a key from outside can be kept: 1 to kMaxKeyLength letters, digits or '-'.
     static bool usableKey(const std::string& key);
-    // The answer given to the account's request with this key, if one was kept.
-    std::optional<ServiceAnswer> find(long long userId, const std::string& key);
+    struct Found {
+        ServiceAnswer answer;
+        // Whether it answered this request: a key sent again with another request is not its retry.
+        bool sameRequest;
+    };
+    // The answer given to the account's request with this key, if one was kept. request is the
+    // request's text as it came (only its digest is kept).
+    std::optional<Found> find(long long userId, const std::string& key, const std::string& request);
     // Keeps the answer, dropping the account's oldest beyond the bounds.
-    void keep(long long userId, const std::string& key, const ServiceAnswer& answer, long long now);
+    void keep(long long userId, const std::string& key, const std::string& request, const ServiceAnswer& answer,
+              long long now);
     void forget(long long userId);
 
 private:

@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonMembers.h"
+#include "engine/core/JsonReader.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Log.h"
 #include "service/JsonOut.h"
@@ -262,8 +263,7 @@ long long LocalGameService::accessTokenOwner(const std::string& accessToken, lon
 
 ServiceReply LocalGameService::handle(const ServiceRequest& request) {
     rapidjson::Document document;
-    document.Parse(request.text.c_str(), request.text.size());
-    const Value* name = document.HasParseError() ? nullptr : J::find(document, "action");
+    const Value* name = JsonReader::parse(document, request.text) ? J::find(document, "action") : nullptr;
     if (!name || !name->IsString()) {
         Log::warning("game service: a request that is not a JSON object with an action; not answered");
         return {};
@@ -291,9 +291,14 @@ ServiceReply LocalGameService::handle(const ServiceRequest& request) {
             if (!session.renewed.empty()) call.tokenAnswer = session.renewed;
             std::string key = keptKey(*action, call);
             if (!key.empty()) {
-                own = answered_.find(call.user, key);
-                if (own) {
+                if (std::optional<AnsweredRequests::Found> kept = answered_.find(call.user, key, request.text)) {
+                    if (!kept->sameRequest) {
+                        own = ownAnswer(*action, call, badRequest("the request key was used for another request"),
+                                        requestTag);
+                        return;
+                    }
                     Log::info("game service: %s sent again; its first answer is given again", action->name);
+                    own = kept->answer;
                     return;
                 }
             }
@@ -308,8 +313,17 @@ ServiceReply LocalGameService::handle(const ServiceRequest& request) {
             call.result.endObject();
             own = ownAnswer(*action, call, outcome, requestTag);
             // The answer is kept by the transaction that applied the request, or by none.
-            if (!key.empty()) answered_.keep(call.user, key, *own, call.now);
+            if (!key.empty()) answered_.keep(call.user, key, request.text, *own, call.now);
         });
+    } catch (const StoreOutcomeUnknown& error) {
+        // It may have been applied: not the "not kept" answer, so that the game sends it again
+        // with its key, and the kept answer (or a first run) settles it.
+        Log::error("game service: %s may or may not have been kept: %s", action->name, error.what());
+        if (!attempt) attempt.emplace(document, request, at);
+        attempt->tokenAnswer.reset();
+        own = ownAnswer(*action, *attempt,
+                        Refusal{ServiceStatus::kUnreachable, "the game service could not tell whether it was kept"},
+                        requestTag);
     } catch (const std::exception& error) {  // the store's errors, and anything else gone wrong
         Log::error("game service: %s failed in the store: %s", action->name, error.what());
         if (!attempt) attempt.emplace(document, request, at);

@@ -262,7 +262,7 @@ void PostgresStore::transaction(const std::function<void()>& work) {
         try {
             begin(connection);
             work();
-            run(connection, "COMMIT", {});
+            commit(connection);
             return;
         } catch (const Conflict& conflict) {
             rollBack();
@@ -271,11 +271,39 @@ void PostgresStore::transaction(const std::function<void()>& work) {
                                  " conflicts with concurrent requests: " + conflict.what());
             ++conflicts_;
             pause(attempt);
+        } catch (const StoreOutcomeUnknown&) {
+            throw;  // nothing left to roll back
         } catch (...) {
             rollBack();
             throw;
         }
     }
+}
+
+void PostgresStore::commit(PGconn* connection) {
+    // Null for a transaction that wrote nothing: its outcome changes nothing.
+    std::vector<StoreRow> id = run(connection, "SELECT pg_current_xact_id_if_assigned()::text", {});
+    std::string transaction = id.empty() ? std::string() : id[0].text(0);
+    try {
+        run(connection, "COMMIT", {});
+        return;
+    } catch (const StoreError&) {
+        // The server answered: the commit was refused (a conflict is run again by the caller).
+        if (PQstatus(connection) == CONNECTION_OK || transaction.empty()) throw;
+        Log::warning("game service: the connection to %s broke during a commit; asking whether it was kept",
+                     description_.c_str());
+    }
+    std::string status;
+    try {
+        reconnect(connection);
+        std::vector<StoreRow> rows = run(connection, "SELECT pg_xact_status(CAST(? AS xid8))", {transaction});
+        status = rows.empty() ? std::string() : rows[0].text(0);
+    } catch (const StoreError& error) {
+        throw StoreOutcomeUnknown(std::string("a commit's outcome is not known: ") + error.what());
+    }
+    if (status == "committed") return;
+    if (status == "aborted") throw StoreError("the commit was not kept (the connection broke)");
+    throw StoreOutcomeUnknown("a commit's outcome is not known (the database says \"" + status + "\")");
 }
 
 void PostgresStore::lockSchema() { query("SELECT pg_advisory_xact_lock(?)", {kSchemaLockKey}); }

@@ -54,6 +54,9 @@ private:
     void release(pg_conn* connection);
     void reconnect(pg_conn* connection);
     void begin(pg_conn* connection);
+    // Commits; when the connection breaks meanwhile, asks the database on a new one whether the
+    // transaction was kept.
+    void commit(pg_conn* connection);
     pg_conn* currentConnection();
     void bindThread(pg_conn* connection);
     std::vector<StoreRow> run(pg_conn* connection, const std::string& sql, const std::vector<StoreValue>& parameters);

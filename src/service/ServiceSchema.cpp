@@ -1,16 +1,39 @@
 #include "service/ServiceSchema.h"
 
 #include <initializer_list>
+#include <string>
 
 #include "engine/platform/Log.h"
 #include "service/ServiceStore.h"
 
 namespace {
 
+struct Column {
+    const char* table;
+    const char* name;
+    const char* definition;
+};
+
 struct Migration {
     int version;
     std::initializer_list<const char*> statements;
+    // Added when missing (no IF NOT EXISTS for columns in both stores).
+    std::initializer_list<Column> columns = {};
 };
+
+bool hasColumn(ServiceStore& store, const Column& column) {
+    // Asked under a savepoint: a failed statement must not end a PostgreSQL transaction.
+    store.execute("SAVEPOINT probe_column");
+    try {
+        store.query(std::string("SELECT ") + column.name + " FROM " + column.table + " WHERE 0 = 1");
+        store.execute("RELEASE SAVEPOINT probe_column");
+        return true;
+    } catch (const StoreError&) {
+        store.execute("ROLLBACK TO SAVEPOINT probe_column");
+        store.execute("RELEASE SAVEPOINT probe_column");
+        return false;
+    }
+}
 
 // Every statement also fits a database made before versions were counted (IF NOT EXISTS).
 const Migration kMigrations[] = {
@@ -60,6 +83,17 @@ const Migration kMigrations[] = {
          " answered_at INTEGER NOT NULL, UNIQUE (user_id, request_key))",
          "CREATE INDEX IF NOT EXISTS answered_requests_by_user ON answered_requests (user_id, answer_id)",
      }},
+    // Expired tokens found without a scan; a renewed refresh token stays usable until its
+    // successors are first used (predecessor: the digest of the token they replace); a kept answer
+    // knows the request it answered (request_digest; empty for answers kept before).
+    {4,
+     {
+         "CREATE INDEX IF NOT EXISTS tokens_by_expiry ON tokens (expires_at)",
+     },
+     {
+         {"tokens", "predecessor", "TEXT NOT NULL DEFAULT ''"},
+         {"answered_requests", "request_digest", "TEXT NOT NULL DEFAULT ''"},
+     }},
 };
 
 } // namespace
@@ -84,6 +118,10 @@ void ServiceSchema::create(ServiceStore& store) {
         for (const Migration& migration : kMigrations) {
             if (migration.version <= applied) continue;
             for (const char* statement : migration.statements) store.execute(statement);
+            for (const Column& column : migration.columns)
+                if (!hasColumn(store, column))
+                    store.execute(std::string("ALTER TABLE ") + column.table + " ADD COLUMN " + column.name + " " +
+                                  column.definition);
             store.execute("INSERT INTO schema_version (version) VALUES (?)", {static_cast<long long>(migration.version)});
             if (applied > 0) Log::info("game service: database schema moved to version %d", migration.version);
         }

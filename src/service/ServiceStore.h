@@ -23,6 +23,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Thrown when the connection broke while a transaction was being committed and the database could
+// not be asked afterwards whether it was: the work may or may not have been kept.
+class StoreOutcomeUnknown : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
 // The service's storage: plain SQL with "?" parameters, in transactions. SqliteStore (one file)
 // and PostgresStore (a database server several service instances share) implement it. The SQL
 // is the part both speak: upserts with ON CONFLICT, RETURNING, no scalar MAX; tables are
@@ -34,7 +41,8 @@ public:
     virtual void execute(const std::string& sql, const std::vector<StoreValue>& parameters = {}) = 0;
     virtual std::vector<StoreRow> query(const std::string& sql, const std::vector<StoreValue>& parameters = {}) = 0;
     // Runs work as one transaction, isolated as if transactions ran one at a time: committed
-    // when work returns, rolled back when it throws (the exception goes on). A store whose
+    // when work returns, rolled back when it throws (the exception goes on). A commit whose
+    // outcome cannot be learnt throws StoreOutcomeUnknown; any other StoreError means not kept. A store whose
     // database gives up a transaction in favour of a concurrent one runs work again, so work
     // sets its results rather than adding to them.
     virtual void transaction(const std::function<void()>& work) = 0;

@@ -2,16 +2,19 @@
 
 #include <rapidjson/document.h>
 
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonMembers.h"
+#include "engine/core/JsonReader.h"
 #include "service/JsonOut.h"
 
 namespace {
 
 using J = JsonMembers;
 
-bool parseObject(rapidjson::Document& document, const std::string& body) {
-    document.Parse(body.c_str(), body.size());
-    return !document.HasParseError() && document.IsObject();
+// The bridge text inside an envelope has to be one the service can read: anything else is
+// refused with the envelope rather than answered with nothing.
+bool isReadableRequestText(const rapidjson::Value& text) {
+    rapidjson::Document request;
+    return JsonReader::parseObject(request, {text.GetString(), text.GetStringLength()});
 }
 
 } // namespace
@@ -26,11 +29,11 @@ std::string ServiceWire::encodeRequest(const ServiceRequest& request) {
 
 std::optional<ServiceRequest> ServiceWire::decodeRequest(const std::string& body) {
     rapidjson::Document document;
-    if (!parseObject(document, body)) return std::nullopt;
+    if (!JsonReader::parseObject(document, body)) return std::nullopt;
     const rapidjson::Value* text = J::find(document, "request");
-    if (!text || !text->IsString()) return std::nullopt;
+    if (!text || !text->IsString() || !isReadableRequestText(*text)) return std::nullopt;
     ServiceRequest request;
-    request.text = text->GetString();
+    request.text.assign(text->GetString(), text->GetStringLength());
     request.tokens = {J::text(document, "access_token"), J::text(document, "refresh_token")};
     request.deviceId = J::text(document, "device_id");
     request.nickname = J::text(document, "nickname");
@@ -48,14 +51,14 @@ std::string ServiceWire::encodeReply(const ServiceReply& reply) {
 
 std::optional<ServiceReply> ServiceWire::decodeReply(const std::string& body) {
     rapidjson::Document document;
-    if (!parseObject(document, body)) return std::nullopt;
+    if (!JsonReader::parseObject(document, body)) return std::nullopt;
     const rapidjson::Value* answers = J::array(document, "answers");
     if (!answers) return std::nullopt;
     ServiceReply reply;
     for (const auto& answer : answers->GetArray()) {
         const rapidjson::Value* text = J::find(answer, "text");
         if (!text || !text->IsString()) return std::nullopt;
-        reply.push_back({J::boolean(answer, "success"), text->GetString()});
+        reply.push_back({J::boolean(answer, "success"), std::string(text->GetString(), text->GetStringLength())});
     }
     return reply;
 }

@@ -24,7 +24,7 @@
 #include "app/LogoLayer.h"
 #include "bridge/GameFriends.h"
 #include "bridge/GameUserInfo.h"
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonMembers.h"
 #include "bridge/KakaoNativeExtension.h"
 #include "bridge/KakaoResponseHandler.h"
 #include "engine/audio/AudioEngine.h"

@@ -13,7 +13,7 @@
 #include <optional>
 #include <thread>
 
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonMembers.h"
 #include "service/ServiceWire.h"
 
 // A faulty network between the game and zumblo-server: it passes service requests on to the

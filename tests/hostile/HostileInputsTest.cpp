@@ -6,20 +6,31 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
+#include <thread>
 
+#include <httplib.h>
 #include <rapidjson/document.h>
 
 #include "bridge/BridgeFixture.h"
 #include "bridge/BridgeLogText.h"
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonMembers.h"
+#include "engine/core/JsonReader.h"
 #include "engine/core/JsonDictionaryConverter.h"
 #include "engine/core/PropertyList.h"
 #include "engine/platform/KeptCopies.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Animation.h"
 #include "engine/render/SheetFixture.h"
+#include "host/desktop/HttpServiceClient.h"
 #include "profile/PublicDataString.h"
+#include "server/ServiceHttpServer.h"
+#include "service/LocalGameService.h"
+#include "service/ServiceWire.h"
+#include "service/SqliteStore.h"
+#include "support/TempDirectory.h"
 #include "ui/Common.h"
 
 namespace {
@@ -134,9 +145,9 @@ TEST_F(HostileAnswerTest, AnswersNestedTooDeeplyAreRefusedWithoutRecursing) {
     EXPECT_TRUE(log.contains("not a JSON object"));
     EXPECT_EQ(BridgeLogText::forLog(text).find("SECRET"), std::string::npos);
     rapidjson::Document document;
-    EXPECT_FALSE(JsonMembers::parse(document, text));
-    EXPECT_TRUE(JsonMembers::parse(document, std::string(JsonMembers::kMaxDepth, '[') +
-                                                 std::string(JsonMembers::kMaxDepth, ']')));
+    EXPECT_FALSE(JsonReader::parse(document, text));
+    EXPECT_TRUE(JsonReader::parse(document, std::string(JsonReader::kMaxDepth, '[') +
+                                                std::string(JsonReader::kMaxDepth, ']')));
     EXPECT_FALSE(JsonDictionaryConverter::parse(std::string(depth, '[') + std::string(depth, ']')));
 }
 
@@ -228,4 +239,89 @@ TEST_F(HostilePictureTest, PictureNamesFromContentStayInsideTheSearchPaths) {
     LogCapture log;
     EXPECT_FALSE(Common::loadImage("../../etc/sheet.plist"));
     EXPECT_TRUE(log.contains("refused"));
+}
+
+namespace {
+
+// A game service on a loopback port, posted to as any client on the network could.
+class HostileServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        service_ = LocalGameService::create(SqliteStore::open(dir_.file("game_service.db")));
+        ASSERT_TRUE(service_);
+        server_ = std::make_unique<ServiceHttpServer>(*service_);
+        ASSERT_TRUE(server_->start("127.0.0.1", 0));
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+        client_->set_read_timeout(10);
+    }
+    int post(const std::string& body) {
+        httplib::Result result = client_->Post(ServiceWire::kPath, body, ServiceWire::kContentType);
+        return result ? result->status : -1;
+    }
+
+    TempDirectory dir_;
+    std::unique_ptr<LocalGameService> service_;
+    std::unique_ptr<ServiceHttpServer> server_;
+    std::unique_ptr<httplib::Client> client_;
+};
+
+} // namespace
+
+TEST_F(HostileServiceTest, DeeplyNestedRequestsAreRefusedAndTheServerGoesOn) {
+    const std::string login = ServiceWire::encodeRequest({R"({"action":"Login"})", {}, "device-1", "Ana", {}});
+    for (const char* file : {"server-deep-envelope-150k.body", "server-deep-request-text-150k.body"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(post(hostile(file)), 400);
+        httplib::Result next = client_->Post(ServiceWire::kPath, login, ServiceWire::kContentType);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->status, 200);
+        std::optional<ServiceReply> reply = ServiceWire::decodeReply(next->body);
+        ASSERT_TRUE(reply);
+        EXPECT_FALSE(reply->empty());
+    }
+}
+
+TEST(HostileServiceReply, ADeeplyNestedReplyIsACleanFailureOfTheClient) {
+    httplib::Server server;
+    server.Post(ServiceWire::kPath, [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(hostile("service-deep-reply-150k.json"), ServiceWire::kContentType);
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+    for (int i = 0; i < 2000 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::unique_ptr<HttpServiceClient> client = HttpServiceClient::create("http://127.0.0.1:" + std::to_string(port) + "/");
+    ASSERT_TRUE(client);
+    LogCapture log;
+    EXPECT_FALSE(client->exchange({R"({"action":"Login"})", {}, "device-1", "Ana", {}}));
+    EXPECT_TRUE(log.contains("not a service reply"));
+    server.stop();
+    serving.join();
+}
+
+TEST(HostileJsonText, TextsBeyondTheReadersBoundsAreRefused) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool read;
+    };
+    const Case cases[] = {
+        {"at the depth limit", std::string(JsonReader::kMaxDepth, '[') + std::string(JsonReader::kMaxDepth, ']'), true},
+        {"one deeper", std::string(JsonReader::kMaxDepth + 1, '[') + std::string(JsonReader::kMaxDepth + 1, ']'), false},
+        {"objects nested deeper", [] {
+             std::string text;
+             for (int i = 0; i <= JsonReader::kMaxDepth; ++i) text += "{\"a\":";
+             return text + "1" + std::string(JsonReader::kMaxDepth + 1, '}');
+         }(), false},
+        {"longer than the size limit", "\"" + std::string(JsonReader::kMaxBytes, 'a') + "\"", false},
+        {"a NUL after the value", std::string("{}\0{\"more\":1}", 13), false},
+        {"a NUL inside a string", std::string("\"a\0b\"", 5), false},
+    };
+    for (const Case& c : cases) {
+        rapidjson::Document document;
+        EXPECT_EQ(JsonReader::parse(document, c.text), c.read) << c.what;
+        if (!c.read) {
+            EXPECT_TRUE(document.IsNull()) << c.what;
+        }
+    }
 }

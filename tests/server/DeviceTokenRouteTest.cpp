@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonMembers.h"
 #include "server/ServiceHttpServer.h"
 #include "service/LocalGameService.h"
 #include "service/SqliteStore.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonMembers.h"
 #include "host/desktop/HttpServiceClient.h"
 #include "server/DeviceTokenRoute.h"
 #include "server/MessageRoute.h"

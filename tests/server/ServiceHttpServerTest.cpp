@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonMembers.h"
 #include "host/desktop/HttpServiceClient.h"
 #include "server/ServerOptions.h"
 #include "server/ServiceHttpServer.h"

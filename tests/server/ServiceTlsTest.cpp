@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "bridge/BridgeFixture.h"
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonMembers.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Log.h"
 #include "host/desktop/DesktopServiceTransport.h"

@@ -104,8 +104,8 @@ TEST_P(LocalGameServiceTest, ExpiredAccessTokenIsRenewedWithTheRefreshToken) {
                                me.tokens.refresh + "\"}");
     ASSERT_TRUE(init.token);
     EXPECT_NE(init.token->access, before.tokens.access);
-    EXPECT_EQ(call(before, kLoadUser).status, S::kNotAuthorized) << "the refresh token is used up";
     EXPECT_TRUE(call(me, kLoadUser).success);
+    EXPECT_EQ(call(before, kLoadUser).status, S::kNotAuthorized) << "the refresh token is used up";
 
     // Stale tokens kept by the game are cleared at Init.
     Answer stale = parse(raw("{\"action\":\"Init\", \"access_token\":\"old\", \"refresh_token\":\"old\"}"));

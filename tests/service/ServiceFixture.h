@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonMembers.h"
 #include "service/LocalGameService.h"
 #include "service/PostgresStore.h"
 #include "service/SqliteStore.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonMembers.h"
 #include "host/desktop/HttpServiceClient.h"
 #include "server/ServiceHttpServer.h"
 #include "service/LocalGameService.h"

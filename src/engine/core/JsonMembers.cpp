@@ -1,13 +1,11 @@
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonMembers.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
 #include <rapidjson/document.h>
-#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -15,54 +13,9 @@
 
 namespace {
 
-// Builds the document from the reader's events, refusing containers beyond the depth limit.
-class DepthLimitedHandler {
-public:
-    explicit DepthLimitedHandler(rapidjson::Document& document) : document_(document) {}
-    bool Null() { return document_.Null(); }
-    bool Bool(bool b) { return document_.Bool(b); }
-    bool Int(int i) { return document_.Int(i); }
-    bool Uint(unsigned u) { return document_.Uint(u); }
-    bool Int64(std::int64_t i) { return document_.Int64(i); }
-    bool Uint64(std::uint64_t u) { return document_.Uint64(u); }
-    bool Double(double d) { return document_.Double(d); }
-    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return document_.RawNumber(s, n, copy); }
-    bool String(const char* s, rapidjson::SizeType n, bool copy) { return document_.String(s, n, copy); }
-    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return document_.Key(s, n, copy); }
-    bool StartObject() { return ++depth_ <= JsonMembers::kMaxDepth && document_.StartObject(); }
-    bool EndObject(rapidjson::SizeType n) {
-        --depth_;
-        return document_.EndObject(n);
-    }
-    bool StartArray() { return ++depth_ <= JsonMembers::kMaxDepth && document_.StartArray(); }
-    bool EndArray(rapidjson::SizeType n) {
-        --depth_;
-        return document_.EndArray(n);
-    }
-
-private:
-    rapidjson::Document& document_;
-    int depth_ = 0;
-};
-
 long long clamp(long long value, long long limit) { return std::clamp(value, -limit, limit); }
 
 } // namespace
-
-bool JsonMembers::parse(rapidjson::Document& document, const std::string& text) {
-    bool parsed = false;
-    auto events = [&text, &parsed](rapidjson::Document& target) {
-        rapidjson::MemoryStream memory(text.data(), text.size());
-        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
-        DepthLimitedHandler handler(target);
-        rapidjson::Reader reader;
-        parsed = !reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler).IsError();
-        return parsed;
-    };
-    document.SetNull();
-    document.Populate(events);
-    return parsed;
-}
 
 const rapidjson::Value* JsonMembers::find(const rapidjson::Value& value, const char* name) {
     if (!value.IsObject()) return nullptr;

@@ -4,21 +4,15 @@
 
 #include <rapidjson/fwd.h>
 
-// Tolerant reads of members of the host's JSON answers. The service is trusted to send the
-// documented forms, but a missing member or one of another type must never end the program:
-// it reads as "", 0 or false.
+// Tolerant reads of members of JSON read from outside (with JsonReader). A peer is trusted to
+// send the documented forms, but a missing member or one of another type must never end the
+// program: it reads as "", 0 or false.
 class JsonMembers {
 public:
-    // Answers nested deeper than this are refused: every reader of an answer walks it recursively.
-    static constexpr int kMaxDepth = 64;
     // Numbers read from answers stay within these bounds, so that counts, times and scores can be
     // added, subtracted and compared without overflowing.
     static constexpr int kInt32Limit = 1'000'000'000;
     static constexpr long long kInt64Limit = 1LL << 53;
-
-    // Parses text into document without recursing; false (the document then holds null) for text
-    // that is not JSON or nests deeper than kMaxDepth.
-    static bool parse(rapidjson::Document& document, const std::string& text);
 
     // The member, or null when value is not an object or has no such member.
     static const rapidjson::Value* find(const rapidjson::Value& value, const char* name);

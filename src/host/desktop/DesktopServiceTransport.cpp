@@ -2,7 +2,8 @@
 
 #include <rapidjson/document.h>
 
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonMembers.h"
+#include "engine/core/JsonReader.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
@@ -86,18 +87,18 @@ void DesktopServiceTransport::run() {
 
 void DesktopServiceTransport::carry(const std::string& text) {
     rapidjson::Document request;
-    request.Parse(text.c_str(), text.size());
+    JsonReader::parse(request, text);
     // Init hands the host the tokens the game kept from an earlier run.
-    if (!request.HasParseError() && actionOf(request) == "Init")
+    if (actionOf(request) == "Init")
         tokens_ = {J::text(request, "access_token"), J::text(request, "refresh_token")};
-    if (std::optional<int> status = fault_.refusal(request.HasParseError() ? std::string() : actionOf(request))) {
+    if (std::optional<int> status = fault_.refusal(actionOf(request))) {
         Log::info("game service: %s refused by the failure setting", actionOf(request).c_str());
         deliverLater(poster_, errorAnswer(text, *status, "refused by the service failure setting"));
         return;
     }
 
     // The web view is the host's own: on the desktop the page opens in the player's browser.
-    if (!request.HasParseError() && actionOf(request) == "WebView") {
+    if (actionOf(request) == "WebView") {
         openPage(request, text);
         return;
     }
@@ -109,8 +110,8 @@ void DesktopServiceTransport::carry(const std::string& text) {
     }
     for (const ServiceAnswer& answer : *reply) {
         rapidjson::Document parsed;
-        parsed.Parse(answer.text.c_str(), answer.text.size());
-        if (answer.success && !parsed.HasParseError() && actionOf(parsed) == "Token") {
+        JsonReader::parse(parsed, answer.text);
+        if (answer.success && actionOf(parsed) == "Token") {
             const rapidjson::Value* result = J::object(parsed, "result");
             tokens_ = result ? TokenPair{J::text(*result, "access_token"), J::text(*result, "refresh_token")} : TokenPair{};
         }
@@ -140,10 +141,10 @@ ServiceAnswer DesktopServiceTransport::unreachableAnswer(const std::string& requ
 
 ServiceAnswer DesktopServiceTransport::errorAnswer(const std::string& requestText, int status, const std::string& message) {
     rapidjson::Document request;
-    request.Parse(requestText.c_str(), requestText.size());
+    JsonReader::parse(request, requestText);
     JsonOut out;
-    out.beginObject().member("action", request.HasParseError() ? std::string() : actionOf(request));
-    if (!request.HasParseError() && request.IsObject()) {
+    out.beginObject().member("action", actionOf(request));
+    if (request.IsObject()) {
         if (const rapidjson::Value* tag = J::find(request, "tag"); tag && tag->IsNumber())
             out.member("tag", J::int32(request, "tag"));
     }

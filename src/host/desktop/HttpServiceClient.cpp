@@ -4,7 +4,8 @@
 
 #include <rapidjson/document.h>
 
-#include "bridge/JsonMembers.h"
+#include "engine/core/JsonMembers.h"
+#include "engine/core/JsonReader.h"
 #include "engine/platform/Log.h"
 #include "service/AccountTokens.h"
 #include "service/ServiceWire.h"
@@ -61,8 +62,8 @@ HttpServiceClient::~HttpServiceClient() = default;
 
 std::optional<ServiceReply> HttpServiceClient::exchange(const ServiceRequest& request) {
     rapidjson::Document document;
-    document.Parse(request.text.c_str(), request.text.size());
-    std::string action = document.IsObject() ? JsonMembers::text(document, "action") : std::string();
+    JsonReader::parse(document, request.text);
+    std::string action = JsonMembers::text(document, "action");
     std::string key = request.requestKey.empty() ? keyFor(action, request.text) : request.requestKey;
     std::optional<ServiceReply> reply = post(request, key);
     if (reply) unanswered_.erase(action);
