@@ -65,7 +65,7 @@ std::string LoadLayer::storePageUrl() {
 void LoadLayer::makeScreen() {
     const Common& common = Common::sharedUtil();
     Image::setPvrImagesHavePremultipliedAlpha(true);
-    Common::loadImage("common.plist");
+    Common::loadImage("common.plist", this);
     Size win = common.screenSize();
     addChild(LayerColor::create({0, 255, 255, 255}, win.width, win.height), -2);
     common.makeCloud(this, -1);
@@ -73,7 +73,7 @@ void LoadLayer::makeScreen() {
 
 void LoadLayer::onEnter() {
     Layer::onEnter();
-    for (const char* sheet : {"mainMenu.plist", "mainAccessory.plist", "myRoomAnimation.plist"}) Common::loadImage(sheet);
+    for (const char* sheet : {"mainMenu.plist", "mainAccessory.plist", "myRoomAnimation.plist"}) Common::loadImage(sheet, this);
     removeChildByTag(kLockTag);
     addChild(Common::sharedUtil().lockMenu("screenLockGray"), 1, kLockTag);
     removeChildByTag(kIndicatorTag);

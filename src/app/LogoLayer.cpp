@@ -64,7 +64,7 @@ void LogoLayer::onExit() {
 
 void LogoLayer::makeScreen() {
     Image::setPvrImagesHavePremultipliedAlpha(true);
-    Common::loadImage("login.plist");
+    Common::loadImage("login.plist", this);
     const Common& c = common();
     addChild(fullScreenPicture(c, "kakao_splash.png"), 0, kSplashTag);
     auto background = fullScreenPicture(c, "login_main_page.png");

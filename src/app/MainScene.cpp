@@ -40,7 +40,7 @@ Common& MainScene::common() const { return Common::sharedUtil(); }
 void MainScene::makeScreen() {
     movedOn_ = false;
     doAuth();
-    Common::loadImage("login.plist");
+    Common::loadImage("login.plist", this);
     auto background = Sprite::createWithSpriteFrameName("login_main_page.png");
     background->setAnchorPoint({0, 0});
     background->setScaleX(common().horizontalFactor());
@@ -180,7 +180,7 @@ void MainScene::alertButtonAction(AlertLayer* alert, int button) {
 }
 
 void MainScene::miniPlay() {
-    Common::loadImage("common.plist");
+    Common::loadImage("common.plist", this);
     GameApplication& app = GameApplication::getInstance();
     app.isMiniPlay = true;
     app.isTutorialPlay = false;

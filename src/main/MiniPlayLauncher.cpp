@@ -24,7 +24,7 @@ RefPtr<Scene> MiniPlayLauncher::scene() {
 }
 
 void MiniPlayLauncher::makeScreen() {
-    Common::loadImage("login.plist");
+    Common::loadImage("login.plist", this);
     Common& common = Common::sharedUtil();
     auto background = Sprite::createWithSpriteFrameName("login_main_page.png");
     background->setPosition(common.ccsp(160, 240));
@@ -50,7 +50,7 @@ void MiniPlayLauncher::loadContent() {
 
 void MiniPlayLauncher::miniPlay() {
     if (ContentTables::config() == nullptr || ContentTables::config()->count() == 0) loadContent();
-    Common::loadImage("common.plist");
+    Common::loadImage("common.plist", this);
     GameApplication& app = GameApplication::getInstance();
     app.isMiniPlay = !options_.tutorial;
     app.isTutorialPlay = options_.tutorial;

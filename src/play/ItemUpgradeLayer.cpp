@@ -59,8 +59,8 @@ std::vector<std::vector<int>> ItemUpgradeLayer::itemLayout(std::size_t count) {
 
 bool ItemUpgradeLayer::init() {
     setKeypadEnabled(true);
-    Common::loadImage("common.plist");
-    Common::loadImage("selectItem.plist");
+    Common::loadImage("common.plist", this);
+    Common::loadImage("selectItem.plist", this);
     board_ = ItemBoard::board("item_upgrade_board");
     board_->setPosition(abovePlace());
     board_->addChild(Common::createSingleItemMenu("back_button", this, menu_selector(&ItemUpgradeLayer::backAction),

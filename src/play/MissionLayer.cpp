@@ -33,7 +33,7 @@ RefPtr<MissionLayer> MissionLayer::create() {
 Point MissionLayer::above(float y) const { return common().ccsp(160, y) + Vec2(0, common().screenSize().height); }
 
 bool MissionLayer::init() {
-    Common::loadImage("mission.plist");
+    Common::loadImage("mission.plist", this);
     addChild(common().lockMenu("screenLockGray"));
     picker_ = PickerView::create();
     picker_->setPosition(above(230));

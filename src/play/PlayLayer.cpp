@@ -67,7 +67,7 @@ bool PlayLayer::init(std::optional<std::uint32_t> seed) {
     Common::srand(start);
     srand48(start);
     addChild(LayerColor::create({24, 18, 40, 255}));
-    Common::loadImage("play.plist");
+    Common::loadImage("play.plist", this);
     makeLoadingPage();
     return true;
 }
@@ -117,8 +117,8 @@ void PlayLayer::onEnter() {
 
 void PlayLayer::realInit() {
     if (app().isTutorialPlay) {
-        Common::loadImage("selectItem.plist");
-        Common::loadImage("help.plist");
+        Common::loadImage("selectItem.plist", this);
+        Common::loadImage("help.plist", this);
     }
     makeScreen();
 }
@@ -137,7 +137,9 @@ Sprite* PlayLayer::stretchedToScreen(const std::string& picture, int z) {
 }
 
 void PlayLayer::makeScreen() {
-    for (const char* sheet : {"playAnimation.plist", "playAniSmall1.plist", "playAniSmall2.plist"}) Common::loadImage(sheet);
+    for (const char* sheet : {"common.plist", "mainMenu.plist", "mainAccessory.plist", "playAnimation.plist",
+                              "playAniSmall1.plist", "playAniSmall2.plist"})
+        Common::loadImage(sheet, this);
     common().makeCloud(this, 0);
     stretchedToScreen("screenLockGray.png", 0);
 

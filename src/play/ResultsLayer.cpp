@@ -73,7 +73,7 @@ void ResultsLayer::onEnter() {
 }
 
 void ResultsLayer::start() {
-    Common::loadImage("common.plist");
+    Common::loadImage("common.plist", this);
     makeGameOverBoard();
     grant();
     addResultNumber(result_.expGained, 60);

@@ -95,7 +95,7 @@ void SelectLayer::keyBackClicked() { Log::info("select: the back key does nothin
 
 void SelectLayer::makeScreen() {
     for (const char* sheet : {"common.plist", "selectItem.plist", "playAniSmall1.plist", "playAniSmall2.plist"})
-        Common::loadImage(sheet);
+        Common::loadImage(sheet, this);
     common().makeCloud(this, 0);
     auto tint = Sprite::createWithSpriteFrameName("screenLockGray.png");
     tint->setPosition(common().centerPoint());

@@ -58,7 +58,7 @@ RefPtr<MoneyShopLayer> MoneyShopLayer::create() {
 // ------------------------------------------------------------------ building
 
 void MoneyShopLayer::makeScreen() {
-    Common::loadImage("shop.plist");
+    Common::loadImage("shop.plist", this);
     auto veil = Common::sharedUtil().lockMenuN("screenLockDarkBrown");
     veil->setVisible(false);
     addChild(veil, 0, kVeilTag);

@@ -123,8 +123,8 @@ MyRoomLayer::~MyRoomLayer() {
 // ---------------------------------------------------------------- building
 
 void MyRoomLayer::makeScreen() {
-    Common::loadImage("myRoom.plist");
-    Common::loadImage("myRoomAnimation.plist");
+    Common::loadImage("myRoom.plist", this);
+    Common::loadImage("myRoomAnimation.plist", this);
     const Common& c = common();
     auto background = picture("myroom_background.png", c.ccsp(160, 240));
     stretchToWindow(background.get());

@@ -51,7 +51,7 @@ void WardrobeShopLayer::build() {
     const Array* table = goodsTable();
     for (std::size_t i = 0; table && i < table->count(); ++i)
         if (offers(table->dictionaryAtIndex(i))) entries_.push_back(static_cast<int>(i));
-    Common::loadImage("myRoomShop.plist");
+    Common::loadImage("myRoomShop.plist", this);
     auto lock = common().lockMenuN("screenLockDarkBrown");
     lock->setVisible(false);
     addChild(lock, 0, kLockTag);

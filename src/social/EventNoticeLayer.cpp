@@ -53,7 +53,7 @@ std::string EventNoticeLayer::pictureUrl(const std::string& imageName) {
 }
 
 void EventNoticeLayer::makeScreen() {
-    Common::loadImage("common.plist");
+    Common::loadImage("common.plist", this);
     Node* stage = RowParts::addStage(this, kVeilTag);
     auto board = Node::create();
     board->setVisible(false);

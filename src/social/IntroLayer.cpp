@@ -114,7 +114,7 @@ void IntroLayer::makeScreen() {
     dataSource_->setFriends(GameFriends::getInstance().friendArray.get());
     setKeypadEnabled(true);
     for (const char* sheet : {"mainMenu.plist", "mainAccessory.plist", "common.plist", "myRoomAnimation.plist"})
-        Common::loadImage(sheet);
+        Common::loadImage(sheet, this);
     common().makeCloud(this, -5);
     makeUpperPanel();
     makeLowerPanel();

@@ -63,8 +63,8 @@ RefPtr<InvitationLayer> InvitationLayer::create() {
 }
 
 void InvitationLayer::makeScreen() {
-    Common::loadImage("mainMenu.plist");
-    Common::loadImage("common.plist");
+    Common::loadImage("mainMenu.plist", this);
+    Common::loadImage("common.plist", this);
     friends_ = GameFriends::getInstance().talkFriendDic;
     if (!friends_) friends_ = Dictionary::create();
 

@@ -49,7 +49,7 @@ bool LastWeekRankingLayer::isRewardPaid() {
 }
 
 void LastWeekRankingLayer::makeScreen() {
-    Common::loadImage("mainMenu.plist");
+    Common::loadImage("mainMenu.plist", this);
     Array* friends = GameFriends::getInstance().friendArray.get();
     for (std::size_t i = 0; friends && i < friends->count(); ++i) {
         auto* person = refCast<GameFriends::LeaderBoardFriend>(friends->objectAtIndex(i));

@@ -56,8 +56,8 @@ RefPtr<MessageBoxLayer> MessageBoxLayer::create() {
 }
 
 void MessageBoxLayer::makeScreen() {
-    Common::loadImage("mainMenu.plist");
-    Common::loadImage("common.plist");
+    Common::loadImage("mainMenu.plist", this);
+    Common::loadImage("common.plist", this);
     gameMessages_ = JxCommonUtil::getMessages();
     eventMessages_ = JxCommonUtil::getEventMessages();
 

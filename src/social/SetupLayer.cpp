@@ -84,7 +84,7 @@ std::string SetupLayer::mailFormAddress(const std::string& base, const std::stri
 // ---------------------------------------------------------------- building
 
 void SetupLayer::makeScreen() {
-    Common::loadImage("setup.plist");
+    Common::loadImage("setup.plist", this);
     auto veil = common().lockMenuN("screenLockDarkBrown");
     veil->setVisible(false);
     addChild(veil, 0, kVeilTag);

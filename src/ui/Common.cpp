@@ -223,14 +223,16 @@ std::string Common::frameName(const std::string& name, int number) {
 
 // ---------------------------------------------------------------- pictures
 
-bool Common::loadImage(const std::string& sheet) {
+bool Common::loadImage(const std::string& sheet) { return loadImage(sheet, nullptr); }
+
+bool Common::loadImage(const std::string& sheet, Node* holder) {
     if (!FileUtils::isConfinedName(sheet)) {
         Log::warning("Common: sheet name \"%s\" refused", sheet.c_str());
         return false;
     }
     std::string kept = FileUtils::getInstance().getWritablePath() + "assets/" + sheet;
-    if (FileUtils::isFileExist(kept)) return SpriteFrameCache::getInstance().addSpriteFramesWithFile(kept);
-    return SpriteFrameCache::getInstance().addSpriteFramesWithFile(sheet);
+    std::string path = FileUtils::isFileExist(kept) ? kept : sheet;
+    return holder ? holder->holdSpriteSheet(path) : SpriteFrameCache::getInstance().addSpriteFramesWithFile(path);
 }
 
 RefPtr<Animate> Common::createAnimate(const std::string& name, int n, float delay) {

@@ -82,6 +82,9 @@ public:
     // Adds the sprite frames of a sheet kept by the asset update (writable "assets/" folder),
     // or, before any update, the one found along the search paths.
     static bool loadImage(const std::string& sheet);
+    // The same, held by the node while it is on the stage (see Node::holdSpriteSheet): the sheet
+    // leaves memory when no node on the stage holds it, and is read again when one comes back.
+    static bool loadImage(const std::string& sheet, Node* holder);
     static RefPtr<Animate> createAnimate(const std::string& name, int n, float delay);
     // A sprite showing frame 1 that plays the animation forever / once / once and then leaves.
     // The named frame placed at a point: the usual first step of building a screen.

@@ -7,6 +7,9 @@
 //   assetgen --board-preview SHEET-DIR OUT.png  a board laid out from play.plist
 #include <plist/plist.h>
 #include <zip.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -478,6 +481,11 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Pictures and sheets are megabytes each and freed once packed: served straight by the system,
+    // freeing gives them back (the heap's self-raising threshold kept them: 430 MB at the peak).
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     std::string assets, out;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

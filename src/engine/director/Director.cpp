@@ -1,6 +1,7 @@
 #include "engine/director/Director.h"
 
 #include "engine/platform/Log.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Scene.h"
 
 namespace {
@@ -99,6 +100,8 @@ void Director::mainLoop(float dt) {
     }
     actionManager_.holdNewActions(false);
     applySceneChange();
+    // What no node on the stage holds any more leaves memory before the frame is drawn.
+    SpriteFrameCache::getInstance().evictSuspendedSheets();
     drawList_.clear();
     if (running_) {
         RefPtr<Scene> scene = running_;

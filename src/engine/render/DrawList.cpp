@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/render/SpriteFrameCache.h"
+
 DrawList::DrawList() : pool_(std::make_shared<std::vector<Vertex>>()) {}
 
 VertexRange DrawList::append(const Vertex* vertices, std::size_t count) {
@@ -30,6 +32,12 @@ void DrawList::addTriangles(RefPtr<Texture2D> texture, BlendFunc blend, const st
 void DrawList::addTriangles(RefPtr<Texture2D> texture, BlendFunc blend, const Vertex* vertices, std::size_t count) {
     count = count / 3 * 3;
     if (count == 0) return;
+    if (texture && !texture->isResident()) {
+        // Its sheet was let go while something still shows it: a visible stand-in, never old memory.
+        SpriteFrameCache& frames = SpriteFrameCache::getInstance();
+        frames.reportMissingFrame("texture " + texture->name() + " (not loaded)");
+        texture = frames.placeholderFrame()->texture();
+    }
     DrawCommand& c = commands_.emplace_back();
     c.kind = DrawKind::Triangles;
     c.texture = std::move(texture);

@@ -102,6 +102,14 @@ RefPtr<SpriteFrame> frameFromEntry(const Dictionary& entry, RefPtr<Texture2D> te
 
 } // namespace
 
+namespace {
+bool cacheAlive = false;
+}
+
+SpriteFrameCache::SpriteFrameCache() { cacheAlive = true; }
+SpriteFrameCache::~SpriteFrameCache() { cacheAlive = false; }
+bool SpriteFrameCache::exists() { return cacheAlive; }
+
 SpriteFrameCache& SpriteFrameCache::getInstance() {
     static SpriteFrameCache instance;
     return instance;
@@ -116,8 +124,15 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
         return false;
     }
     if (auto loaded = sheets_.find(path); loaded != sheets_.end() && loaded->second.plist == FileStamp::of(path) &&
-                                          loaded->second.texture == FileStamp::of(loaded->second.texturePath))
+                                          loaded->second.texture == FileStamp::of(loaded->second.texturePath)) {
+        // A sheet whose texture was evicted is read again from its file into the same texture.
+        Texture2D* texture = loaded->second.textureObject.get();
+        if (!texture || texture->isResident()) return true;
+        if (!TextureCache::getInstance().makeResident(*texture)) return false;
+        Log::info("sprite sheet %s: loaded again (%dx%d)", path.c_str(), texture->pixelsWide(), texture->pixelsHigh());
+        preferResidentFrames();
         return true;
+    }
     auto sheet = PropertyList::dictionaryFromFile(path);
     if (!sheet || !sheet->dictionaryForKey("frames")) {
         Log::warning("sprite sheet %s: no frames dictionary", path.c_str());
@@ -146,12 +161,13 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
         Log::warning("sprite sheet %s: texture %s cannot be loaded", path.c_str(), texturePath.c_str());
         return false;
     }
-    if (auto previous = sheets_.find(path); previous != sheets_.end())
-        for (const auto& name : previous->second.frameNames) frames_.erase(name);
+    if (auto previous = sheets_.find(path); previous != sheets_.end()) eraseOwnFrames(previous->second);
     if (!addSpriteFramesWithDictionary(*sheet, texture, path)) return false;
     sheets_[path].plist = FileStamp::of(path);
     sheets_[path].texture = FileStamp::of(texturePath);
     sheets_[path].texturePath = texturePath;
+    sheets_[path].textureObject = texture;
+    Log::info("sprite sheet %s: loaded (%dx%d)", path.c_str(), texture->pixelsWide(), texture->pixelsHigh());
     return true;
 }
 
@@ -160,6 +176,7 @@ bool SpriteFrameCache::addSpriteFramesWithDictionary(const Dictionary& sheet, Re
     const Dictionary* frames = sheet.dictionaryForKey("frames");
     if (!frames || !texture) return false;
     std::vector<std::string> names;
+    std::unordered_map<std::string, RefPtr<SpriteFrame>> own;
     for (const auto& name : frames->allKeys()) {
         const Dictionary* entry = frames->dictionaryForKey(name);
         auto frame = entry ? frameFromEntry(*entry, texture) : nullptr;
@@ -169,8 +186,9 @@ bool SpriteFrameCache::addSpriteFramesWithDictionary(const Dictionary& sheet, Re
         }
         frames_[name] = frame;
         names.push_back(name);
+        own[name] = frame;
     }
-    if (!sourceName.empty()) sheets_[sourceName] = Sheet{std::move(names), {}, {}, {}};
+    if (!sourceName.empty()) sheets_[sourceName] = Sheet{std::move(names), {}, {}, {}, texture, std::move(own)};
     return true;
 }
 
@@ -245,12 +263,22 @@ void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
     std::string path = FileUtils::getInstance().fullPathForFilename(plist);
     auto sheet = sheets_.find(path.empty() ? plist : path);
     if (sheet == sheets_.end()) return;
-    for (const auto& name : sheet->second.frameNames) frames_.erase(name);
+    eraseOwnFrames(sheet->second);
+    std::string texturePath = sheet->second.texturePath;
+    sheets_.erase(sheet);
     // The texture goes with the sheet unless sprites still show it (they keep it alive meanwhile).
     TextureCache& textures = TextureCache::getInstance();
-    if (auto texture = textures.textureForKey(sheet->second.texturePath); texture && texture->referenceCount() <= 2)
+    if (auto texture = textures.textureForKey(texturePath); texture && texture->referenceCount() <= 2)
         textures.removeTexture(texture.get());
-    sheets_.erase(sheet);
+    preferResidentFrames();
+}
+
+void SpriteFrameCache::eraseOwnFrames(const Sheet& sheet) {
+    for (const auto& name : sheet.frameNames) {
+        auto shown = frames_.find(name);
+        auto own = sheet.own.find(name);
+        if (shown != frames_.end() && (own == sheet.own.end() || own->second == shown->second)) frames_.erase(shown);
+    }
 }
 
 bool SpriteFrameCache::holdSheet(const std::string& plist) {
@@ -264,17 +292,75 @@ void SpriteFrameCache::releaseSheet(const std::string& plist) {
     if (held == holds_.end()) return;
     if (--held->second > 0) return;
     holds_.erase(held);
+    suspended_.erase(plist);
     removeSpriteFramesFromFile(plist);
+}
+
+void SpriteFrameCache::suspendSheet(const std::string& plist) {
+    auto held = holds_.find(plist);
+    if (held == holds_.end()) return;
+    if (--held->second > 0) return;
+    holds_.erase(held);
+    suspended_.insert(plist);
+}
+
+SpriteFrameCache::Sheet* SpriteFrameCache::loadedSheet(const std::string& plist) {
+    std::string path = FileUtils::getInstance().fullPathForFilename(plist);
+    auto sheet = sheets_.find(path.empty() ? plist : path);
+    return sheet == sheets_.end() ? nullptr : &sheet->second;
+}
+
+void SpriteFrameCache::evictSuspendedSheets() {
+    if (suspended_.empty()) return;
+    std::unordered_set<std::string> names;
+    names.swap(suspended_);
+    for (const auto& name : names) {
+        if (holds_.count(name)) continue;  // held again meanwhile
+        Sheet* sheet = loadedSheet(name);
+        Texture2D* texture = sheet ? sheet->textureObject.get() : nullptr;
+        if (!texture || !texture->isResident() || !texture->evict()) continue;
+        Log::info("sprite sheet %s: unloaded (%dx%d), no screen on the stage draws from it", name.c_str(),
+                  texture->pixelsWide(), texture->pixelsHigh());
+    }
+    preferResidentFrames();
+}
+
+void SpriteFrameCache::preferResidentFrames() {
+    for (const auto& [path, sheet] : sheets_) {
+        if (!sheet.textureObject || !sheet.textureObject->isResident()) continue;
+        for (const auto& [name, frame] : sheet.own) {
+            auto shown = frames_.find(name);
+            if (shown == frames_.end()) frames_[name] = frame;
+            else if (shown->second != frame && !shown->second->texture()->isResident()) shown->second = frame;
+        }
+    }
+}
+
+std::size_t SpriteFrameCache::residentSheetBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& [path, sheet] : sheets_)
+        if (sheet.textureObject && sheet.textureObject->isResident())
+            bytes += static_cast<std::size_t>(sheet.textureObject->pixelsWide()) * sheet.textureObject->pixelsHigh() * 4;
+    return bytes;
 }
 
 void SpriteFrameCache::removeAllSpriteFrames() {
     frames_.clear();
     sheets_.clear();
     holds_.clear();
+    suspended_.clear();
     reportedMissing_.clear();
 }
 
 void SpriteFrameCache::removeUnusedSpriteFrames() {
-    std::erase_if(frames_, [](const auto& entry) { return entry.second->referenceCount() <= 1; });
+    // A sheet's own list holds its frames too.
+    auto heldByItsSheet = [this](const std::string& name, const SpriteFrame* frame) {
+        for (const auto& [path, sheet] : sheets_)
+            if (auto own = sheet.own.find(name); own != sheet.own.end() && own->second.get() == frame) return 1;
+        return 0;
+    };
+    std::erase_if(frames_, [&](const auto& entry) {
+        return entry.second->referenceCount() <= 1 + heldByItsSheet(entry.first, entry.second.get());
+    });
     forgetIncompleteSheets();
 }

@@ -17,6 +17,8 @@ class Dictionary;
 class SpriteFrameCache {
 public:
     static SpriteFrameCache& getInstance();
+    // False once the cache went away at the program's end (nodes destroyed later let go of nothing).
+    static bool exists();
 
     // Loads every frame of the sheet; the plist and its texture are resolved through FileUtils
     // (an absolute path is used as it is; the texture is looked up beside the plist first). A sheet
@@ -53,15 +55,26 @@ public:
     void removeSpriteFramesFromFile(const std::string& plist);
     // Screens that share sheets count their use: the first hold loads the sheet (false, logged,
     // when it cannot), the last release removes it. SpriteSheetHold does this for a screen's life.
+    // A held sheet whose texture was evicted gets its pixels back.
     bool holdSheet(const std::string& plist);
     void releaseSheet(const std::string& plist);
+    // Gives up a hold for a while (a screen left the stage): at the last one the sheet's texture
+    // is evicted at the next evictSuspendedSheets, unless someone holds the sheet again first.
+    // Its frames stay known, so what still shows them draws them again once it is held again.
+    void suspendSheet(const std::string& plist);
+    // The director calls this once a frame, after the scene change: a screen entering holds its
+    // sheets before the one leaving has let go, so sheets the two share are not read again.
+    void evictSuspendedSheets();
+    // Bytes of the textures of the loaded sheets that are resident.
+    std::size_t residentSheetBytes() const;
     void removeAllSpriteFrames();
     // Drops frames nobody but the cache holds.
     void removeUnusedSpriteFrames();
     std::size_t count() const { return frames_.size(); }
 
 private:
-    SpriteFrameCache() = default;
+    SpriteFrameCache();
+    ~SpriteFrameCache();
     RefPtr<SpriteFrame> findOrLoad(const std::string& name);
     // A sheet that lost a frame may be loaded again.
     void forgetIncompleteSheets();
@@ -71,9 +84,20 @@ private:
         std::vector<std::string> frameNames;
         FileStamp plist, texture;
         std::string texturePath;
+        RefPtr<Texture2D> textureObject;
+        // Its own frames: a name that several sheets define shows whichever of them is resident.
+        std::unordered_map<std::string, RefPtr<SpriteFrame>> own;
     };
+    // Names whose frame's texture is evicted (or that no frame shows) show the same-named frame of
+    // a resident sheet.
+    void preferResidentFrames();
+    // Forgets the names that show this sheet's own frames.
+    void eraseOwnFrames(const Sheet& sheet);
+    // The sheet loaded from that plist (held names resolve through FileUtils), or null.
+    Sheet* loadedSheet(const std::string& plist);
     std::unordered_map<std::string, Sheet> sheets_;  // by full plist path
     std::unordered_set<std::string> reportedMissing_;
     std::unordered_map<std::string, int> holds_;  // by the name the holders gave
+    std::unordered_set<std::string> suspended_;   // names whose last hold was suspended
     RefPtr<SpriteFrame> placeholder_;
 };

@@ -12,18 +12,36 @@ SpriteSheetHold& SpriteSheetHold::operator=(SpriteSheetHold&& other) noexcept {
     if (this != &other) {
         release();
         held_ = std::move(other.held_);
+        suspended_ = other.suspended_;
         other.held_.clear();
     }
     return *this;
 }
 
 bool SpriteSheetHold::add(const std::string& plist) {
-    if (!SpriteFrameCache::getInstance().holdSheet(plist)) return false;
+    // A suspended holder loads the frames (its caller builds from them) and holds the sheet when
+    // it resumes.
+    SpriteFrameCache& cache = SpriteFrameCache::getInstance();
+    if (!(suspended_ ? cache.addSpriteFramesWithFile(plist) : cache.holdSheet(plist))) return false;
     held_.push_back(plist);
     return true;
 }
 
 void SpriteSheetHold::release() {
-    for (const auto& plist : held_) SpriteFrameCache::getInstance().releaseSheet(plist);
+    if (!suspended_)
+        for (const auto& plist : held_) SpriteFrameCache::getInstance().releaseSheet(plist);
     held_.clear();
+    suspended_ = false;
+}
+
+void SpriteSheetHold::suspend() {
+    if (suspended_) return;
+    for (const auto& plist : held_) SpriteFrameCache::getInstance().suspendSheet(plist);
+    suspended_ = true;
+}
+
+void SpriteSheetHold::resume() {
+    if (!suspended_) return;
+    suspended_ = false;
+    std::erase_if(held_, [](const std::string& plist) { return !SpriteFrameCache::getInstance().holdSheet(plist); });
 }

@@ -27,7 +27,7 @@ RefPtr<Texture2D> Texture2D::createWithImage(Image image, std::string name) {
 }
 
 const std::vector<std::uint8_t>& Texture2D::pixels() const {
-    if (!pixels_.empty() || source_.empty()) return pixels_;
+    if (!pixels_.empty() || source_.empty() || !resident_) return pixels_;
     auto image = Image::decodeFile(source_);
     if (image && image->width == width_ && image->height == height_) {
         pixels_ = std::move(image->rgba);
@@ -45,8 +45,25 @@ bool Texture2D::releasePixels() {
     return true;
 }
 
+bool Texture2D::evict() {
+    if (source_.empty()) return false;
+    std::vector<std::uint8_t>().swap(pixels_);
+    resident_ = false;
+    return true;
+}
+
+bool Texture2D::restorePixels(std::vector<std::uint8_t> rgba) {
+    if (rgba.size() != static_cast<std::size_t>(width_) * height_ * 4) return false;
+    pixels_ = std::move(rgba);
+    resident_ = true;
+    ++revision_;
+    return true;
+}
+
 void Texture2D::updatePixels(int x, int y, int w, int h, const std::uint8_t* rgba) {
     pixels();  // a released texture reads its file first
+    if (!resident_) pixels_.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
+    resident_ = true;
     source_.clear();  // and from now on differs from it, so it keeps its pixels
     int x0 = std::max(0, x), y0 = std::max(0, y), x1 = std::min(width_, x + w), y1 = std::min(height_, y + h);
     if (x0 >= x1 || y0 >= y1) return;

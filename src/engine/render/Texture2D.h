@@ -38,6 +38,16 @@ public:
     bool releasePixels();
     bool pixelsInMemory() const { return !pixels_.empty(); }
 
+    // A texture read from a file can be evicted when no running screen holds its sheet: its pixels
+    // go from memory and from the backends (which drop their copies at the end of the frame), and
+    // what still draws it shows the missing-picture placeholder until it is made resident again
+    // with the pixels read back from its file. The object (and the frames pointing at it) stays.
+    bool isResident() const { return resident_; }
+    // False for a texture made in memory: it could not be read back.
+    bool evict();
+    // Takes the pixels read back from the source file (the same size, else refused).
+    bool restorePixels(std::vector<std::uint8_t> rgba);
+
     // Replaces a rectangle of the pixels (rows of w * 4 bytes, from the top); backends upload the
     // texture again. Out-of-range rectangles are clipped. The texture no longer reads its file.
     void updatePixels(int x, int y, int w, int h, const std::uint8_t* rgba);
@@ -59,6 +69,7 @@ private:
     std::string source_;
     bool premultiplied_ = false;
     bool smooth_ = true;
+    bool resident_ = true;
     std::uint64_t id_ = 0;
     std::uint64_t revision_ = 0;
     std::string name_;

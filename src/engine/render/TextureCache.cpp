@@ -28,19 +28,36 @@ RefPtr<Texture2D> TextureCache::addImage(const std::string& pathOrName) {
     FileStamp stamp = FileStamp::of(full);
     auto cached = textures_.find(full);
     auto cachedStamp = stamps_.find(full);
-    if (cached != textures_.end() && cachedStamp != stamps_.end() && cachedStamp->second == stamp)
+    if (cached != textures_.end() && cachedStamp != stamps_.end() && cachedStamp->second == stamp) {
+        makeResident(*cached->second);
         return cached->second;
+    }
     auto image = Image::decodeFile(full);
     if (!image) return cached != textures_.end() ? cached->second : nullptr;  // a broken update keeps the old one
     auto texture = Texture2D::createWithImage(std::move(*image), full);
     if (texture) {
         texture->setSourceFile(full);
-        if (uploader_) uploader_(*texture);
-        if (releaseOnLoad_) texture->releasePixels();
+        handOver(*texture);
         textures_[full] = texture;
         stamps_[full] = stamp;
     }
     return texture;
+}
+
+void TextureCache::handOver(Texture2D& texture) {
+    if (uploader_) uploader_(texture);
+    if (releaseOnLoad_) texture.releasePixels();
+}
+
+bool TextureCache::makeResident(Texture2D& texture) {
+    if (texture.isResident()) return true;
+    auto image = Image::decodeFile(texture.sourceFile());
+    if (!image || !texture.restorePixels(std::move(image->rgba))) {
+        Log::warning("texture %s: cannot be read again; it stays unloaded", texture.sourceFile().c_str());
+        return false;
+    }
+    handOver(texture);
+    return true;
 }
 
 RefPtr<Texture2D> TextureCache::addImageData(const std::vector<std::uint8_t>& data, const std::string& key) {
@@ -89,6 +106,13 @@ void TextureCache::removeUnusedTextures() {
         if (unused) stamps_.erase(entry.first);
         return unused;
     });
+}
+
+std::size_t TextureCache::residentBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& [key, texture] : textures_)
+        if (texture->isResident()) bytes += static_cast<std::size_t>(texture->pixelsWide()) * texture->pixelsHigh() * 4;
+    return bytes;
 }
 
 std::size_t TextureCache::bytesInMemory() const {

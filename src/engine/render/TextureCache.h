@@ -43,6 +43,13 @@ public:
     bool releasesPixelsOnLoad() const { return releaseOnLoad_; }
     // Bytes of pixels the cached textures hold in memory.
     std::size_t bytesInMemory() const;
+    // Bytes of pixels of the cached textures that are resident (in memory or in a backend).
+    std::size_t residentBytes() const;
+
+    // Reads an evicted texture's pixels back from its file and hands them to the uploader; true
+    // when the texture is resident afterwards. A file that changed size or went away keeps it
+    // evicted, with a log line.
+    bool makeResident(Texture2D& texture);
 
     // Called with each texture loaded from a file, as soon as it is made: a window backend
     // uploads it there and then, so only one picture's pixels are in memory at a time while a
@@ -52,6 +59,8 @@ public:
 private:
     TextureCache() = default;
     std::string keyFor(const std::string& pathOrName) const;
+    // A texture just given its pixels: to the uploader, then its pixels go if they need not stay.
+    void handOver(Texture2D& texture);
 
     std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
     std::unordered_map<std::string, FileStamp> stamps_;  // of the textures loaded from files

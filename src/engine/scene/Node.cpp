@@ -8,6 +8,8 @@
 #include "engine/director/Director.h"
 #include "engine/input/Touch.h"
 #include "engine/platform/Log.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/SpriteSheetHold.h"
 
 namespace {
 // A scheduled member function is keyed by its bytes: equal pointers have equal representations.
@@ -32,6 +34,9 @@ RefPtr<Node> Node::create() { return makeRef<Node>(); }
 Node::Node() = default;
 
 Node::~Node() {
+    // Its holds go as if it left the stage: what shows its frames elsewhere keeps them.
+    if (sheets_ && SpriteFrameCache::exists()) sheets_->suspend();
+    else if (sheets_) sheets_->forget();
     for (auto& child : children_) child->parent_ = nullptr;
     if (Director::exists()) {
         actions().removeAllActionsFromTarget(this);
@@ -196,8 +201,16 @@ Rect Node::boundingBox() const {
 
 // ---- life cycle
 
+bool Node::holdSpriteSheet(const std::string& plist) {
+    if (!sheets_) sheets_ = std::make_unique<SpriteSheetHold>();
+    for (const auto& held : sheets_->sheets())
+        if (held == plist) return true;
+    return sheets_->add(plist);
+}
+
 void Node::onEnter() {
     running_ = true;
+    if (sheets_) sheets_->resume();
     std::vector<RefPtr<Node>> children = children_;
     for (auto& child : children)
         if (child->parent_ == this && !child->running_) child->onEnter();
@@ -210,6 +223,7 @@ void Node::onExit() {
     std::vector<RefPtr<Node>> children = children_;
     for (auto& child : children)
         if (child->parent_ == this && child->running_) child->onExit();
+    if (sheets_) sheets_->suspend();
 }
 
 void Node::cleanup() {

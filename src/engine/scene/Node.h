@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 class Action;
 class DrawList;
 class Node;
+class SpriteSheetHold;
 class Touch;
 
 // Method scheduled on a node: called with the seconds since its previous call.
@@ -132,6 +134,10 @@ public:
     bool isRunning() const { return running_; }
     // Stops the node's actions and scheduled methods, and its children's.
     virtual void cleanup();
+    // Holds a sprite sheet while this node is on the stage: loaded now (the node builds from its
+    // frames at once), suspended when the node leaves the running scene (the texture may then be
+    // evicted; its frames stay) and held again when it enters. False, logged, when it cannot load.
+    bool holdSpriteSheet(const std::string& plist);
 
     // ---- actions (run while the node is in a running scene)
     Action* runAction(RefPtr<Action> action);
@@ -198,4 +204,5 @@ private:
     bool cascadeColor_ = false;
 
     bool running_ = false;
+    std::unique_ptr<SpriteSheetHold> sheets_;  // made by the first holdSpriteSheet
 };

@@ -37,6 +37,8 @@ public:
     const DrawList& lastFrame() const;
     // Draw calls of the last frame.
     std::size_t drawCalls() const { return renderer_.drawCalls(); }
+    // Bytes of pixels the renderer holds uploaded.
+    std::size_t texturesHeldBytes() const { return renderer_.uploadedBytes(); }
 
     // The last frame drawn again at one pixel per window point (whatever the window's size), RGBA
     // rows from the top, alpha opaque; and as a PNG file (false and a log line when it cannot).

@@ -1,6 +1,9 @@
 #include "engine/sdl/SdlRenderer.h"
 
 #include <cmath>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "engine/platform/Log.h"
 #include "engine/render/SpriteFrameCache.h"
@@ -24,6 +27,9 @@ SDL_BlendFactor factorFor(unsigned factor) {
 }
 
 SDL_Color toSdl(Color4B c) { return {c.r, c.g, c.b, c.a}; }
+
+// Freed texture memory worth handing back to the system at once (a sheet, not a glyph page).
+constexpr std::size_t kTrimAfterBytes = 4u << 20;
 
 } // namespace
 
@@ -87,12 +93,14 @@ SDL_BlendMode SdlRenderer::modeFor(BlendFunc blend, SDL_Texture* texture) {
 }
 
 SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
+    if (!texture->isResident()) return nullptr;  // drawn as the placeholder
     if (auto found = textures_.find(texture->uniqueId()); found != textures_.end()) {
         Upload& upload = found->second;
         // A texture whose pixels grew (a glyph page) is uploaded again.
         if (upload.revision != texture->revision()) {
             SDL_UpdateTexture(upload.sdl, nullptr, texture->pixels().data(), texture->pixelsWide() * 4);
             upload.revision = texture->revision();
+            texture->releasePixels();
         }
         return upload.sdl;
     }
@@ -113,14 +121,30 @@ SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
 }
 
 void SdlRenderer::endFrame() {
+    std::size_t dropped = 0;
     for (auto it = textures_.begin(); it != textures_.end();) {
-        if (it->second.texture->referenceCount() <= 1) {
+        // Nobody else holds the texture, or its sheet was let go (evicted): its copy goes too.
+        const Texture2D& texture = *it->second.texture;
+        if (texture.referenceCount() <= 1 || !texture.isResident()) {
+            dropped += static_cast<std::size_t>(texture.pixelsWide()) * texture.pixelsHigh() * 4;
             SDL_DestroyTexture(it->second.sdl);
             it = textures_.erase(it);
         } else {
             ++it;
         }
     }
+#ifdef __GLIBC__
+    // A software GL keeps textures on the C heap; a sheet's tens of megabytes would otherwise stay
+    // resident in the heap after they are freed.
+    if (dropped >= kTrimAfterBytes) malloc_trim(0);
+#endif
+}
+
+std::size_t SdlRenderer::uploadedBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& [id, upload] : textures_)
+        bytes += static_cast<std::size_t>(upload.texture->pixelsWide()) * upload.texture->pixelsHigh() * 4;
+    return bytes;
 }
 
 void SdlRenderer::applyClip() {

@@ -53,6 +53,8 @@ public:
     void releaseTextures();
 
     std::size_t cachedTextures() const { return textures_.size(); }
+    // Bytes of pixels uploaded (what the textures cost the graphics memory).
+    std::size_t uploadedBytes() const;
     int pointsHigh() const { return viewport_.pointsHigh; }
 
     // The built-in SDL mode closest to a blend function, for renderers without custom modes.
