@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/net/HttpClient.h"
@@ -57,8 +58,19 @@ std::unique_ptr<GameServiceConnection> GameServiceConnection::open(const Setting
             Log::info("game service: at %s", connection->baseUrl_.c_str());
         }
     } else {
-        connection->service_ = LocalGameService::create(SqliteStore::open(directory + kDatabaseName), {},
+        // The player's own file: a damaged one is kept aside (never lost) and the game goes on with
+        // a new one, saying where the old one is.
+        std::unique_ptr<SqliteStore> file = SqliteStore::open(directory + kDatabaseName);
+        std::string setAside = file ? file->setAsidePath() : std::string();
+        connection->service_ = LocalGameService::create(std::move(file), {},
                                                         SandboxStore::Failure::fromSetting(settings.storeFailure));
+        if (connection->service_ && !setAside.empty()) {
+            connection->service_->continueIdsAfter(setAside);
+            std::fprintf(stderr,
+                         "zumblo: the game's saved data %s%s was damaged and is kept as %s; the game starts with"
+                         " new data (the kept file is not changed and can be restored from)\n",
+                         directory.c_str(), kDatabaseName, setAside.c_str());
+        }
         if (connection->service_) {
             connection->server_ = std::make_unique<ServiceHttpServer>(*connection->service_);
             // The asset tree, event pictures and friends' pictures, as zumblo-server serves them.

@@ -38,6 +38,10 @@ std::string ServerOptions::helpText() {
            "                        `--server-ca FILE` when the certificate is your own. Without\n"
            "                        them a server reachable from the network sends players'\n"
            "                        tokens in the clear\n"
+           "  --fresh-world         when the SQLite file is damaged, keep it aside (renamed\n"
+           "                        game_service.db.damaged-TIME) and begin an empty world whose\n"
+           "                        player ids follow the kept file's; without it the server\n"
+           "                        refuses to start on a damaged file\n"
            "  --help                print this help and exit\n"
            "\n"
            "Stop it with Ctrl-C. The data survives a restart.\n";
@@ -69,6 +73,11 @@ ServerOptions::Result ServerOptions::parse(const std::vector<std::string>& argum
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         auto [name, value, inlineValue] = CommandLineArgument::split(arguments[i]);
         if (name == "--help" || name == "-h") return {Outcome::Help, {}};
+        if (name == "--fresh-world") {
+            if (inlineValue) return fail("--fresh-world takes no value");
+            freshWorld = true;
+            continue;
+        }
         bool takesValue = name == "--port" || name == "--host" || name == "--data-dir" || name == "--store-failure" ||
                           name == "--root" || name == "--database" || name == "--tls-cert" || name == "--tls-key";
         if (!takesValue) return fail("unknown option " + name + " (try --help)");

@@ -14,6 +14,7 @@
 #include "service/JsonOut.h"
 #include "service/ServiceSchema.h"
 #include "service/ServiceStatus.h"
+#include "service/SqliteStore.h"
 #include "service/StoredText.h"
 
 namespace {
@@ -255,6 +256,24 @@ bool LocalGameService::runInTransaction(const std::function<void(ServiceStore& s
         Log::error("game service: a store operation failed: %s", error.what());
         return false;
     }
+}
+
+void LocalGameService::continueIdsAfter(const std::string& keptDatabase) {
+    std::optional<long long> highest;
+    for (const char* sql : {"SELECT MAX(user_id) FROM accounts", "SELECT value - 1 FROM meta WHERE key = 'next_user_id'"}) {
+        if (std::optional<long long> id = SqliteStore::readInteger(keptDatabase, sql))
+            highest = std::max(highest.value_or(0), *id);
+    }
+    long long first = highest ? *highest + 1 : kIdsAfterUnknownWorld;
+    if (!highest)
+        Log::error("game service: no player id can be read from the kept file %s; new ids start at %lld",
+                   keptDatabase.c_str(), first);
+    runInTransaction([&](ServiceStore& store, long long) {
+        long long next = store.queryInteger("SELECT value FROM meta WHERE key = 'next_user_id'", {}, kFirstPlayerId);
+        if (next < first) ServiceSchema::setMeta(store, "next_user_id", first);
+    });
+    Log::info("game service: new player ids start at %lld at the earliest, after those of %s", first,
+              keptDatabase.c_str());
 }
 
 long long LocalGameService::accessTokenOwner(const std::string& accessToken, long long now) {

@@ -54,6 +54,11 @@ public:
     // Runs work on the store as one transaction, one request at a time with the service's own
     // (for the maker's endpoints served beside it). A store failure is logged and gives false.
     bool runInTransaction(const std::function<void(ServiceStore& store, long long now)>& work);
+    // After a damaged database file was set aside for this one: new player ids start after every
+    // id the kept file may hold, so that none is given twice (ids may sit in players' devices and
+    // in others' records). When the kept file cannot tell, they start at kIdsAfterUnknownWorld.
+    static constexpr long long kIdsAfterUnknownWorld = 1000000001;
+    void continueIdsAfter(const std::string& keptDatabase);
     // The player a live access token belongs to, 0 when none. Never renews: a refresh token is
     // the service's own business. Called inside runInTransaction.
     long long accessTokenOwner(const std::string& accessToken, long long now);

@@ -97,13 +97,33 @@ SqliteStore::Health SqliteStore::check(sqlite3* db) {
     return Health::Unusable;
 }
 
-std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
+std::optional<long long> SqliteStore::readInteger(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::optional<long long> value;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        Statement statement;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement.handle, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement.handle) == SQLITE_ROW && sqlite3_column_type(statement.handle, 0) != SQLITE_NULL)
+            value = sqlite3_column_int64(statement.handle, 0);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, IfDamaged ifDamaged, bool* damaged) {
+    if (damaged) *damaged = false;
     sqlite3* db = openConnection(path);
     if (!db) return nullptr;
     std::string setAside;
     Health health = check(db);
     if (health == Health::Unusable) {
         sqlite3_close(db);
+        return nullptr;
+    }
+    if (health == Health::Damaged && ifDamaged == IfDamaged::Refuse) {
+        sqlite3_close(db);
+        if (damaged) *damaged = true;
+        Log::error("game service: the database %s is damaged; it is left as it is", path.c_str());
         return nullptr;
     }
     if (health == Health::Damaged) {

@@ -103,7 +103,10 @@ void DesktopServiceTransport::carry(const std::string& text) {
         return;
     }
 
-    std::optional<ServiceReply> reply = exchange_({text, tokens_, deviceId_, nickname_, {}});
+    // The device's secret opens its account: it travels with Login only, never with every request.
+    std::string action = actionOf(request);
+    bool login = action == "Login" || action == "LoginWebview";
+    std::optional<ServiceReply> reply = exchange_({text, tokens_, login ? deviceId_ : std::string(), nickname_, {}});
     if (!reply) {
         deliverLater(poster_, unreachableAnswer(text));
         return;

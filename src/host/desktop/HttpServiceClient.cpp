@@ -8,6 +8,7 @@
 #include "engine/core/JsonReader.h"
 #include "engine/platform/Log.h"
 #include "service/AccountTokens.h"
+#include "service/ServiceStatus.h"
 #include "service/ServiceWire.h"
 
 std::unique_ptr<HttpServiceClient> HttpServiceClient::create(const std::string& baseUrl,
@@ -66,9 +67,21 @@ std::optional<ServiceReply> HttpServiceClient::exchange(const ServiceRequest& re
     std::string action = JsonMembers::text(document, "action");
     std::string key = request.requestKey.empty() ? keyFor(action, request.text) : request.requestKey;
     std::optional<ServiceReply> reply = post(request, key);
-    if (reply) unanswered_.erase(action);
+    if (reply && settled(*reply)) unanswered_.erase(action);
     else if (!key.empty()) unanswered_[action] = {request.text, key};
     return reply;
+}
+
+bool HttpServiceClient::settled(const ServiceReply& reply) {
+    if (reply.empty()) return false;
+    const ServiceAnswer& own = reply.back();  // a Token answer may come first
+    if (own.success) return true;
+    rapidjson::Document document;
+    document.Parse(own.text.c_str(), own.text.size());
+    const rapidjson::Value* error = document.IsObject() ? JsonMembers::object(document, "error") : nullptr;
+    int status = error ? JsonMembers::int32(*error, "status") : 0;
+    // Not kept, or not known to be kept: the same key lets the service tell on a retry.
+    return status != ServiceStatus::kStoreFailure && status != ServiceStatus::kUnreachable;
 }
 
 std::string HttpServiceClient::keyFor(const std::string& action, const std::string& text) const {

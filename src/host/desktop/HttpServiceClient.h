@@ -28,14 +28,17 @@ public:
 
     // The service's answers; nullopt when it could not be reached or answered nonsense (logged).
     // Every request carries an idempotency key (the request's own, else one made here). A request
-    // left without a complete answer may still have been applied, so its key is remembered, and
-    // the next request of the same action with the same text, the player's retry, carries it
-    // again: the service then answers it without applying it twice.
+    // left without a complete answer, or answered with anything but its success or a refusal,
+    // may still have been applied, so its key is remembered, and the next request of the same
+    // action with the same text, the player's retry, carries it again: the service then answers
+    // it without applying it twice.
     std::optional<ServiceReply> exchange(const ServiceRequest& request);
     const std::string& baseUrl() const { return baseUrl_; }
 
 private:
     std::string failureText(const httplib::Result& result) const;
+    // Whether the reply says the request was applied or refused (its key is then done with).
+    static bool settled(const ServiceReply& reply);
     std::optional<ServiceReply> post(const ServiceRequest& request, const std::string& key);
     // The key remembered for this action and text, else a new one (empty without randomness).
     std::string keyFor(const std::string& action, const std::string& text) const;
