@@ -12,30 +12,20 @@ void ensureTable(ServiceStore& store) {
     store.execute("CREATE TABLE IF NOT EXISTS invite_counts (user_id INTEGER PRIMARY KEY, count INTEGER NOT NULL)");
 }
 
-// Adds `add` (0 reads it) to a known player's count and answers it: 401 without the player's own
-// token, {"success":false} when the player is unknown or the store fails.
+// Adds `add` (0 reads it) to a known player's count and answers it; {"success":false} when the
+// player is unknown.
 void changeCount(LocalGameService& service, const httplib::Request& request, httplib::Response& response,
                  long long userId, long long add) {
-    std::optional<long long> count;
-    bool authorized = false;
-    bool done = service.runInTransaction([&](ServiceStore& store, long long now) {
-        authorized = MakerRequest::authorizedFor(service, request, userId, now);
-        if (!authorized) return;
+    MakerRequest::serve(service, request, response, userId, "invitation server", [&](ServiceStore& store, long long) {
         ensureTable(store);
-        if (!MakerRequest::isPlayer(store, userId)) return;
+        if (!MakerRequest::isPlayer(store, userId)) return std::string(MakerRequest::kRefusal);
         if (add > 0)
             store.execute("INSERT INTO invite_counts (user_id, count) VALUES (?, ?)"
                           " ON CONFLICT(user_id) DO UPDATE SET count = invite_counts.count + excluded.count",
                           {userId, add});
-        count = store.queryInteger("SELECT count FROM invite_counts WHERE user_id = ?", {userId}, 0);
+        long long count = store.queryInteger("SELECT count FROM invite_counts WHERE user_id = ?", {userId}, 0);
+        return "{\"success\":true,\"count\":" + std::to_string(count) + "}";
     });
-    if (done && !authorized) {
-        Log::warning("invitation server: a request for player %lld from %s has no valid token", userId,
-                     request.remote_addr.c_str());
-        return MakerRequest::unauthorized(response);
-    }
-    if (!done || !count) return MakerRequest::refuse(response);
-    MakerRequest::answer(response, "{\"success\":true,\"count\":" + std::to_string(*count) + "}");
 }
 
 } // namespace

@@ -7,8 +7,11 @@
 #include <string_view>
 
 #include "engine/core/JsonReader.h"
+#include "engine/platform/Log.h"
+#include "service/AnsweredRequests.h"
 #include "service/LocalGameService.h"
 #include "service/ServiceStore.h"
+#include "service/ServiceWire.h"
 
 std::optional<long long> MakerRequest::integer(const std::string& body, const char* key) {
     if (body.size() > kMaxBodyBytes) return std::nullopt;
@@ -40,6 +43,48 @@ bool MakerRequest::authorizedFor(LocalGameService& service, const httplib::Reque
     return !token.empty() && userId > 0 && service.accessTokenOwner(token, now) == userId;
 }
 
+std::string MakerRequest::answerOnce(ServiceStore& store, const httplib::Request& request, long long userId,
+                                     long long now, const std::function<std::string()>& work) {
+    std::string key = request.get_header_value(ServiceWire::kRequestKeyHeader);
+    if (!key.empty() && !AnsweredRequests::usableKey(key)) {
+        Log::warning("maker server: a request key that is not a short text of letters and digits; ignored");
+        key.clear();
+    }
+    if (key.empty()) return work();
+    // The route is part of the request: one key on two routes is two requests.
+    std::string text = request.path + "\n" + request.body;
+    AnsweredRequests answered(store);
+    if (std::optional<AnsweredRequests::Found> kept = answered.find(userId, key, text)) {
+        if (!kept->sameRequest) {
+            Log::warning("maker server: a request key of player %lld was sent again with another request; refused",
+                         userId);
+            return kRefusal;
+        }
+        Log::info("maker server: %s sent again; its first answer is given again", request.path.c_str());
+        return kept->answer.text;
+    }
+    std::string json = work();
+    answered.keep(userId, key, text, {json != kRefusal, json}, now);
+    return json;
+}
+
+void MakerRequest::serve(LocalGameService& service, const httplib::Request& request, httplib::Response& response,
+                         long long userId, const char* server, const Work& work) {
+    std::string json;
+    bool authorized = false;
+    bool done = service.runInTransaction([&](ServiceStore& store, long long now) {
+        authorized = authorizedFor(service, request, userId, now);
+        if (authorized) json = answerOnce(store, request, userId, now, [&] { return work(store, now); });
+    });
+    if (done && !authorized) {
+        Log::warning("%s: a request for player %lld from %s has no valid token", server, userId,
+                     request.remote_addr.c_str());
+        return unauthorized(response);
+    }
+    if (!done) return refuse(response);
+    answer(response, json);
+}
+
 void MakerRequest::unauthorized(httplib::Response& response) {
     response.status = 401;
     response.set_header("WWW-Authenticate", "Bearer");
@@ -50,4 +95,4 @@ void MakerRequest::answer(httplib::Response& response, const std::string& json) 
     response.set_content(json, "application/json");
 }
 
-void MakerRequest::refuse(httplib::Response& response) { answer(response, "{\"success\":false}"); }
+void MakerRequest::refuse(httplib::Response& response) { answer(response, kRefusal); }

@@ -47,6 +47,24 @@ bool takeRankingReward(LocalGameService& service, ServiceStore& store, long long
     return true;
 }
 
+constexpr const char* kDeleted = "{\"success\":true}";
+
+// True when the gift was there (it is handed out once); kAllMessages deletes every gift of the
+// player, and a withdrawing player with nothing left to hand out is as good as deleted.
+bool deleteGift(ServiceStore& store, long long userId, long long messageId) {
+    if (messageId == MessageRoute::kAllMessages) {
+        store.execute("DELETE FROM event_messages WHERE user_id = ?", {userId});
+        Log::info("message server: every gift of player %lld deleted", userId);
+        return true;
+    }
+    bool there = store.queryInteger("SELECT COUNT(*) FROM event_messages WHERE message_id = ? AND user_id = ?",
+                                    {messageId, userId}) > 0;
+    store.execute("DELETE FROM event_messages WHERE message_id = ? AND user_id = ?", {messageId, userId});
+    if (there) Log::info("message server: gift %lld of player %lld handed out", messageId, userId);
+    else Log::info("message server: gift %lld of player %lld is not there", messageId, userId);
+    return there;
+}
+
 } // namespace
 
 void MessageRoute::ensureTables(ServiceStore& store) {
@@ -100,21 +118,13 @@ void MessageRoute::addRoutes(httplib::Server& server, LocalGameService& service)
             Log::warning("message server: a request from %s is malformed", request.remote_addr.c_str());
             return MakerRequest::refuse(response);
         }
-        std::string json;
-        bool authorized = false;
-        bool done = service.runInTransaction([&](ServiceStore& store, long long now) {
-            authorized = MakerRequest::authorizedFor(service, request, *userId, now);
-            if (!authorized) return;
+        // Seeding and the ranking reward's flag change the store: a lost answer's retry must not
+        // lose the reward.
+        MakerRequest::serve(service, request, response, *userId, "message server", [&](ServiceStore& store, long long now) {
             ensureTables(store);
-            if (MakerRequest::isPlayer(store, *userId)) json = messagesAnswer(service, store, *userId, now);
+            return MakerRequest::isPlayer(store, *userId) ? messagesAnswer(service, store, *userId, now)
+                                                          : std::string(MakerRequest::kRefusal);
         });
-        if (done && !authorized) {
-            Log::warning("message server: a request for player %lld from %s has no valid token", *userId,
-                         request.remote_addr.c_str());
-            return MakerRequest::unauthorized(response);
-        }
-        if (!done || json.empty()) return MakerRequest::refuse(response);
-        MakerRequest::answer(response, json);
     });
     server.Post(kDeletePath, [&service](const httplib::Request& request, httplib::Response& response) {
         std::optional<long long> userId = MakerRequest::integer(request.body, "KakaoId");
@@ -123,34 +133,10 @@ void MessageRoute::addRoutes(httplib::Server& server, LocalGameService& service)
             Log::warning("message server: a deletion from %s is malformed", request.remote_addr.c_str());
             return MakerRequest::refuse(response);
         }
-        bool deleted = false;
-        bool authorized = false;
-        bool done = service.runInTransaction([&](ServiceStore& store, long long now) {
-            authorized = MakerRequest::authorizedFor(service, request, *userId, now);
-            if (!authorized) return;
+        MakerRequest::serve(service, request, response, *userId, "message server", [&](ServiceStore& store, long long) {
             ensureTables(store);
-            if (*messageId == kAllMessages) {
-                // A withdrawing player: nothing left to hand out is as good as deleted.
-                store.execute("DELETE FROM event_messages WHERE user_id = ?", {*userId});
-                deleted = true;
-                return;
-            }
-            deleted = store.queryInteger("SELECT COUNT(*) FROM event_messages WHERE message_id = ? AND user_id = ?",
-                                         {*messageId, *userId}) > 0;
-            store.execute("DELETE FROM event_messages WHERE message_id = ? AND user_id = ?", {*messageId, *userId});
+            return deleteGift(store, *userId, *messageId) ? std::string(kDeleted) : std::string(MakerRequest::kRefusal);
         });
-        if (done && !authorized) {
-            Log::warning("message server: a deletion for player %lld from %s has no valid token", *userId,
-                         request.remote_addr.c_str());
-            return MakerRequest::unauthorized(response);
-        }
-        if (!done || !deleted) {
-            Log::info("message server: gift %lld of player %lld is not there", *messageId, *userId);
-            return MakerRequest::refuse(response);
-        }
-        if (*messageId == kAllMessages) Log::info("message server: every gift of player %lld deleted", *userId);
-        else Log::info("message server: gift %lld of player %lld handed out", *messageId, *userId);
-        MakerRequest::answer(response, "{\"success\":true}");
     });
 }
 

@@ -16,7 +16,9 @@ class ServiceStore;
 // POST "message/ver1.2/deleteMessage.php" {"KakaoId":n,"MessageId":n} deletes one gift of that
 // player and answers success only when it was there, so a gift is handed out once; MessageId
 // -1 (kAllMessages) deletes every gift of the player (a withdrawal) and always succeeds.
-// Both need the player's own access token ("Authorization: Bearer"), else 401 and nothing changes.
+// Both need the player's own access token ("Authorization: Bearer"), else 401 and nothing changes,
+// and both take the game service's Idempotency-Key: a request sent again with its key gets the
+// first answer and changes nothing (a gift handed out is not lost, a reward not flagged twice).
 // A new player finds a welcome gift; the notices are seeded once into a new store.
 class MessageRoute {
 public:

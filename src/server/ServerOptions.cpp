@@ -38,10 +38,12 @@ std::string ServerOptions::helpText() {
            "                        `--server-ca FILE` when the certificate is your own. Without\n"
            "                        them a server reachable from the network sends players'\n"
            "                        tokens in the clear\n"
-           "  --fresh-world         when the SQLite file is damaged, keep it aside (renamed\n"
-           "                        game_service.db.damaged-TIME) and begin an empty world whose\n"
-           "                        player ids follow the kept file's; without it the server\n"
-           "                        refuses to start on a damaged file\n"
+           "  --login-limit N       refuse more than N Logins a second from one client address\n"
+           "                        with 429, \"try later\" (default 5; 0 turns the limit off)\n"
+           "  --trusted-proxy ADDRESS\n"
+           "                        the address of a reverse proxy in front of this server: for its\n"
+           "                        requests the client is the last address of X-Forwarded-For\n"
+           "                        (the login limit counts per client, not per proxy)\n"
            "  --help                print this help and exit\n"
            "\n"
            "Stop it with Ctrl-C. The data survives a restart.\n";
@@ -73,13 +75,9 @@ ServerOptions::Result ServerOptions::parse(const std::vector<std::string>& argum
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         auto [name, value, inlineValue] = CommandLineArgument::split(arguments[i]);
         if (name == "--help" || name == "-h") return {Outcome::Help, {}};
-        if (name == "--fresh-world") {
-            if (inlineValue) return fail("--fresh-world takes no value");
-            freshWorld = true;
-            continue;
-        }
         bool takesValue = name == "--port" || name == "--host" || name == "--data-dir" || name == "--store-failure" ||
-                          name == "--root" || name == "--database" || name == "--tls-cert" || name == "--tls-key";
+                          name == "--root" || name == "--database" || name == "--tls-cert" || name == "--tls-key" ||
+                          name == "--login-limit" || name == "--trusted-proxy";
         if (!takesValue) return fail("unknown option " + name + " (try --help)");
         if (!inlineValue) {
             if (i + 1 >= arguments.size()) return fail(name + " needs a value");
@@ -91,6 +89,15 @@ ServerOptions::Result ServerOptions::parse(const std::vector<std::string>& argum
             if (value.empty() || *end != '\0' || number < 0 || number > 65535)
                 return fail("--port expects a number from 0 to 65535, not \"" + value + "\"");
             port = static_cast<int>(number);
+        } else if (name == "--login-limit") {
+            char* end = nullptr;
+            long number = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || number < 0 || number > 1000000)
+                return fail("--login-limit expects a number from 0 to 1000000, not \"" + value + "\"");
+            loginLimit = static_cast<int>(number);
+        } else if (name == "--trusted-proxy") {
+            if (value.empty()) return fail("--trusted-proxy needs an address");
+            trustedProxy = value;
         } else if (name == "--host") {
             if (value.empty()) return fail("--host needs an address");
             host = value;

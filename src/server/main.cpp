@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include "server/ServerCertificate.h"
 #include "server/ServerOptions.h"
 #include "server/ServiceHttpServer.h"
@@ -18,6 +20,15 @@ namespace {
 std::atomic<bool> stopRequested{false};
 
 void onSignal(int) { stopRequested = true; }
+
+// Every open connection is a file descriptor: thousands of idle clients must not use up a small
+// soft limit while the hard one allows more.
+void raiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 } // namespace
 
@@ -44,7 +55,6 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<ServiceStore> store;
     std::string database;  // as it may be shown: a PostgreSQL address without its password
-    std::string setAside;  // where a damaged SQLite file was kept
     if (!options.database.empty()) {
         database = PostgresStore::describe(options.database);
         store = PostgresStore::open(options.database);
@@ -53,18 +63,7 @@ int main(int argc, char** argv) {
         std::error_code ec;
         std::filesystem::create_directories(dataDir, ec);
         database = dataDir + "/game_service.db";
-        bool damaged = false;
-        std::unique_ptr<SqliteStore> file = SqliteStore::open(
-            database, options.freshWorld ? SqliteStore::IfDamaged::SetAside : SqliteStore::IfDamaged::Refuse, &damaged);
-        if (damaged) {
-            std::fprintf(stderr,
-                         "zumblo-server: the database %s is damaged; it was left as it is. Restore it from a backup,"
-                         " or start with --fresh-world to keep it aside and begin an empty world.\n",
-                         database.c_str());
-            return 1;
-        }
-        if (file) setAside = file->setAsidePath();
-        store = std::move(file);
+        store = SqliteStore::open(database);
     }
     auto service = LocalGameService::create(std::move(store), {},
                                             SandboxStore::Failure::fromSetting(options.storeFailure));
@@ -72,15 +71,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zumblo-server: cannot use the database %s\n", database.c_str());
         return 1;
     }
-    if (!setAside.empty()) {
-        service->continueIdsAfter(setAside);
-        std::fprintf(stderr, "zumblo-server: the damaged database was kept as %s; serving an empty world\n",
-                     setAside.c_str());
-    }
+    raiseOpenFileLimit();
     ServiceHttpServer server(*service, certificate);
+    server.setLoginLimit(options.loginLimit);
+    server.setTrustedProxy(options.trustedProxy);
     StaticFiles::addRoutes(server.routes(), options.root.empty() ? StaticFiles::defaultRoot() : options.root);
     if (!server.start(options.host, options.port)) {
-        std::fprintf(stderr, "zumblo-server: cannot listen on %s port %d\n", options.host.c_str(), options.port);
+        std::fprintf(stderr, "zumblo-server: %s\n", server.startError().c_str());
         return 1;
     }
     if (std::string warning = options.plainHttpWarning(); !warning.empty())

@@ -49,11 +49,14 @@ protected:
         return player;
     }
 
-    // With `token` in an "Authorization: Bearer" header unless it is empty; the status is kept.
-    rapidjson::Document post(const std::string& path, const std::string& body, const std::string& token) {
+    // With `token` in an "Authorization: Bearer" header unless it is empty, and the request key
+    // unless it is empty; the status is kept.
+    rapidjson::Document post(const std::string& path, const std::string& body, const std::string& token,
+                             const std::string& key = "") {
         rapidjson::Document answer;
         httplib::Headers headers;
         if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+        if (!key.empty()) headers.emplace("Idempotency-Key", key);
         auto reply = client_->Post(path, headers, body, "application/json");
         status_ = reply ? reply->status : 0;
         if (reply) answer.Parse(reply->body.c_str());
@@ -168,6 +171,48 @@ TEST_F(MakerServersTest, InvitationCountIsKeptPerPlayer) {
     EXPECT_EQ(add("{\"KakaoId\":" + id(ana_.id) + ",\"AddValue\":9}"), 10);
     EXPECT_EQ(count(ana_), 10);
     EXPECT_EQ(count(ben_), 0);
+}
+
+// An answer lost on the way back and the request sent again with its key: the retry gets the
+// first answer and changes nothing (the gift's honey is still granted, the invitations counted once,
+// the ranking reward still reported); a key sent again with another request is refused.
+TEST_F(MakerServersTest, ARequestSentAgainWithItsKeyIsAppliedOnce) {
+    long long gift = messages(ana_)["messages"][0]["MessageId"].GetInt64();
+    setLastSeasonScore(ana_.id, 4000);
+    std::string deletion = "{\"KakaoId\":" + id(ana_.id) + ",\"MessageId\":" + std::to_string(gift) + "}";
+    std::string addition = "{\"KakaoId\":" + id(ana_.id) + ",\"AddValue\":3}";
+    std::string request = "{\"KakaoId\":" + id(ana_.id) + "}";
+    struct Case {
+        const char* name;
+        const char* path;
+        std::string body;
+        std::string other;   // another request of the same route
+        const char* member;  // what the answers must agree on
+        const char* key;
+    };
+    const Case cases[] = {
+        {"gift delete", "/message/ver1.2/deleteMessage.php", deletion,
+         "{\"KakaoId\":" + id(ana_.id) + ",\"MessageId\":" + std::to_string(gift + 1) + "}", "success", "key-1"},
+        {"invitation count", "/invite/ver1.0/addInviteCount.php", addition,
+         "{\"KakaoId\":" + id(ana_.id) + ",\"AddValue\":4}", "count", "key-2"},
+        {"message list", "/message/ver1.2/reqMessage.php", request, "{\"KakaoId\":" + id(ana_.id) + ",\"x\":1}",
+         "rankingReward", "key-3"},
+    };
+    for (const Case& c : cases) {
+        std::string key = c.key;
+        rapidjson::Document first = post(c.path, c.body, ana_.token, key);
+        rapidjson::Document again = post(c.path, c.body, ana_.token, key);
+        ASSERT_TRUE(succeeded(first) && succeeded(again)) << c.name;
+        EXPECT_TRUE(first[c.member] == again[c.member]) << c.name;
+        EXPECT_FALSE(succeeded(post(c.path, c.other, ana_.token, key)))
+            << c.name << ": the key with another request";
+    }
+    EXPECT_EQ(giftCount(ana_.id), 1);
+    rapidjson::Document count = post("/invite/ver1.0/reqInviteCount.php", request, ana_.token);
+    EXPECT_EQ(count["count"].GetInt64(), 3);
+    EXPECT_TRUE(messages(ana_)["messages"].Size() == 1 && !messages(ana_)["rankingReward"].GetBool())
+        << "a request with no key is a new one";
+    EXPECT_FALSE(remove(ana_, gift, ana_)) << "without its key a deletion is a new one";
 }
 
 // The body names the player; only that player's own access token opens the endpoint. Every
