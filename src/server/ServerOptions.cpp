@@ -44,6 +44,10 @@ std::string ServerOptions::helpText() {
            "                        the address of a reverse proxy in front of this server: for its\n"
            "                        requests the client is the last address of X-Forwarded-For\n"
            "                        (the login limit counts per client, not per proxy)\n"
+           "  --fresh-world         when the SQLite file is damaged, keep it aside (renamed\n"
+           "                        game_service.db.damaged-TIME) and begin an empty world whose\n"
+           "                        player ids follow the kept file's; without it the server\n"
+           "                        refuses to start on a damaged file\n"
            "  --help                print this help and exit\n"
            "\n"
            "Stop it with Ctrl-C. The data survives a restart.\n";
@@ -75,6 +79,11 @@ ServerOptions::Result ServerOptions::parse(const std::vector<std::string>& argum
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         auto [name, value, inlineValue] = CommandLineArgument::split(arguments[i]);
         if (name == "--help" || name == "-h") return {Outcome::Help, {}};
+        if (name == "--fresh-world") {
+            if (inlineValue) return fail("--fresh-world takes no value");
+            freshWorld = true;
+            continue;
+        }
         bool takesValue = name == "--port" || name == "--host" || name == "--data-dir" || name == "--store-failure" ||
                           name == "--root" || name == "--database" || name == "--tls-cert" || name == "--tls-key" ||
                           name == "--login-limit" || name == "--trusted-proxy";

@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<ServiceStore> store;
     std::string database;  // as it may be shown: a PostgreSQL address without its password
+    std::string setAside;  // where a damaged SQLite file was kept
     if (!options.database.empty()) {
         database = PostgresStore::describe(options.database);
         store = PostgresStore::open(options.database);
@@ -63,13 +64,29 @@ int main(int argc, char** argv) {
         std::error_code ec;
         std::filesystem::create_directories(dataDir, ec);
         database = dataDir + "/game_service.db";
-        store = SqliteStore::open(database);
+        bool damaged = false;
+        std::unique_ptr<SqliteStore> file = SqliteStore::open(
+            database, options.freshWorld ? SqliteStore::IfDamaged::SetAside : SqliteStore::IfDamaged::Refuse, &damaged);
+        if (damaged) {
+            std::fprintf(stderr,
+                         "zumblo-server: the database %s is damaged; it was left as it is. Restore it from a backup,"
+                         " or start with --fresh-world to keep it aside and begin an empty world.\n",
+                         database.c_str());
+            return 1;
+        }
+        if (file) setAside = file->setAsidePath();
+        store = std::move(file);
     }
     auto service = LocalGameService::create(std::move(store), {},
                                             SandboxStore::Failure::fromSetting(options.storeFailure));
     if (!service) {
         std::fprintf(stderr, "zumblo-server: cannot use the database %s\n", database.c_str());
         return 1;
+    }
+    if (!setAside.empty()) {
+        service->continueIdsAfter(setAside);
+        std::fprintf(stderr, "zumblo-server: the damaged database was kept as %s; serving an empty world\n",
+                     setAside.c_str());
     }
     raiseOpenFileLimit();
     ServiceHttpServer server(*service, certificate);
