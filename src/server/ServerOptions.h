@@ -15,9 +15,9 @@ struct ServerOptions {
     std::string root;          // the folder served as files; empty = StaticFiles::defaultRoot()
     std::string tlsCertificate;  // PEM files: both given = HTTPS, neither = plain HTTP
     std::string tlsKey;
-    bool freshWorld = false;   // a damaged SQLite file is set aside and an empty world begun
     int loginLimit = 5;        // Logins a second from one client address; 0: no limit
     std::string trustedProxy;  // a reverse proxy's address whose X-Forwarded-For is believed
+    bool freshWorld = false;   // a damaged SQLite file is set aside and an empty world begun
 
     enum class Outcome { Run, Help, Error };
     struct Result {
