@@ -24,6 +24,7 @@
 #include "engine/sdl/SdlBackend.h"
 #include "host/desktop/DesktopHostOperations.h"
 #include "host/desktop/DesktopServiceTransport.h"
+#include "host/desktop/PaymentSheet.h"
 #include "main/AutoPlayer.h"
 #include "main/BackgroundWork.h"
 #include "main/DemoApplication.h"
@@ -88,6 +89,8 @@ std::shared_ptr<HostTransport> Program::createHostTransport() {
     GameServiceConnection::trustCertificates(options_.serverCa);
     service_ = GameServiceConnection::open(
         {options_.serverUrl, options_.storeFailure, FileUtils::getInstance().getWritablePath()});
+    // In a window the sandbox store shows its payment sheet before it charges, as a phone's does.
+    if (!options_.headless) service_->transport()->setPurchaseConfirmation(PaymentSheet::ask);
     return service_->transport();
 }
 

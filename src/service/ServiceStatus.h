@@ -5,6 +5,7 @@
 // own and reach the game's generic "check the connection" paths.
 struct ServiceStatus {
     static constexpr int kStoreNotReady = -1;
+    static constexpr int kPurchaseCancelled = -6;
     static constexpr int kPaidNotDelivered = -3;
     static constexpr int kStoreProblem = -7;
     static constexpr int kFinishPending = -10;

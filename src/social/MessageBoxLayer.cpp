@@ -28,6 +28,7 @@ constexpr const char* kReceiveSound = "sound/use_lock_item.mp3";
 constexpr const char* kConnectionBoard = "check_server_connection_board.png";
 constexpr float kNameWidth = 240;
 const Size kCellSize{2 * 273, 2 * 62};
+constexpr float kListHeight = 290;  // design points, from the receive-all button to the title ribbon
 const Color3B kDisabledTint{130, 130, 130};
 
 GameApplication& app() { return GameApplication::getInstance(); }
@@ -66,12 +67,13 @@ void MessageBoxLayer::makeScreen() {
     board_->addChild(Common::createSingleItemMenu("back_button", this, menu_selector(&MessageBoxLayer::backButtonAction),
                                                   Common::ccnp(260, 385), kBackTag, 1),
                      2, kBackTag);
-    board_->addChild(RowParts::makeTable(this, this, {273, 212}, {22, 64}), 1, kTableTag);
+    // The list reaches up to the title ribbon: no empty band above it for rows to vanish into.
+    board_->addChild(RowParts::makeTable(this, this, {273, kListHeight}, {22, 64}), 1, kTableTag);
     board_->addChild(Common::createSingleItemMenu("receive_all_strawberry_button", this,
                                                   menu_selector(&MessageBoxLayer::receiveAllButtonAction),
                                                   Common::ccnp(79, 37), kReceiveAllTag, 1),
                      2, kReceiveAllTag);
-    auto empty = RowParts::sprite("no_message_on_board.png", Common::ccnp(160, 290), {0.5f, 0.5f});
+    auto empty = RowParts::sprite("no_message_on_board.png", Common::ccnp(160, 64 + kListHeight / 2), {0.5f, 0.5f});
     empty->setVisible(false);
     board_->addChild(empty, 2, kEmptyTag);
 

@@ -123,12 +123,20 @@ void AlertLayer::setNoMenuPosition(Point position) {
     if (Node* menu = getNoMenu()) menu->setPosition(position);
 }
 
-void AlertLayer::setYesMenuSpriteWithCStr(const std::string& baseName) {
-    MenuItemSprite* item = itemOf(getYesMenu());
+namespace {
+
+void showButton(Node* menu, const std::string& baseName) {
+    MenuItemSprite* item = itemOf(menu);
     if (!item) return;
     item->setNormalImage(Sprite::createWithSpriteFrameName(Common::frameName(baseName, 1)));
     item->setSelectedImage(Sprite::createWithSpriteFrameName(Common::frameName(baseName, 2)));
 }
+
+} // namespace
+
+void AlertLayer::setYesMenuSpriteWithCStr(const std::string& baseName) { showButton(getYesMenu(), baseName); }
+
+void AlertLayer::setNoMenuSpriteWithCStr(const std::string& baseName) { showButton(getNoMenu(), baseName); }
 
 Sprite* AlertLayer::getBoradSprite() const { return dynamic_cast<Sprite*>(getChildByTag(kBoardTag)); }
 

@@ -46,6 +46,7 @@ public:
     void setNoMenuPosition(Point position);
     // Both pictures of the yes button from another base name ("%s_01.png" / "%s_02.png").
     void setYesMenuSpriteWithCStr(const std::string& baseName);
+    void setNoMenuSpriteWithCStr(const std::string& baseName);
     Sprite* getBoradSprite() const;
     Menu* getYesMenu() const;
     Menu* getNoMenu() const;

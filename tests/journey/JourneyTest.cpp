@@ -33,6 +33,7 @@
 #include "host/HostOperations.h"
 #include "host/desktop/DesktopHostOperations.h"
 #include "host/desktop/DesktopServiceTransport.h"
+#include "host/desktop/PaymentSheet.h"
 #include "main/AutoPlayer.h"
 #include "main/GameServiceConnection.h"
 #include "main/Program.h"
@@ -57,6 +58,7 @@
 #include "support/SceneSearch.h"
 #include "support/TempDirectory.h"
 #include "support/WindowTestRun.h"
+#include "ui/AlertLayer.h"
 #include "ui/Common.h"
 
 namespace {
@@ -141,6 +143,8 @@ protected:
 
     void launch() {
         GameApplication& app = GameApplication::getInstance();
+        // As the windowed program does: the sandbox store asks on its payment sheet first.
+        connection_->transport()->setPurchaseConfirmation(PaymentSheet::ask);
         app.setHostTransport(connection_->transport());
         app.assetServerRoot = connection_->baseUrl();
         app.setRootSceneFactory([] {
@@ -437,6 +441,8 @@ TEST_F(Journey, ANewPlayerFromTheSplashThroughTheTutorialAGameAndEveryScreenToTh
     const auto pack = MoneyShopPage::ofType(MoneyShopPage::kDiamond).pack(0);
     ASSERT_TRUE(pack) << "the content has a diamond pack";
     ASSERT_TRUE(shootAndPress<MoneyShopLayer>("the money shop", "money_shop", pack->stem + "_button"));
+    // The desktop store's own payment sheet names the pack and its price before it charges.
+    ASSERT_TRUE(shootAndPress<AlertLayer>("the store's payment sheet", "payment_sheet", "pay_button", 0.5));
     ASSERT_TRUE(waitUntil("the diamonds to arrive", [&] { return JxCommonUtil::getDiamondMoney() == diamondsBefore + pack->amount; }));
     // Home closes the shop once a pack is bought.
     ASSERT_TRUE(waitForScreenGone<MoneyShopLayer>("the money shop"));

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/scene/Sprite.h"
 #include "shop/MoneyShopLayer.h"
 #include "shop/PurchaseLedger.h"
 #include "shop/MoneyShopFixture.h"
+#include "host/desktop/PaymentSheet.h"
+#include "support/SceneSearch.h"
 #include "ui/ActivityIndicaterLayer.h"
 #include "ui/DiamondAlert.h"
 #include "ui/GoldAlert.h"
@@ -288,4 +292,35 @@ TEST_F(MoneyShopFixture, AShopFreedBeforeTheStoreAnswersCallsNothing) {
     EXPECT_EQ(count("InAppPurchaseRequest"), 1);
     EXPECT_EQ(count("UpdatePrivateData"), 0);
     EXPECT_EQ(JxCommonUtil::getDiamondMoney(), 0);
+}
+
+// In a window the sandbox store shows its own payment sheet first: the pack and its price, and
+// nothing is charged unless the player pays; a cancel is the store's "cancelled" (no alert).
+TEST_F(MoneyShopFixture, TheStoresPaymentSheetNamesThePackAndChargesOnlyWhenPaid) {
+    startService();
+    setPlayer(0, 0, 5);
+    transport_->setPurchaseConfirmation(PaymentSheet::ask);
+    Shop* shop = openShop(MoneyShopPage::kDiamond);
+    for (bool pay : {false, true}) {
+        SCOPED_TRACE(pay ? "paid" : "cancelled");
+        buy(shop, 1);
+        frames(2);
+        AlertLayer* sheet = PaymentSheet::shown();
+        ASSERT_NE(sheet, nullptr);
+        const auto texts = SceneSearch::texts(sheet);
+        for (const char* line : {"다이아몬드 30개", "3,300원"})
+            EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << line;
+        EXPECT_EQ(count("InAppPurchaseRequest"), 0) << "nothing reaches the store before the answer";
+        sheet->getDelegate()->alertButtonAction(sheet, pay ? AlertLayer::kYesButton : AlertLayer::kNoButton);
+        seconds(0.6);
+        EXPECT_EQ(PaymentSheet::shown(), nullptr);
+        EXPECT_EQ(count("InAppPurchaseRequest"), pay ? 1 : 0);
+        EXPECT_EQ(JxCommonUtil::getDiamondMoney(), pay ? 30 : 0);
+        if (pay) {
+            EXPECT_EQ(selects_, std::vector<int>{1}) << "the shop reported the purchase";
+        } else {
+            EXPECT_EQ(shop->getChildByTag(Shop::kIndicatorTag), nullptr);
+            EXPECT_TRUE(alerts(shop).empty()) << "a cancel shows no alert";
+        }
+    }
 }

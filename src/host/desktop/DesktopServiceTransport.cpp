@@ -49,6 +49,25 @@ void DesktopServiceTransport::shutdown() {
 }
 
 void DesktopServiceTransport::send(const std::string& requestText) {
+    if (confirmPurchase_) {
+        rapidjson::Document request;
+        JsonReader::parse(request, requestText);
+        if (actionOf(request) == "InAppPurchaseRequest") {
+            // As a phone's store does, the player confirms the pack and its price before anything
+            // is charged; a cancel is answered as the store's own "cancelled" status.
+            std::weak_ptr<int> alive = alive_;
+            confirmPurchase_(J::int32(request, "index"), [this, alive, requestText](bool pay) {
+                if (alive.expired()) return;
+                if (pay) enqueue(requestText);
+                else deliverLater(poster_, errorAnswer(requestText, ServiceStatus::kPurchaseCancelled, "the player cancelled"));
+            });
+            return;
+        }
+    }
+    enqueue(requestText);
+}
+
+void DesktopServiceTransport::enqueue(const std::string& requestText) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_) {

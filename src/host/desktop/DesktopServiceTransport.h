@@ -32,6 +32,10 @@ public:
     ~DesktopServiceTransport() override;
 
     void send(const std::string& requestText) override;
+    // Asked on the main thread before a purchase request is carried (the store's payment sheet);
+    // the decision, also on the main thread, sends the request or answers it as cancelled.
+    using PurchaseConfirmation = std::function<void(int pack, std::function<void(bool pay)> decided)>;
+    void setPurchaseConfirmation(PurchaseConfirmation confirm) { confirmPurchase_ = std::move(confirm); }
     // Stops the worker (requests not yet carried are dropped); later requests are dropped too.
     void shutdown();
     // Waits until every request sent so far has been carried and its answers posted.
@@ -51,6 +55,7 @@ public:
 
 private:
     void run();
+    void enqueue(const std::string& requestText);
     void carry(const std::string& text);
     void openPage(const rapidjson::Document& request, const std::string& text);
 
@@ -60,6 +65,9 @@ private:
     Poster poster_;
     TokenPair tokens_;  // worker thread only
     ServiceFault fault_ = ServiceFault::fromSetting("");
+    PurchaseConfirmation confirmPurchase_;
+    // Decisions that arrive after the transport is gone are dropped.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
     std::mutex mutex_;
     std::condition_variable changed_;
