@@ -58,7 +58,7 @@ void GameFriends::setGameFriendFromJSON(const rapidjson::Value& result) {
     if (const rapidjson::Value* players = J::array(result, "app_friends")) {
         for (const auto& entry : players->GetArray()) {
             auto friendInfo = LeaderBoardFriend::fromJSON(entry);
-            Log::info("~~~~~~~~score = %llu", static_cast<unsigned long long>(friendInfo->seasonScore));
+            Log::debug("~~~~~~~~score = %llu", static_cast<unsigned long long>(friendInfo->seasonScore));
             friendArray->addObject(friendInfo);
         }
     }

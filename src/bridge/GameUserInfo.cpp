@@ -74,7 +74,7 @@ void GameUserInfo::acceptPrivateData() {
     RefPtr<Dictionary> received;
     if (!privateData.empty()) received = JsonDictionaryConverter::dictionaryFromJson(privateData);
     std::string version = received ? received->textForKey("V") : std::string();
-    Log::info("version str = %s", version.c_str());
+    Log::debug("version str = %s", version.c_str());
     if (received && version == ProfileDefaults::kFormatVersion) {
         privateDic = received;
         return;

@@ -36,7 +36,7 @@ void KakaoGameMessages::setGameMessagesFromJSON(const rapidjson::Value& result) 
 
 void KakaoGameMessages::setEventMessage(const Array* events) {
     eventMessages->removeAllObjects();
-    Log::info("eventMessges count = %d", events ? static_cast<int>(events->count()) : 0);
+    Log::debug("eventMessges count = %d", events ? static_cast<int>(events->count()) : 0);
     if (!events) return;
     for (const auto& item : *events) {
         const Dictionary* event = refCast<Dictionary>(item.get());

@@ -94,8 +94,8 @@ void KakaoNativeExtension::init(KakaoCallback success, KakaoErrorCallback error)
     UserDefault& defaults = UserDefault::getInstance();
     std::string access = defaults.getStringForKey("access_token");
     std::string refresh = defaults.getStringForKey("refresh_token");
-    Log::info("access_token : %s, refresh_token : %s", BridgeLogText::tokenForLog(access),
-              BridgeLogText::tokenForLog(refresh));
+    Log::debug("access_token : %s, refresh_token : %s", BridgeLogText::tokenForLog(access),
+               BridgeLogText::tokenForLog(refresh));
     if (access.empty()) {
         runAction("{\"action\":\"Init\"}");
         return;

@@ -52,9 +52,9 @@ void clearRecords(const Value&) { KakaoResponseHandler::getInstance().kakaoClear
 
 void flipMessageBlocked(const Value&) {
     GameUserInfo& user = GameUserInfo::getInstance();
-    Log::info("GameUserInfo::getInstance()->messageBlocked = %d", user.messageBlocked);
+    Log::debug("GameUserInfo::getInstance()->messageBlocked = %d", user.messageBlocked);
     user.messageBlocked = !user.messageBlocked;
-    Log::info("GameUserInfo::getInstance()->messageBlocked = %d", user.messageBlocked);
+    Log::debug("GameUserInfo::getInstance()->messageBlocked = %d", user.messageBlocked);
 }
 
 const KakaoResponseHandler::Action kActions[] = {
@@ -128,7 +128,7 @@ bool parseAnswer(const std::string& text, Answer& answer) {
     }
     if (const rapidjson::Value* tag = JsonMembers::find(answer.document, "tag"); tag && tag->IsNumber())
         answer.tag = JsonMembers::int32(answer.document, "tag");
-    Log::info("action in : %s", name->GetString());
+    Log::debug("action in : %s", name->GetString());
     answer.action = findAction(name->GetString());
     if (!answer.action) Log::warning("bridge answer for unknown action %s; ignored", name->GetString());
     return answer.action != nullptr;
@@ -193,7 +193,7 @@ void KakaoResponseHandler::setHeartCallbacks(const std::string& action, KakaoTag
 void KakaoResponseHandler::reset() { slots_.clear(); }
 
 void KakaoResponseHandler::onSuccessComplete(const std::string& text) {
-    Log::info("onSuccessComplete : %s", BridgeLogText::forLog(text).c_str());
+    if (Log::enabled(LogLevel::Debug)) Log::debug("onSuccessComplete : %s", BridgeLogText::forLog(text).c_str());
     Answer answer;
     if (!parseAnswer(text, answer)) return;
     const std::string name = answer.action->name;
@@ -225,7 +225,7 @@ void KakaoResponseHandler::onSuccessComplete(const std::string& text) {
 }
 
 void KakaoResponseHandler::onErrorComplete(const std::string& text) {
-    Log::info("onErrorComplete : %s", BridgeLogText::forLog(text).c_str());
+    if (Log::enabled(LogLevel::Debug)) Log::debug("onErrorComplete : %s", BridgeLogText::forLog(text).c_str());
     Answer answer;
     if (!parseAnswer(text, answer)) return;
     const std::string name = answer.action->name;
@@ -237,7 +237,7 @@ void KakaoResponseHandler::onErrorComplete(const std::string& text) {
     int value = static_cast<int>(JsonMembers::int64OrText(*error, "status"));
     std::string status = std::to_string(value);
     std::string message = JsonMembers::text(*error, "message");
-    Log::info("value = %d, status = %s", value, status.c_str());
+    Log::debug("value = %d, status = %s", value, status.c_str());
     Slots slots = slots_[name];
     switch (answer.action->kind) {
     case SlotKind::Plain:

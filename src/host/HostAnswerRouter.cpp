@@ -28,7 +28,7 @@ void HostAnswerRouter::setMainThreadPoster(Poster newPoster) { poster() = std::m
 void HostAnswerRouter::setDeviceTokenReceiver(TokenReceiver receiver) { tokenReceiver() = std::move(receiver); }
 
 void HostAnswerRouter::deliverDeviceToken(const std::string& token) {
-    Log::info("device token from the host: %s", BridgeLogText::tokenForLog(token));
+    Log::debug("device token from the host: %s", BridgeLogText::tokenForLog(token));
     post([token] {
         if (tokenReceiver()) tokenReceiver()(token);
         else Log::warning("a device token arrived before the application could take it; dropped");
@@ -36,8 +36,10 @@ void HostAnswerRouter::deliverDeviceToken(const std::string& token) {
 }
 
 void HostAnswerRouter::deliver(const std::string& target, const std::string& text) {
-    Log::info("sendMessageBridge target: %s", target.c_str());
-    Log::info("sendMessageBridge : %s", BridgeLogText::forLog(text).c_str());
+    if (Log::enabled(LogLevel::Debug)) {
+        Log::debug("sendMessageBridge target: %s", target.c_str());
+        Log::debug("sendMessageBridge : %s", BridgeLogText::forLog(text).c_str());
+    }
     Task task = [success = target == kSuccessTarget, text] {
         KakaoResponseHandler& handler = KakaoResponseHandler::getInstance();
         if (success) handler.onSuccessComplete(text);

@@ -79,6 +79,8 @@ std::string CommandLine::helpText() {
            "  --store-failure WHAT  make the sandbox store fail, for trying the shop: a negative\n"
            "                        status (every purchase refused with it) or \"unfinished\"\n"
            "                        (paid, answer lost); also ZUMBLO_STORE_FAILURE\n"
+           "  --verbose             also log the debug lines (every text to and from the game\n"
+           "                        service, tokens hidden; the player's own data shown)\n"
            "  --version             print the version and exit\n"
            "  --help                print this help and exit\n"
            "\n"
@@ -122,6 +124,8 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
             o.autoplay = true;
         } else if (name == "--tutorial") {
             o.tutorial = true;
+        } else if (name == "--verbose") {
+            o.verbose = true;
         } else if (name == "--seed") {
             std::uint32_t seed = 0;
             if (!parseSeed(value, seed)) return fail("--seed expects a whole number from 0 to 4294967295, not \"" + value + "\"");

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/Log.h"
 #include "main/CommandLine.h"
 #include "main/Program.h"
 #include "main/StartupChecks.h"
@@ -25,5 +26,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zumblo: %s\n", problem.c_str());
         return 2;
     }
+    Log::setMinimumLevel(parsed.options.verbose ? LogLevel::Debug : LogLevel::Info);
     return Program(parsed.options).run();
 }

@@ -348,6 +348,22 @@ TEST_F(KakaoResponseHandlerTest, TokensAreStoredOrClearedTogetherAndNeverLogged)
     for (const auto& line : log.lines()) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
 }
 
+TEST_F(KakaoResponseHandlerTest, AnswerTextsAndThePlayersPrivateDataAreLoggedOnlyAtTheDebugLevel) {
+    const std::string text = R"({"action":"LoadGameUserInfo","tag":1,"result":{"user_id":"7","exp":"0",)"
+                             R"("private_data":"{\"V\":\"1\",\"gold\":\"987654\"}","public_data":""}})";
+    for (LogLevel level : {LogLevel::Info, LogLevel::Debug}) {
+        bridge().loadGameUserInfo(tok(), terr(), 1);
+        LogCapture log(level);
+        answer(text);
+        const bool debug = level == LogLevel::Debug;
+        EXPECT_EQ(log.contains("987654"), debug) << "the private data";
+        EXPECT_EQ(log.contains("onSuccessComplete"), debug);
+        EXPECT_EQ(log.contains("sendMessageBridge"), debug);
+        EXPECT_EQ(GameUserInfo::getInstance().privateDic->textForKey("gold"), "987654");
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"ok 1", "ok 1"}));
+}
+
 TEST_F(KakaoResponseHandlerTest, AuthorizedIsTrueOnlyForTheTextTrue) {
     bridge().auth(aok(), err());
     answer(R"({"action":"Authorized","result":{"authorized":"false"}})");

@@ -41,6 +41,8 @@ TEST(CommandLine, EveryOptionInBothSpellings) {
     EXPECT_TRUE(r.options.autoplay);
     EXPECT_EQ(r.options.seed, 4294967295u);
     EXPECT_EQ(CommandLine::parse({"--seed=0"}).options.seed, 0u);
+    EXPECT_TRUE(CommandLine::parse({"--verbose"}).options.verbose);
+    EXPECT_FALSE(CommandLine::parse({}).options.verbose);
     EXPECT_FALSE(CommandLine::parse({}).options.seed.has_value());
 }
 

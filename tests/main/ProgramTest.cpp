@@ -137,6 +137,19 @@ TEST_F(ProgramTest, HeadlessRunsWithoutAWindowAndExitsCleanly) {
     EXPECT_NE(run.errors.find("ran 120 frames"), std::string::npos) << run.errors;
 }
 
+TEST_F(ProgramTest, TheBridgesDebugLinesAreWrittenOnlyWithVerbose) {
+    // The service answers Init in the first frames: its text is a bridge debug line.
+    for (bool verbose : {false, true}) {
+        std::vector<std::string> args{"--headless", "--quit-after", "2"};
+        if (verbose) args.push_back("--verbose");
+        RunResult run = runProgram(common(args), {}, dir_);
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run.errors.find("onSuccessComplete") != std::string::npos, verbose) << run.errors;
+        EXPECT_EQ(run.errors.find("[D] ") != std::string::npos, verbose) << run.errors;
+        EXPECT_NE(run.errors.find("ran 120 frames"), std::string::npos) << run.errors;
+    }
+}
+
 TEST_F(ProgramTest, NoDisplayIsOneClearLineAndExitCodeTwo) {
     RunResult run = runProgram(common({"--quit-after", "1"}),
                                {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, dir_);

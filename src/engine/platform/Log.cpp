@@ -1,16 +1,18 @@
 #include "engine/platform/Log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
 namespace {
 
-// The log is written from worker threads too (asset download), so the sink is guarded.
+// The log is written from worker threads too (asset download), so the sink is guarded. The level
+// is read on every call, most of them dropped, so it is read without the lock.
 struct LogState {
     std::mutex mutex;
     Log::Sink sink;
-    LogLevel minimum = LogLevel::Info;
+    std::atomic<LogLevel> minimum = LogLevel::Info;
 };
 
 LogState& state() {
@@ -29,7 +31,7 @@ const char* levelTag(LogLevel level) {
 }
 
 void writeFormatted(LogLevel level, const char* format, va_list args) {
-    if (level < Log::minimumLevel()) return;
+    if (!Log::enabled(level)) return;
     va_list copy;
     va_copy(copy, args);
     int n = std::vsnprintf(nullptr, 0, format, copy);
@@ -63,17 +65,9 @@ void Log::write(LogLevel level, const std::string& line) {
     }
 }
 
-void Log::setMinimumLevel(LogLevel level) {
-    auto& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.minimum = level;
-}
+void Log::setMinimumLevel(LogLevel level) { state().minimum.store(level, std::memory_order_relaxed); }
 
-LogLevel Log::minimumLevel() {
-    auto& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return s.minimum;
-}
+LogLevel Log::minimumLevel() { return state().minimum.load(std::memory_order_relaxed); }
 
 Log::Sink Log::setSink(Sink sink) {
     auto& s = state();
@@ -82,9 +76,9 @@ Log::Sink Log::setSink(Sink sink) {
     return sink;
 }
 
-LogCapture::LogCapture() : previousLevel_(Log::minimumLevel()) {
+LogCapture::LogCapture(LogLevel level) : previousLevel_(Log::minimumLevel()) {
     previous_ = Log::setSink([this](LogLevel, const std::string& line) { lines_.push_back(line); });
-    Log::setMinimumLevel(LogLevel::Debug);
+    Log::setMinimumLevel(level);
 }
 
 LogCapture::~LogCapture() {

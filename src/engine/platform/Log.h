@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+// Debug: what a developer follows (every bridge text, per-item details); Info: what a player or
+// operator needs to see a run go by; Warning and Error: something went wrong.
 enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 
 // The engine's log. Lines go to a sink (stderr by default); tests capture them with LogCapture.
@@ -20,14 +22,17 @@ public:
     // Lines below this level are dropped before they reach the sink (default: Info).
     static void setMinimumLevel(LogLevel level);
     static LogLevel minimumLevel();
+    // Whether a line of this level would be written: callers check it before building costly text.
+    static bool enabled(LogLevel level) { return level >= minimumLevel(); }
     // Replaces the sink; returns the previous one. An empty sink restores stderr.
     static Sink setSink(Sink sink);
 };
 
-// Collects every line logged while it lives (all levels), then restores the previous sink.
+// Collects every line logged while it lives from the level up (all levels by default; Info is what
+// a run without --verbose writes), then restores the previous sink and level.
 class LogCapture {
 public:
-    LogCapture();
+    explicit LogCapture(LogLevel level = LogLevel::Debug);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
