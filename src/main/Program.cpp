@@ -38,6 +38,10 @@ std::atomic<bool> interrupted{false};
 
 void onInterrupt(int) { interrupted = true; }
 
+// The screen the game's art is drawn for: a window of another shape shows it between bars instead
+// of stretched.
+constexpr Size kArtScreen{640, 960};
+
 using Moment = std::chrono::steady_clock::time_point;
 
 double secondsSince(Moment start, Moment end = std::chrono::steady_clock::now()) {
@@ -75,9 +79,12 @@ void Program::setUpFiles() {
     }
 }
 
+Size Program::framePoints() const {
+    return fittedInside({static_cast<float>(options_.windowWidth), static_cast<float>(options_.windowHeight)}, kArtScreen);
+}
+
 int Program::run() {
-    Director::getInstance().setWinSize(
-        {static_cast<float>(options_.windowWidth), static_cast<float>(options_.windowHeight)});
+    Director::getInstance().setWinSize(framePoints());
     int code = options_.headless ? runHeadless() : runWindowed();
     Director::getInstance().reset();
     AudioEngine::install(nullptr);
@@ -167,7 +174,7 @@ int Program::runHeadless() {
     AudioEngine::install(std::make_shared<NullAudioEngine>(false));
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
-    NullBackend backend({static_cast<float>(options_.windowWidth), static_cast<float>(options_.windowHeight)});
+    NullBackend backend(framePoints());
     if (!backend.launch(createApplication())) {
         Log::error("the application refused to start");
         return kExitFailure;
@@ -182,6 +189,7 @@ int Program::runWindowed() {
     SdlWindow::Options windowOptions;
     windowOptions.pointsWide = options_.windowWidth;
     windowOptions.pointsHigh = options_.windowHeight;
+    windowOptions.frameShape = kArtScreen;
     windowOptions.displayScale = 0;  // fit the screen
     windowOptions.vsync = !options_.fast;
     std::string error;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Geometry.h"
 #include "engine/director/Application.h"
 #include "main/CommandLine.h"
 #include "main/AutoPlayer.h"
@@ -42,6 +43,8 @@ private:
     void startHost();
     // The frame loop: poll says whether to run a frame, skip one (waiting) or stop.
     void runFrames(const std::function<Poll()>& poll, const std::function<void(float)>& frame);
+    // The window's points: the largest frame of the art's shape inside the window asked for.
+    Size framePoints() const;
     int runHeadless();
     int runWindowed();
     void setUpFiles();

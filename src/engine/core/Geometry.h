@@ -29,6 +29,14 @@ struct Size {
     constexpr bool operator==(const Size&) const = default;
 };
 
+// The largest size of `shape`'s proportions inside `box` (whole points), or `box` itself when
+// either has no area: what a frame of that shape covers in a window of another shape.
+inline Size fittedInside(Size box, Size shape) {
+    if (box.width <= 0 || box.height <= 0 || shape.width <= 0 || shape.height <= 0) return box;
+    const float scale = std::min(box.width / shape.width, box.height / shape.height);
+    return {std::min(box.width, std::round(shape.width * scale)), std::min(box.height, std::round(shape.height * scale))};
+}
+
 struct Rect {
     Vec2 origin;
     Size size;

@@ -38,15 +38,17 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const Options& options, std::string
         if (error) *error = "no display available";
         return nullptr;
     }
-    w->pointsWide_ = std::max(1, options.pointsWide);
-    w->pointsHigh_ = std::max(1, options.pointsHigh);
+    const int windowWide = std::max(1, options.pointsWide), windowHigh = std::max(1, options.pointsHigh);
+    const Size frame = fittedInside({static_cast<float>(windowWide), static_cast<float>(windowHigh)}, options.frameShape);
+    w->pointsWide_ = std::max(1, static_cast<int>(frame.width));
+    w->pointsHigh_ = std::max(1, static_cast<int>(frame.height));
     float scale = options.displayScale;
     if (scale <= 0) {
         SDL_Rect usable{0, 0, 0, 0};
-        scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? fittingScale(w->pointsWide_, w->pointsHigh_, usable) : 1;
+        scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? fittingScale(windowWide, windowHigh, usable) : 1;
     }
-    int pixelsWide = std::max(1, static_cast<int>(std::lround(w->pointsWide_ * scale)));
-    int pixelsHigh = std::max(1, static_cast<int>(std::lround(w->pointsHigh_ * scale)));
+    int pixelsWide = std::max(1, static_cast<int>(std::lround(windowWide * scale)));
+    int pixelsHigh = std::max(1, static_cast<int>(std::lround(windowHigh * scale)));
     // On a dense screen the window gets its real pixels (drawn at that size) instead of being upscaled.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pixelsWide,

@@ -18,6 +18,9 @@ public:
     struct Options {
         int pointsWide = 640;
         int pointsHigh = 960;
+        // The shape the drawn frame keeps (no area: the window's own). A window of another shape
+        // gets the largest frame of this shape in points, centred between bars.
+        Size frameShape;
         // Window pixels per point at creation; 0 fits the window to the screen (never above 1:1).
         float displayScale = 1;
         bool vsync = true;

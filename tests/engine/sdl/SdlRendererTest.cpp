@@ -311,3 +311,36 @@ TEST(SdlWindowScale, MouseMapsToPointsThroughTheScaleAndTheLetterbox) {
     EXPECT_EQ(shownW, 100);
     EXPECT_EQ(shownH, 150);
 }
+
+// A window asked for in another shape than the frame's keeps the frame's shape between bars, as a
+// resized window does, instead of stretching it; a window of the frame's shape is all frame.
+TEST(SdlWindowShape, AWindowOfAnotherShapeShowsTheLargestFrameOfItsShapeBetweenBars) {
+    struct Case {
+        int wide, high;
+        int pointsWide, pointsHigh;
+        int barLeft, barTop;
+    };
+    for (const Case& c : {Case{640, 960, 640, 960, 0, 0}, Case{960, 1440, 960, 1440, 0, 0},
+                          Case{800, 600, 400, 600, 200, 0}, Case{640, 1200, 640, 960, 0, 120}}) {
+        SCOPED_TRACE(std::to_string(c.wide) + "x" + std::to_string(c.high));
+        SdlWindow::Options options;
+        options.pointsWide = c.wide;
+        options.pointsHigh = c.high;
+        options.frameShape = {640, 960};
+        options.vsync = false;
+        options.visible = false;
+        std::string error;
+        auto window = SdlWindow::create(options, &error);
+        ASSERT_TRUE(window) << error;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window->window(), &w, &h);
+        EXPECT_EQ(w, c.wide);
+        EXPECT_EQ(h, c.high);
+        EXPECT_EQ(window->pointsWide(), c.pointsWide);
+        EXPECT_EQ(window->pointsHigh(), c.pointsHigh);
+        // The frame's corners, one to one in the window, the bars beside them.
+        EXPECT_EQ(window->toPoints(c.barLeft, c.barTop), Vec2(0, static_cast<float>(c.pointsHigh)));
+        EXPECT_EQ(window->toPoints(c.barLeft + c.pointsWide, c.barTop + c.pointsHigh),
+                  Vec2(static_cast<float>(c.pointsWide), 0));
+    }
+}
