@@ -25,6 +25,7 @@
 #include "ui/PriceTag.h"
 #include "ui/DiamondAlert.h"
 #include "ui/Gauge.h"
+#include "ui/PanelSlide.h"
 #include "ui/RoundGauge.h"
 #include "ui/TouchDownMenu.h"
 
@@ -34,7 +35,6 @@ constexpr int kBoardZ = 10;
 constexpr int kShopZ = 20;
 constexpr int kAlertZ = 30;
 constexpr const char* kClick = "sound/click.mp3";
-constexpr const char* kBoardDown = "sound/board_down.mp3";
 constexpr const char* kUnlockSound = "sound/unlock_character.mp3";
 constexpr Color3B kDark{100, 100, 100};
 
@@ -282,9 +282,7 @@ void MyRoomLayer::onEnter() {
 
 void MyRoomLayer::menuDown() {
     infoBoard_->stopAllActions();
-    infoBoard_->runAction(Sequence::create(
-        DelayTime::create(0.7f), CallFunc::create([] { app().playEffect(kBoardDown); }),
-        EaseElasticInOut::create(MoveTo::create(1.5f, common().ccsp(160, 386.5f)), 1.0f)));
+    PanelSlide::dropIn(infoBoard_, common().ccsp(160, 386.5f));
 }
 
 void MyRoomLayer::menuUp(std::function<void()> then) {

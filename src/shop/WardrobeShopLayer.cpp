@@ -17,6 +17,7 @@
 #include "ui/PriceTag.h"
 #include "ui/DiamondAlert.h"
 #include "ui/GoldAlert.h"
+#include "ui/PanelSlide.h"
 #include "ui/TableView.h"
 
 namespace {
@@ -25,7 +26,6 @@ constexpr int kAlertZ = 30;
 constexpr float kAwayY = 480 + 70;
 constexpr float kHomeY = 70;
 constexpr const char* kClick = "sound/click.mp3";
-constexpr const char* kBoardDown = "sound/board_down.mp3";
 constexpr const char* kBuySound = "sound/buy_item.mp3";
 
 GameApplication& app() { return GameApplication::getInstance(); }
@@ -103,8 +103,7 @@ void WardrobeShopLayer::makeList(Node* board) {
 
 void WardrobeShopLayer::slideIn() {
     getChildByTag(kLockTag)->setVisible(true);
-    board_->runAction(Sequence::create(DelayTime::create(0.7f), CallFunc::create([] { app().playEffect(kBoardDown); }),
-                                       EaseElasticInOut::create(MoveTo::create(1.5f, at(0, kHomeY)), 1.0f)));
+    PanelSlide::dropIn(board_, at(0, kHomeY));
 }
 
 // ---------------------------------------------------------------- the list

@@ -550,6 +550,7 @@ void IntroLayer::buttonAction(Ref* sender) {
     app().playEffect(kClick);
     switch (item->getTag()) {
     case kStartTag: useHeart(); break;
+    case kMyRoomTag: menuUp(item); break;  // the panels rise before my room opens
     default: buttonRealAction(item); break;
     }
 }

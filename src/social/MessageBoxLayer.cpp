@@ -221,7 +221,7 @@ void MessageBoxLayer::receiveMessage(GameMessage* message) {
         return;
     }
     if (JxCommonUtil::getHeartMoney() >= JxCommonUtil::maxHeart()) {
-        showAlert("cannot_receive_strawberry_board.png", kHeartMaxAlert, false);
+        showAlert("cannot_receive_strawberry_board.png", kHeartMaxAlert);
         return;
     }
     earlyBonus_ = false;
@@ -245,14 +245,14 @@ void MessageBoxLayer::acceptGameMessage(const std::string& messageId) {
                                         reloadTable(false);
                                         if (!earlyBonus_) return;
                                         updateGiftMoney();
-                                        showAlert("check_message_before_1_hour_board.png", kEarlyBonusAlert, true);
+                                        showAlert("check_message_before_1_hour_board.png", kEarlyBonusAlert);
                                     }),
                                     guard_.wrap([this, messageId](const std::string& status, const std::string&, int) {
                                         Log::info("message box: accepting %s failed (%s)", messageId.c_str(),
                                                   status.c_str());
                                         busy_.erase(messageId);
                                         retryMessageId_ = messageId;
-                                        showAlert(kConnectionBoard, kAcceptFailedAlert, false);
+                                        showAlert(kConnectionBoard, kAcceptFailedAlert);
                                     }),
                                     messageId, index);
 }
@@ -274,7 +274,7 @@ void MessageBoxLayer::acceptAllMessage() {
                                             reloadTable(false);
                                         }),
                                         guard_.wrap([this](const std::string&, const std::string&) {
-                                            showAlert(kConnectionBoard, kAcceptAllFailedAlert, false);
+                                            showAlert(kConnectionBoard, kAcceptAllFailedAlert);
                                         }));
 }
 
@@ -335,7 +335,7 @@ void MessageBoxLayer::updateHeart(int heart) {
                                              reloadTable(true);
                                          })),
                               guard_.wrap([this](const std::string&, const std::string&, int) {
-                                  showAlert(kConnectionBoard, kUpdateHeartFailedAlert, false);
+                                  showAlert(kConnectionBoard, kUpdateHeartFailedAlert);
                               }),
                               heart, heart);
 }
@@ -348,7 +348,7 @@ void MessageBoxLayer::updateMoney() {
                                                    reloadTable(true);
                                                })),
                                     guard_.wrap([this](const std::string&, const std::string&, int) {
-                                        showAlert(kConnectionBoard, kUploadFailedAlert, true);
+                                        showAlert(kConnectionBoard, kUploadFailedAlert);
                                     }),
                                     -1);
 }
@@ -370,10 +370,10 @@ void MessageBoxLayer::backButtonAction(Ref*) {
     removeFromParent();
 }
 
-void MessageBoxLayer::showAlert(const char* board, int tag, bool atBase) {
+void MessageBoxLayer::showAlert(const char* board, int tag) {
     if (getChildByTag(tag)) return;
-    auto alert = atBase ? AlertLayer::createWithBoardNameAtBase(board, 2, this, tag)
-                        : AlertLayer::createWithBoardName(board, 2, this, tag);
+    // The layer itself is not scaled (only its stage is): every alert takes the design frame.
+    auto alert = AlertLayer::createWithBoardNameAtBase(board, 2, this, tag);
     addChild(alert, kAlertZ, tag);
 }
 

@@ -99,7 +99,7 @@ private:
     void makeScreen();
     void fillCell(Node* cell, int row);
     RefPtr<SpriteFrame> senderPicture(const KakaoGameMessages::GameMessage& message, int row);
-    void showAlert(const char* board, int tag, bool atBase);
+    void showAlert(const char* board, int tag);
     void grantGift(const PendingGifts::Gift& gift);
 
     MessageBoxLayerDelegate* delegate_ = nullptr;

@@ -6,6 +6,7 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItemSprite.h"
 #include "ui/Common.h"
+#include "ui/PanelSlide.h"
 #include "ui/TableView.h"
 
 const Color3B RowParts::kTextColor{20, 57, 90};
@@ -66,11 +67,8 @@ Sprite* RowParts::addBoard(Node* stage, const std::string& stem, int tag) {
 
 Point RowParts::boardHome() { return Common::ccnp(160, 330); }
 
-void RowParts::dropIn(Node* owner, Node* board) {
-    owner->runAction(Sequence::create(DelayTime::create(0.7f), CallFunc::create([] {
-                                          GameApplication::getInstance().playEffect("sound/board_down.mp3");
-                                      })));
-    board->runAction(EaseElasticInOut::create(MoveTo::create(1.5f, boardHome()), 1.0f));
+void RowParts::dropIn(Node*, Node* board) {
+    PanelSlide::dropIn(board, boardHome());
 }
 
 RefPtr<TableView> RowParts::makeTable(TableViewDataSource* source, TableViewDelegate* delegate, Size size,

@@ -26,13 +26,13 @@
 #include "social/EventNoticeLayer.h"
 #include "social/SessionAuthorization.h"
 #include "ui/AlertLayer.h"
+#include "ui/PanelSlide.h"
 #include "ui/Common.h"
 
 namespace {
 
 constexpr int kAlertZ = 30;
 constexpr const char* kClick = "sound/click.mp3";
-constexpr const char* kBoardDown = "sound/board_down.mp3";
 constexpr const char* kOn = "on_status.png";
 constexpr const char* kOff = "off_status.png";
 
@@ -102,8 +102,7 @@ void SetupLayer::makeScreen() {
     board->addChild(userId, 2, kUserIdTag);
 
     veil->setVisible(true);
-    board->runAction(Sequence::create(DelayTime::create(0.7f), CallFunc::create([] { app().playEffect(kBoardDown); }),
-                                      EaseElasticInOut::create(MoveTo::create(1.5f, at(0, 120)), 1.0f)));
+    PanelSlide::dropIn(board.get(), at(0, 120));
     setKeypadEnabled(true);
 }
 
@@ -251,7 +250,8 @@ void SetupLayer::openWebView(const std::string& quotedAddress) {
 
 void SetupLayer::showAlert(const char* board, int type, int tag) {
     removeChildByTag(tag);
-    auto alert = AlertLayer::createWithBoardNameAtBase(board, type, this, tag);
+    // The panel already stands at the design origin at the screen scale: its alerts do not again.
+    auto alert = AlertLayer::createWithBoardName(board, type, this, tag);
     addChild(alert, kAlertZ, tag);
 }
 

@@ -48,8 +48,8 @@ class HomeFixture : public BridgeFixture {
 protected:
     void SetUp() override {
         BridgeFixture::SetUp();
-        harness_ = std::make_unique<EngineHarness>(Size{640, 960}, TimeValue{kNow, 0});
-        Common::resetShared({640, 960});
+        harness_ = std::make_unique<EngineHarness>(windowSize(), TimeValue{kNow, 0});
+        Common::resetShared(windowSize());
         previousAudio_ = AudioEngine::install(audio_);
         previousHost_ = HostOperations::install(host_);
         GameApplication::reset();
@@ -108,6 +108,9 @@ protected:
         harness_.reset();
         BridgeFixture::TearDown();
     }
+
+    // The window's points; the layout tests run the screens at several.
+    virtual Size windowSize() const { return {640, 960}; }
 
     static constexpr long long kNow = 1'700'000'000;  // a Tuesday
     static GameApplication& app() { return GameApplication::getInstance(); }
