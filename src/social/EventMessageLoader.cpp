@@ -45,7 +45,9 @@ void EventMessageLoader::setDelegate(EventMessageLoaderDelegate* delegate, const
 void EventMessageLoader::startDownload() {
     // The user id is written as a bare number; anything else would not be JSON.
     const std::string& userId = JxCommonUtil::getUserIdCStr();
-    post("reqMessage.php", "{\"KakaoId\":" + (isDecimal(userId) ? userId : std::string("0")) + "}", kDownloadTag);
+    // Answering it flags the week's ranking reward: a lost answer sent again must not lose it.
+    post("reqMessage.php", "{\"KakaoId\":" + (isDecimal(userId) ? userId : std::string("0")) + "}", kDownloadTag,
+         SessionAuthorization::newRequestKey());
 }
 
 void EventMessageLoader::startDelete(const std::string& messageId) {
@@ -57,13 +59,17 @@ void EventMessageLoader::startDelete(const std::string& messageId) {
         tellDelegate();
         return;
     }
-    post("deleteMessage.php", "{\"KakaoId\":" + userId + ",\"MessageId\":" + messageId + "}", kDeleteTag);
+    // Gift ids are never given twice, so the gift names its deletion's key: asking again for the
+    // same gift, also after a restart, is the same request and still hands it out.
+    post("deleteMessage.php", "{\"KakaoId\":" + userId + ",\"MessageId\":" + messageId + "}", kDeleteTag,
+         "gift-" + messageId);
 }
 
-void EventMessageLoader::post(const char* path, const std::string& body, const char* tag) {
+void EventMessageLoader::post(const char* path, const std::string& body, const char* tag,
+                              const std::string& requestKey) {
     auto request = HttpRequest::create(HttpRequest::Type::Post, baseUrl() + path);
     request->setRequestData(body);
-    SessionAuthorization::sign(*request);
+    SessionAuthorization::sign(*request, requestKey);
     request->setTag(tag);
     request->setAllowsFileAddresses(false);
     // The answer holds the loader, so it lives until then.

@@ -44,7 +44,7 @@ public:
 
 private:
     void tellDelegate();
-    void post(const char* path, const std::string& body, const char* tag);
+    void post(const char* path, const std::string& body, const char* tag, const std::string& requestKey);
     void takeDeletedMessage();
 
     bool success_ = false;

@@ -42,13 +42,14 @@ void InviteLoader::reqInviteCount() { post("reqInviteCount.php", "{\"KakaoId\":"
 
 void InviteLoader::addInviteCount(int n) {
     added_ = n;
-    post("addInviteCount.php", "{\"KakaoId\":" + userIdNumber() + ",\"AddValue\":" + std::to_string(n) + "}", kAddTag);
+    post("addInviteCount.php", "{\"KakaoId\":" + userIdNumber() + ",\"AddValue\":" + std::to_string(n) + "}", kAddTag,
+         SessionAuthorization::newRequestKey());
 }
 
-void InviteLoader::post(const char* path, const std::string& body, const char* tag) {
+void InviteLoader::post(const char* path, const std::string& body, const char* tag, const std::string& requestKey) {
     auto request = HttpRequest::create(HttpRequest::Type::Post, baseUrl() + path);
     request->setRequestData(body);
-    SessionAuthorization::sign(*request);
+    SessionAuthorization::sign(*request, requestKey);
     request->setTag(tag);
     request->setAllowsFileAddresses(false);
     request->setResponseCallback([self = RefPtr<InviteLoader>(this)](const HttpResponse& response) {

@@ -32,7 +32,7 @@ public:
     void onHttpRequestCompleted(const HttpResponse& response);
 
 private:
-    void post(const char* path, const std::string& body, const char* tag);
+    void post(const char* path, const std::string& body, const char* tag, const std::string& requestKey = {});
 
     bool success_ = false;
     int count_ = -1;

@@ -1,16 +1,30 @@
 #include "social/SessionAuthorization.h"
 
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/net/HttpRequest.h"
 #include "engine/platform/UserDefault.h"
 
-void SessionAuthorization::sign(HttpRequest& request) {
+void SessionAuthorization::sign(HttpRequest& request, const std::string& requestKey) {
+    std::vector<std::string> headers = request.headers();
+    if (!requestKey.empty()) headers.push_back("Idempotency-Key: " + requestKey);
     std::string token = UserDefault::getInstance().getStringForKey("access_token");
     // A header line cannot carry line breaks; such a value is no token of the service.
-    if (token.empty() || token.find_first_of("\r\n") != std::string::npos) return;
-    std::vector<std::string> headers = request.headers();
-    headers.push_back("Authorization: Bearer " + token);
+    if (!token.empty() && token.find_first_of("\r\n") == std::string::npos)
+        headers.push_back("Authorization: Bearer " + token);
     request.setHeaders(std::move(headers));
+}
+
+std::string SessionAuthorization::newRequestKey() {
+    std::random_device random;
+    std::string key;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+        key += part;
+    }
+    return key;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class HttpRequest;
 
 // The maker's servers (messages, invitations, user info) read the player's id from the request
@@ -9,5 +11,10 @@ class SessionAuthorization {
 public:
     // Adds the header with the session's access token (the user default "access_token"); without
     // a session the request goes bare and the server refuses it.
-    static void sign(HttpRequest& request);
+    // A request that changes something also carries its request key ("Idempotency-Key"): the
+    // server answers a request it has answered with that key again instead of applying it twice,
+    // so an answer lost on the way back costs nothing when the request is sent again.
+    static void sign(HttpRequest& request, const std::string& requestKey = {});
+    // A fresh random request key (32 hex digits).
+    static std::string newRequestKey();
 };
