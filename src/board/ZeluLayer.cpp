@@ -9,6 +9,7 @@
 #include "engine/core/Dictionary.h"
 #include "engine/core/String.h"
 #include "engine/platform/Log.h"
+#include "profile/ContentTables.h"
 #include "ui/Common.h"
 
 namespace {
@@ -171,12 +172,9 @@ void ZeluLayer::functionWithMode(int mode) {
     if (mode == 5) animation = "thunder_item_" + nameString(leftKind) + "_ani";
     if (mode == 2) animation = "melt_" + nameString(leftKind) + "_ani";
     if (!animation.empty()) {
-        int frames = look && look->hasKey("numberOfAni") ? look->intForKey("numberOfAni") : 9;
-        float speed = look && look->hasKey("speed") ? look->floatForKey("speed") : 0.1f;
-        float scale = look && look->hasKey("scale") ? look->floatForKey("scale") : 2;
-        if (frames <= 0) frames = 9;
-        auto sprite = Common::createAnimateSprite(animation, frames, speed);
-        sprite->setScale(scale);
+        const ContentTables::ItemAnimation shown = ContentTables::itemAnimation(look);
+        auto sprite = Common::createAnimateSprite(animation, shown.frames, shown.secondsPerFrame);
+        sprite->setScale(shown.scale);
         sprite->setPosition(Common::ccnp(-3.5f, -8.5f));
         itemOverlay_ = sprite;
     } else {

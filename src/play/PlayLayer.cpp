@@ -32,7 +32,6 @@ constexpr int kBoardZ = 1;
 constexpr int kPausedDimZ = 4;
 constexpr int kPauseBoardZ = 5;
 // The veil darkens what lies below it, as the screens' lock veils do, instead of hiding it.
-constexpr BlendFunc kVeilBlend{BlendFunc::DstColor, BlendFunc::OneMinusSrcAlpha};
 constexpr int kReadyZ = 6;
 constexpr int kEffectZ = 2000;
 
@@ -141,7 +140,7 @@ void PlayLayer::makeScreen() {
                               "playAniSmall1.plist", "playAniSmall2.plist"})
         Common::loadImage(sheet, this);
     common().makeCloud(this, 0);
-    stretchedToScreen("screenLockGray.png", 0);
+    stretchedToScreen("screenLockGray.png", 0)->setBlendFunc(Common::kVeilBlend);  // tints the sky
 
     Sprite* warning = stretchedToScreen("alert_star_yellow_background.png", 2);
     warning->setTag(kEdgeWarningTag);
@@ -151,7 +150,7 @@ void PlayLayer::makeScreen() {
     makeTimer();
     dimSprite_ = stretchedToScreen("screenLockDarkBrown.png", kDimZ);
     dimSprite_->setOpacity(0);
-    dimSprite_->setBlendFunc(kVeilBlend);
+    dimSprite_->setBlendFunc(Common::kVeilBlend);
     makePauseBoard();
 
     // The board waits above the top edge until it descends.
@@ -190,9 +189,12 @@ void PlayLayer::makeTimer() {
     string->addChild(timeLabel_, 1);
     addChild(string, 1, kTimerStringTag);
 
+    // The cap runs along the whole bottom edge under the string, at the strip's height.
     auto cap = Sprite::createWithSpriteFrameName("timer_animation_cap.png");
     cap->setAnchorPoint({0, 0});
-    cap->setScale(s);
+    const float capWidth = cap->getContentSize().width;
+    cap->setScaleX(capWidth > 0 ? common().screenSize().width / capWidth : s);
+    cap->setScaleY(s);
     addChild(cap, 1);
 
     auto character = Sprite::createWithSpriteFrameName(Common::frameName("character_pull_clock_ani", 1));

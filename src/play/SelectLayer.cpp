@@ -103,6 +103,7 @@ void SelectLayer::makeScreen() {
         tint->setScaleX(common().screenSize().width / size.width);
         tint->setScaleY(common().screenSize().height / size.height);
     }
+    tint->setBlendFunc(Common::kVeilBlend);  // tints the sky
     addChild(tint, 0);
 
     board_ = ItemBoard::board("select_item_board");

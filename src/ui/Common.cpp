@@ -360,12 +360,10 @@ RefPtr<Menu> Common::createSingleToggleItemMent(const std::string& name, Ref* ta
 }
 
 RefPtr<Menu> Common::lockMenuWithCallback(const std::string& name, float k, MenuItem::Callback callback) const {
-    // The picture multiplies what lies below: a darkening or tinting veil.
-    const BlendFunc veil{BlendFunc::DstColor, BlendFunc::OneMinusSrcAlpha};
     auto normal = Sprite::createWithSpriteFrameName(name + ".png");
     auto pressed = Sprite::createWithSpriteFrameName(name + ".png");
-    normal->setBlendFunc(veil);
-    pressed->setBlendFunc(veil);
+    normal->setBlendFunc(kVeilBlend);
+    pressed->setBlendFunc(kVeilBlend);
     auto item = MenuItemSprite::create(normal, pressed, std::move(callback));
     item->setScaleX(4 * horizontalFactor() / k);
     item->setScaleY(4 * verticalFactor() / k);

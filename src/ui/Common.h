@@ -28,6 +28,9 @@ public:
     // The random state starts over.
     static Common& resetShared(Size window);
 
+    // The veils' blend: the picture multiplies what lies below, darkening or tinting it.
+    static constexpr BlendFunc kVeilBlend{BlendFunc::DstColor, BlendFunc::OneMinusSrcAlpha};
+
     // --- screen metrics ---
     Size screenSize() const { return screen_; }
     Size halfSize() const { return {screen_.width / 2, screen_.height / 2}; }

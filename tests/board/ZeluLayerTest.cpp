@@ -5,6 +5,10 @@
 #include "app/GameApplication.h"
 #include "board/BoardLayer.h"
 #include "board/BoardLayerDelegate.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/Texture2D.h"
+#include "engine/scene/Sprite.h"
+#include "profile/ContentTables.h"
 #include "support/EngineHarness.h"
 #include "ui/Common.h"
 
@@ -192,3 +196,51 @@ TEST_F(PieceTest, DelayedFallWaitsBeforeMoving) {
 }
 
 }  // namespace
+
+// A piece's item animation takes the content's look with the same defaults as every other reader:
+// a scale or speed left empty, or a frame count past the engine's limit, falls back to them.
+TEST_F(PieceTest, AnItemsAnimationFallsBackToTheContentDefaults) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> look;
+        float scale;
+    };
+    const ContentTables::ItemAnimation defaults;
+    const std::vector<Case> cases = {
+        {"no values", {}, defaults.scale},
+        {"empty values", {{"numberOfAni", ""}, {"scale", ""}, {"speed", ""}}, defaults.scale},
+        {"too many frames", {{"numberOfAni", "2147483647"}, {"scale", "1.5"}}, 1.5f},
+    };
+    // The default animation's frames, one texture each.
+    std::vector<RefPtr<SpriteFrame>> frames;
+    for (int n = 1; n <= defaults.frames; ++n) {
+        frames.push_back(SpriteFrame::createWithTexture(Texture2D::createWithPixels(1, 1, {255, 255, 255, 255}, false)));
+        SpriteFrameCache::getInstance().addSpriteFrame(frames.back(), Common::frameName("blackhole_item_ani", n));
+    }
+    constexpr int kBlackHole = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto look = Dictionary::create();
+        look->setText("ani4Play", "blackhole_item_ani");
+        for (const auto& [key, value] : c.look) look->setText(key, value);
+        auto items = Array::create();
+        for (int mode = 0; mode < kBlackHole; ++mode) items->addObject(Dictionary::create());
+        items->addObject(look);
+        auto config = Dictionary::create();
+        config->setObject(items, "itemArray");
+        GameApplication::getInstance().setConfigDic(config);
+        auto board = CheckCountingBoard::create();  // its pieces read the content as they are laid out
+        board->layoutZelu();
+        harness_.director().getRunningScene()->addChild(board);
+        ZeluLayer* shown = board->grid[4][0]->isKing ? board->grid[4][1].get() : board->grid[4][0].get();
+        shown->functionWithMode(kBlackHole);
+        auto* overlay = dynamic_cast<Sprite*>(shown->itemOverlay());
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_FLOAT_EQ(overlay->getScale(), c.scale);
+        harness_.steps(static_cast<int>(4.5f * defaults.secondsPerFrame * 60));
+        EXPECT_TRUE(overlay->isFrameDisplayed(frames[4].get())) << "the fifth frame shows after four and a half";
+        board->removeFromParent();
+    }
+    for (int n = 1; n <= defaults.frames; ++n)
+        SpriteFrameCache::getInstance().removeSpriteFrameByName(Common::frameName("blackhole_item_ani", n));
+}
