@@ -94,7 +94,9 @@ void GameUserInfo::adjustTime() { timeOffset = serverTime - Clock::nowSeconds();
 
 long long GameUserInfo::getAdjustedTime() const { return Clock::nowSeconds() + timeOffset; }
 
-GameUserInfo::Level GameUserInfo::getLevelInfo() const {
+GameUserInfo::Level GameUserInfo::getLevelInfo() const { return levelOfExp(exp); }
+
+GameUserInfo::Level GameUserInfo::levelOfExp(long long exp) {
     constexpr int kTopLevelIndex = 500;
     constexpr int kTopLevelBase = 75000300;
     int point = static_cast<std::int32_t>(static_cast<std::uint32_t>(exp));

@@ -39,6 +39,7 @@ public:
         int base = 300;
     };
     Level getLevelInfo() const;
+    static Level levelOfExp(long long exp);
     void getLevelAll(int& level, int& levelPoint, int& levelBase) const;
     int getLevel() const;
     int getLevelPoint() const;

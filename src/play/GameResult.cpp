@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "bridge/GameFriends.h"
+#include "bridge/GameUserInfo.h"
 #include "engine/core/Array.h"
 #include "engine/core/Dictionary.h"
 #include "engine/platform/Log.h"
@@ -68,6 +69,8 @@ GameResult GameResult::compute(int score, int boardHoney, bool miniPlay) {
     r.score = std::max(0, score);
     r.expGained = experienceFor(r.score);
     r.levelUp = !miniPlay && JxCommonUtil::checkNewLevel(r.expGained);
+    r.newLevel = r.levelUp ? GameUserInfo::levelOfExp(GameUserInfo::getInstance().exp + r.expGained).level
+                           : JxCommonUtil::getLevel();
     const Array* events = JxCommonUtil::getActionEvents();
     r.honey = honeyWithEvents(boardHoney, events);
     // Granted once, for the game that takes the player from level 4 to 5.

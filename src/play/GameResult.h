@@ -15,6 +15,7 @@ struct GameResult {
     int score = 0;
     int expGained = 0;
     bool levelUp = false;
+    int newLevel = 1;  // the level the player has after this game
     bool level5Gift = false;
     int honey = 0;
     int levelBonus = 0;

@@ -41,6 +41,14 @@ bool hasAnimation(const Dictionary* offer) {
     return !name.empty() && name != "-" && offer->intForKey("noOfAnimation") > 0;
 }
 
+// Where an offer's card or clock stands, as fractions of the board: below its question, above
+// its buttons.
+constexpr Point kCardPlace{0.5f, 0.45f};
+
+Point onBoard(const Sprite& board, Point place) {
+    return {board.getContentSize().width * place.x, board.getContentSize().height * place.y};
+}
+
 } // namespace
 
 PlayPurchase::PlayPurchase(PlayLayer& play) : play_(play), guard_(&play) {}
@@ -73,13 +81,14 @@ bool PlayPurchase::offerNewItem(int index) {
     alert->setYesMenuSpriteWithCStr(offer->textForKey("button"));
     alert->setUserObject(RefPtr<Ref>(const_cast<Dictionary*>(offer)));
     Sprite* board = alert->getBoradSprite();
+    // The card stands under the board's two lines, inside its frame.
+    const Point cardCentre = onBoard(*board, kCardPlace);
     auto contents = Sprite::createWithSpriteFrameName(offer->textForKey("contents") + ".png");
-    contents->setAnchorPoint({0, 0});
+    contents->setPosition(cardCentre);
     board->addChild(contents);
     if (hasAnimation(offer)) {
         auto animation = Common::createAnimateSprite(offer->textForKey("animation"), offer->intForKey("noOfAnimation"), 0.1f);
-        animation->setScale(2);
-        animation->setPosition(Common::ccnp(50, 125));
+        animation->setPosition(cardCentre);
         board->addChild(animation);
     }
     return true;
@@ -97,7 +106,7 @@ bool PlayPurchase::offerTimeExtension() {
     picture->setAnchorPoint({0, 0});
     board->addChild(picture);
     auto clock = Sprite::createWithSpriteFrameName("clock_on_bm_board.png");
-    clock->setPosition(Common::ccnp(50, 120));
+    clock->setPosition(onBoard(*board, kCardPlace));
     clock->runAction(RepeatForever::create(Sequence::create(JumpBy::create(0.3f, {0, 0}, -10, 1),
                                                             RotateBy::create(0.3f, 360), DelayTime::create(1))));
     board->addChild(clock);

@@ -11,6 +11,7 @@
 #include "social/FriendTableDataSource.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
+#include "ui/PriceTag.h"
 #include "ui/TableViewCell.h"
 
 namespace {
@@ -263,6 +264,10 @@ void ResultsLayer::checkNewRecord() {
     score->setAnchorPoint({0.5f, 0});
     score->setPosition(Common::ccnp(137, 27));
     panel->addChild(score, 2);
+    // The middle of the board says what the number below is.
+    addRays(panel);
+    addWords(panel, "이번 주 최고 점수!", 44, 170);
+    addWords(panel, "친구 랭킹에 새 기록이 올라가요", 26, 120);
 }
 
 void ResultsLayer::endNewRecord(Ref*) {
@@ -277,11 +282,31 @@ void ResultsLayer::checkLevelUp() {
         return;
     }
     Sprite* panel = showPanel(kLevelUpPanelTag, "levelup_title.png", menu_selector(&ResultsLayer::endLevelUp), "sound/level_up.mp3");
+    addRays(panel);
+    // The level reached, and the hearts it gives (uploaded with the result).
+    auto level = Label::create("Lv. " + std::to_string(result_.newLevel), "Zalderdash.ttf", 96);
+    level->setColor(kScoreColor);
+    level->setPosition(Common::ccnp(140, 165));
+    panel->addChild(level, 2);
+    auto gift = PriceTag::create(PriceTag::Currency::Heart, GameResult::kLevelUpHearts, 36);
+    gift->setPosition(Common::ccnp(140, 95));
+    panel->addChild(gift, 2);
+    addWords(panel, "레벨 업 선물을 받았어요", 26, 60);
+}
+
+void ResultsLayer::addRays(Sprite* panel) {
     auto ray = Sprite::createWithSpriteFrameName("ray_ani.png");
     ray->setScale(2);
     ray->setPosition(Common::ccnp(140, 150));
     ray->runAction(RepeatForever::create(RotateBy::create(3, 360)));
     panel->addChild(ray, 0);
+}
+
+void ResultsLayer::addWords(Sprite* panel, const std::string& words, float size, float y) {
+    auto label = Label::create(words, "", size);
+    label->setColor(kScoreColor);
+    label->setPosition(Common::ccnp(140, y));
+    panel->addChild(label, 2);
 }
 
 void ResultsLayer::endLevelUp(Ref*) {

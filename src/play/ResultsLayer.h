@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "engine/core/CallbackGuard.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Menu.h"
@@ -73,6 +75,8 @@ private:
     void showRetryAlert(int tag, int payload);
     // A panel on the results board's picture with its title, sparkles, confetti and x button.
     Sprite* showPanel(int tag, const char* title, SEL_MenuHandler close, const char* sound);
+    static void addRays(Sprite* panel);
+    static void addWords(Sprite* panel, const std::string& words, float size, float y);
     void closePanel(int tag);
     void after(float delay, std::function<void()> fn);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -28,10 +29,17 @@
 #include "support/TempDirectory.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
+#include "ui/PriceTag.h"
+#include "support/SceneSearch.h"
 
 namespace {
 
 using Friend = GameFriends::LeaderBoardFriend;
+
+bool showsText(Node* panel, const std::string& text) {
+    const auto texts = SceneSearch::texts(panel);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
 
 RefPtr<Array> friendsWithScores(std::initializer_list<long long> scores) {
     auto friends = Array::create();
@@ -213,8 +221,14 @@ TEST_F(ResultsFixture, AFailedUploadIsRetriedUntilItSucceedsAndTheScreenStaysUnt
     harness_->run(1);
     ASSERT_NE(results.getChildByTag(ResultsLayer::kRecordPanelTag), nullptr);
     EXPECT_NE(results.getChildByTag(ResultsLayer::kPaperTag), nullptr);
+    EXPECT_TRUE(showsText(results.getChildByTag(ResultsLayer::kRecordPanelTag), Common::formatedString(finalScore)));
     pressWaiting();
     ASSERT_NE(results.getChildByTag(ResultsLayer::kLevelUpPanelTag), nullptr);
+    // The level reached and the hearts it gives.
+    EXPECT_EQ(r.newLevel, 5);
+    EXPECT_TRUE(showsText(results.getChildByTag(ResultsLayer::kLevelUpPanelTag), "Lv. 5"));
+    EXPECT_TRUE(showsText(results.getChildByTag(ResultsLayer::kLevelUpPanelTag),
+                          PriceTag::text(PriceTag::Currency::Heart, GameResult::kLevelUpHearts)));
     pressWaiting();
     ASSERT_NE(alert(ResultsLayer::kLevel5GiftTag), nullptr);
     confirm(ResultsLayer::kLevel5GiftTag);
