@@ -76,6 +76,7 @@ void BoardLayer::layoutZelu() {
                                 ? kings->dictionaryAtIndex(kingIndex)->textForKey("imageName")
                                 : std::string();
     if (imageName.empty()) Log::warning("board: no \"imageName\" for king %d in the content", kingIndex);
+    kingName = imageName;
     kingImageName = "play_" + imageName + "_" + nameString(kingColorIndex) + ".png";
 
     Deal dealt = deal(kingColorIndex, kindCount);

@@ -66,6 +66,7 @@ public:
     int kingIndex = 0;
     int kingColorIndex = 3;
     std::string kingImageName;
+    std::string kingName;  // the content's "imageName" of the king: its pictures' middle part
     int kingEnergy = 0;
     int kingEnergyMax = 32;
     int kingAttackPower = 0;

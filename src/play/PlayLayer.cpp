@@ -159,6 +159,7 @@ void PlayLayer::makeScreen() {
     board_->setPosition({common().ccsp(20, 60).x, common().screenSize().height + 120 * S()});
     board_->setScale(S());
     board_->makeScreen();
+    showClockCharacter(board_->kingName);
     auto pause = Common::createSingleItemMenu("pause_button", this, menu_selector(&PlayLayer::pauseAction),
                                               Common::ccnp(260, 390), 1, 1);
     pause->setEnabled(false);
@@ -197,11 +198,18 @@ void PlayLayer::makeTimer() {
     cap->setScaleY(s);
     addChild(cap, 1);
 
-    auto character = Sprite::createWithSpriteFrameName(Common::frameName("character_pull_clock_ani", 1));
+    auto character = Sprite::create();
     character->setPosition(common().ccsp(35, 23));
     character->setScale(s);
     addChild(character, 1, kClockCharacterTag);
-    auto animation = Animation::createWithNumberedFrames("character_pull_clock_ani", 1, 5, 0.08f);
+}
+
+void PlayLayer::showClockCharacter(const std::string& king) {
+    // The king who pulls the clock is the one standing on the board.
+    const std::string stem = "character_pull_clock_" + (king.empty() ? std::string("pandy") : king) + "_ani";
+    if (auto* character = dynamic_cast<Sprite*>(getChildByTag(kClockCharacterTag)))
+        character->setDisplayFrameWithName(Common::frameName(stem, 1));
+    auto animation = Animation::createWithNumberedFrames(stem, 1, 5, 0.08f);
     animation->setLoops(0);
     clockAnimation_ = Animate::create(animation);
 }

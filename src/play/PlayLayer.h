@@ -119,6 +119,7 @@ private:
     void makeScreen();
     void makePauseBoard();
     void makeTimer();
+    void showClockCharacter(const std::string& king);
     void makeTutorialBackButton();
     void setPauseMenusEnabled(bool enabled);
     // Shows the count's picture growing in, then the next one a second later.

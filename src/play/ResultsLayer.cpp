@@ -133,7 +133,7 @@ void ResultsLayer::makeGameOverBoard() {
 }
 
 void ResultsLayer::addResultNumber(int value, float x) {
-    auto label = Label::create(std::to_string(value), "Zalderdash.ttf", 25);
+    auto label = Label::create(Common::formatedString(value), "Zalderdash.ttf", 25);
     // The board is pale: white digits would not read on it.
     label->setColor(kScoreColor);
     label->setAnchorPoint({0.5f, 0});

@@ -164,6 +164,12 @@ void IntroLayer::makeUpperPanel() {
     const Color3B pink{204, 2, 198}, pinkShadow{140, 1, 136};
     addMoneyLabel(kDiamondTag, at(59, 441), 25, pink, pinkShadow);
     addMoneyLabel(kGoldTag, at(172, 441), 25, pink, pinkShadow);
+    // Which number is which: the currency's picture before each.
+    for (auto [picture, x] : {std::pair{"diamond_price_icon.png", 25.0f}, std::pair{"honeypot.png", 138.0f}}) {
+        auto icon = Common::spriteAt(picture, at(x, 449));
+        icon->setScale(0.45f);
+        panel->addChild(icon, 4);
+    }
     addMoneyLabel(kLevelPercentTag, at(279, 441), 25, pink, pinkShadow);
     addMoneyLabel(kWeekRemainTag, at(167, 369), 26, {0, 108, 255}, {1, 6, 50});
     addMoneyLabel(kGiftPointTag, at(269, 369), 27, {253, 60, 237}, {113, 0, 112});
@@ -171,7 +177,9 @@ void IntroLayer::makeUpperPanel() {
     level->setPosition(at(247, 448));
     panel->addChild(level, 6, kLevelTag);
     auto hearts = StrokeLabel::create("", "zumblo.ttf", 29, {255, 255, 255}, {255, 0, 0}, 2);
-    hearts->setPosition(at(219, 406));
+    // Ends before the buy button however long the countdown grows.
+    hearts->setAnchorPoint({1, 0.5f});
+    hearts->setPosition(at(236, 406));
     panel->addChild(hearts, 6, kHeartLabelTag);
 
     panel->addChild(Gauge::create(Common::ccnr(249, 438, 60, 21), 0, {255, 138, 0, 255}), 4, kLevelGaugeTag);
