@@ -185,6 +185,7 @@ void HttpFront::stop() {
     workers_.reset();
     connections_.clear();
     open_ = 0;
+    unsent_ = 0;
 }
 
 void HttpFront::run() {
@@ -305,7 +306,7 @@ void HttpFront::frame(Connection& connection) {
     if (verdict.state == RequestFraming::State::Complete) return dispatch(connection, verdict.length);
     if (connection.framing.awaitsBody() && connection.framing.expectsContinue() && !connection.continueSent) {
         connection.continueSent = true;
-        connection.out += "HTTP/1.1 100 Continue\r\n\r\n";
+        queue(connection, "HTTP/1.1 100 Continue\r\n\r\n");
         flush(connection);
     }
 }
@@ -354,7 +355,7 @@ void HttpFront::collectFinished() {
             close(done.id);
             continue;
         }
-        connection.out += done.answer;
+        queue(connection, done.answer);
         connection.closeAfterSending = done.close;
         connection.phase = Connection::Phase::Sending;
         connection.since = Clock::now();
@@ -362,6 +363,7 @@ void HttpFront::collectFinished() {
         connection.continueSent = false;
         flush(connection);
     }
+    while (unsent_ > limits_.maxUnsentBytes && closeLongestSending()) {}
 }
 
 void HttpFront::flush(Connection& connection) {
@@ -371,6 +373,7 @@ void HttpFront::flush(Connection& connection) {
                              connection.out.size() - connection.sent, MSG_NOSIGNAL);
         if (count > 0) {
             connection.sent += static_cast<std::size_t>(count);
+            unsent_ -= static_cast<std::size_t>(count);
             continue;
         }
         if (count < 0 && errno == EINTR) continue;
@@ -400,7 +403,7 @@ void HttpFront::refuse(Connection& connection, int status, const std::string& wh
                                                                  " refused with " + std::to_string(status) + ": " + why);
     report(status, connection.framing.target(), 0, true);
     connection.in.clear();
-    connection.out += plainAnswer(status, "request refused: " + why);
+    queue(connection, plainAnswer(status, "request refused: " + why));
     connection.closeAfterSending = true;
     connection.phase = Connection::Phase::Sending;
     connection.since = Clock::now();
@@ -421,8 +424,16 @@ void HttpFront::watch(Connection& connection) {
     epoll_ctl(epoll_, EPOLL_CTL_MOD, connection.fd, &event);
 }
 
+void HttpFront::queue(Connection& connection, const std::string& bytes) {
+    connection.out += bytes;
+    unsent_ += bytes.size();
+}
+
 void HttpFront::close(std::uint64_t id) {
-    connections_.erase(id);
+    auto found = connections_.find(id);
+    if (found == connections_.end()) return;
+    unsent_ -= found->second->out.size() - found->second->sent;
+    connections_.erase(found);
     open_ = static_cast<int>(connections_.size());
 }
 
@@ -433,6 +444,19 @@ bool HttpFront::closeLongestIdle() {
             (oldest == connections_.end() || it->second->since < oldest->second->since))
             oldest = it;
     if (oldest == connections_.end()) return false;
+    close(oldest->first);
+    return true;
+}
+
+bool HttpFront::closeLongestSending() {
+    auto oldest = connections_.end();
+    for (auto it = connections_.begin(); it != connections_.end(); ++it)
+        if (it->second->phase == Connection::Phase::Sending &&
+            (oldest == connections_.end() || it->second->since < oldest->second->since))
+            oldest = it;
+    if (oldest == connections_.end()) return false;
+    log_.warning("front: unsent", "server: answers waiting for slow clients hold too much memory; the client"
+                                  " that has taken longest (" + oldest->second->peer + ") is cut off");
     close(oldest->first);
     return true;
 }

@@ -31,6 +31,9 @@ public:
         int workers = 64;
         std::size_t maxConnections = 10000;
         std::size_t maxHeadBytes = 16 * 1024;
+        // Answers are made whole in memory: beyond this many bytes waiting for their clients,
+        // the client that has taken longest to take its answer is cut off.
+        std::size_t maxUnsentBytes = 256 * 1024 * 1024;
     };
     // Told about every answered request (on the front's thread): its target, HTTP status, the
     // seconds from its last byte in to its answer, and whether the front refused it unhandled.
@@ -73,9 +76,11 @@ private:
     void flush(Connection& connection);
     void refuse(Connection& connection, int status, const std::string& why);
     void watch(Connection& connection);
+    void queue(Connection& connection, const std::string& bytes);
     void close(std::uint64_t id);
     void sweep(Clock::time_point now);
     bool closeLongestIdle();
+    bool closeLongestSending();
     void report(int status, const std::string& target, double seconds, bool refused);
 
     RoutingServer& router_;
@@ -95,4 +100,5 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> open_{0};
+    std::size_t unsent_ = 0;  // bytes queued for clients and not yet sent
 };

@@ -15,9 +15,12 @@
 // library would be: trickling, idle, oversized or malformed. Reads are bounded in time.
 class RawHttpConnection {
 public:
-    explicit RawHttpConnection(int port, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    // A receive buffer size (bytes) keeps the kernel from taking in much of an unread answer.
+    explicit RawHttpConnection(int port, std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                               int receiveBuffer = 0) {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
         if (fd_ < 0) return;
+        if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         timeval limit{static_cast<time_t>(timeout.count() / 1000), static_cast<suseconds_t>(timeout.count() % 1000 * 1000)};
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
@@ -77,6 +80,8 @@ public:
             }
         }
     }
+    // Waits for the first bytes of an answer (kept for readAnswer); false when none came in time.
+    bool answerBegins() { return !buffer_.empty() || receive(); }
     // True when the server closed the connection (end of stream) within the time out.
     bool closedByServer() {
         while (receive()) {}
