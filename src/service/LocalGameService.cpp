@@ -233,9 +233,10 @@ void LocalGameService::applyWeeklyReset(long long now) {
     long long current = week_.last(now);
     if (seasonStart >= current) return;
     // One week passed: the season becomes the last season; more than one: last season was empty.
-    if (seasonStart == current - WeeklyReset::kWeek) store_->execute("UPDATE accounts SET last_season_score = season_score");
-    else store_->execute("UPDATE accounts SET last_season_score = 0");
-    store_->execute("UPDATE accounts SET season_score = 0");
+    // One statement, writing only the accounts that had a score (most of a large world had none).
+    bool oneWeek = seasonStart == current - WeeklyReset::kWeek;
+    store_->execute(std::string("UPDATE accounts SET last_season_score = ") + (oneWeek ? "season_score" : "0") +
+                    ", season_score = 0 WHERE season_score <> 0 OR last_season_score <> 0");
     ServiceSchema::setMeta(*store_, "season_start", current);
     Log::info("game service: a new ranking week began at %s", WeeklyReset::text(current).c_str());
 }

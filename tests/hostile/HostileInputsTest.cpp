@@ -30,18 +30,11 @@
 #include "service/LocalGameService.h"
 #include "service/ServiceWire.h"
 #include "service/SqliteStore.h"
+#include "support/HostileFile.h"
 #include "support/TempDirectory.h"
 #include "ui/Common.h"
 
 namespace {
-
-std::string hostile(const std::string& name) {
-    std::ifstream in(std::string(ZUMBLO_SOURCE_DIR) + "/tests/data/hostile/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -57,7 +50,7 @@ class HostileAnswerTest : public BridgeFixture {
 protected:
     // The answer files: one answer a line, the first character picks the target (S success, E error).
     void deliver(const std::string& file) {
-        for (const auto& line : lines(hostile(file))) {
+        for (const auto& line : lines(hostileFile(file))) {
             if (line[0] == 'S') answer(line.substr(1));
             else answerError(line.substr(1));
         }
@@ -77,7 +70,7 @@ TEST(HostilePropertyList, TextsHoldingANulAreRefusedWithALogLine) {
     for (const char* file : {"nul-in-xml-string.plist", "nul-in-binary-key.plist", "nul-in-binary-string.plist"}) {
         SCOPED_TRACE(file);
         LogCapture log;
-        EXPECT_FALSE(PropertyList::parse(hostile(file)));
+        EXPECT_FALSE(PropertyList::parse(hostileFile(file)));
         EXPECT_TRUE(log.contains("NUL")) << file;
     }
 }
@@ -106,7 +99,7 @@ TEST_F(HostileAnswerTest, AUserDefaultValueHoldingANulIsRefused) {
 }
 
 TEST_F(HostileAnswerTest, AnUnreadableUserDefaultsFileIsKeptBesideTheNewOne) {
-    const std::string damaged = hostile("nul-in-xml-string.plist");
+    const std::string damaged = hostileFile("nul-in-xml-string.plist");
     ASSERT_TRUE(FileUtils::writeText(UserDefault::getInstance().filePath(), damaged, 0600));
     LogCapture log;
     EXPECT_EQ(UserDefault::getInstance().getStringForKey("access_token", "none"), "none");
@@ -168,7 +161,7 @@ TEST_F(HostileAnswerTest, UnusablePrivateDataBackupsAreBoundedToTheMostRecent) {
 }
 
 TEST(HostilePublicData, TheGamesOwnRewriteOfAnAcceptedStringReadsBack) {
-    const std::string text = lines(hostile("public-string-rewrite.txt")).at(0);
+    const std::string text = lines(hostileFile("public-string-rewrite.txt")).at(0);
     auto parsed = PublicDataString::parse(text, 12);
     ASSERT_TRUE(parsed);
     std::string rewritten = PublicDataString::format(parsed.get());
@@ -197,7 +190,7 @@ TEST_F(HostilePictureTest, PicturesThatLoopedOrBypassedTheSizeCheckAreRefused) {
     for (const char* file : {"png-chunk-4k.png", "jpeg-header-svg-16k.jpg", "jpeg-header-bad-svg-leak.jpg"}) {
         SCOPED_TRACE(file);
         LogCapture log;
-        EXPECT_FALSE(Image::decode(bytes(hostile(file)), file));
+        EXPECT_FALSE(Image::decode(bytes(hostileFile(file)), file));
         EXPECT_TRUE(log.contains(file));
     }
 }
@@ -216,7 +209,7 @@ TEST_F(HostilePictureTest, TheDataMustBeTheFormatItsNameSays) {
 }
 
 TEST_F(HostilePictureTest, SheetFramesWithNumbersThatAreNotFiniteAreRefused) {
-    writeText("nan.plist", hostile("sheet-nan-frame.plist"));
+    writeText("nan.plist", hostileFile("sheet-nan-frame.plist"));
     write("nan.png", fixtures::png(16, 16, fixtures::patternPixels(16, 16)));
     LogCapture log;
     EXPECT_TRUE(SpriteFrameCache::getInstance().addSpriteFramesWithFile("nan.plist"));
@@ -271,7 +264,7 @@ TEST_F(HostileServiceTest, DeeplyNestedRequestsAreRefusedAndTheServerGoesOn) {
     const std::string login = ServiceWire::encodeRequest({R"({"action":"Login"})", {}, "device-1", "Ana", {}});
     for (const char* file : {"server-deep-envelope-150k.body", "server-deep-request-text-150k.body"}) {
         SCOPED_TRACE(file);
-        EXPECT_EQ(post(hostile(file)), 400);
+        EXPECT_EQ(post(hostileFile(file)), 400);
         httplib::Result next = client_->Post(ServiceWire::kPath, login, ServiceWire::kContentType);
         ASSERT_TRUE(next);
         EXPECT_EQ(next->status, 200);
@@ -284,7 +277,7 @@ TEST_F(HostileServiceTest, DeeplyNestedRequestsAreRefusedAndTheServerGoesOn) {
 TEST(HostileServiceReply, ADeeplyNestedReplyIsACleanFailureOfTheClient) {
     httplib::Server server;
     server.Post(ServiceWire::kPath, [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(hostile("service-deep-reply-150k.json"), ServiceWire::kContentType);
+        response.set_content(hostileFile("service-deep-reply-150k.json"), ServiceWire::kContentType);
     });
     int port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);

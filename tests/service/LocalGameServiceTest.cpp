@@ -515,8 +515,10 @@ TEST_F(LocalGameServiceSqliteTest, AFileMadeBeforeSchemaVersionsIsMovedToTheCurr
     EXPECT_EQ(hearts(me), 9) << "the player and the session are kept";
 }
 
+// Refused as it is, or (asked for a fresh world) kept aside for an empty one whose ids follow
+// every id the kept file may hold.
 TEST_F(LocalGameServiceSqliteTest, ADamagedDatabaseIsSetAsideNotEmptied) {
-    login();
+    long long newest = login().id;
     service_.reset();
     std::string sound;
     {
@@ -538,16 +540,26 @@ TEST_F(LocalGameServiceSqliteTest, ADamagedDatabaseIsSetAsideNotEmptied) {
             file << c.bytes;
         }
         LogCapture log;
-        std::unique_ptr<SqliteStore> store = SqliteStore::open(databasePath());
+        bool damaged = false;
+        EXPECT_FALSE(SqliteStore::open(databasePath(), SqliteStore::IfDamaged::Refuse, &damaged)) << c.what;
+        EXPECT_TRUE(damaged) << c.what;
+        EXPECT_TRUE(log.contains(databasePath())) << c.what << ": the file is named";
+        std::ifstream untouched(databasePath(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(untouched), std::istreambuf_iterator<char>()), c.bytes)
+            << c.what << ": refused, it is left as it was";
+
+        std::unique_ptr<SqliteStore> store = SqliteStore::open(databasePath(), SqliteStore::IfDamaged::SetAside);
         ASSERT_TRUE(store) << c.what;
         ASSERT_FALSE(store->setAsidePath().empty()) << c.what;
+        std::string keptAside = store->setAsidePath();
         EXPECT_TRUE(log.contains("is damaged")) << c.what;
         std::ifstream kept(store->setAsidePath(), std::ios::binary);
         std::string content((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
         EXPECT_EQ(content, c.bytes) << c.what << ": kept as it was";
         service_ = LocalGameService::create(std::move(store), {}, {}, clock());
         ASSERT_TRUE(service_) << c.what;
-        EXPECT_NE(login().id, 0) << c.what << ": a new database works";
+        service_->continueIdsAfter(keptAside);
+        EXPECT_GT(login().id, newest) << c.what << ": a new database works and gives no id of the kept file again";
         service_.reset();
     }
     open();

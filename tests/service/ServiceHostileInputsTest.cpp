@@ -19,6 +19,7 @@
 #include "service/StoredText.h"
 #include "service/ServiceFixture.h"
 #include "support/CommitBreakingProxy.h"
+#include "support/HostileFile.h"
 
 // What a client or a player may send that the stores once took differently, or that overflowed,
 // doubled or lost something: each is answered, the same on both stores, and nothing is lost.
@@ -27,14 +28,6 @@ namespace {
 using S = ServiceStatus;
 
 const char* kLoadUser = "{\"action\": \"LoadGameUserInfo\", \"tag\":-1}";
-
-std::string hostileFile(const std::string& name) {
-    std::ifstream in(std::string(ZUMBLO_SOURCE_DIR) + "/tests/data/hostile/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A JSON string literal holding the bytes as they are (escaping only what JSON must).
 std::string quoted(const std::string& bytes) {
@@ -299,49 +292,6 @@ TEST_P(ServiceHostileInputsTest, TheNicknameFileThroughLoginOverHttp) {
     ASSERT_TRUE(user.success) << user.text;
     EXPECT_EQ(user.textOf("nickname"), nickname.substr(0, 58));
     server.stop();
-}
-
-// A damaged file is never served over: refused, or kept aside for an empty world whose ids follow
-// every id the kept file may hold.
-TEST_F(ServiceFixture, ADamagedDatabaseIsRefusedOrKeptAsideWithoutReusingAnId) {
-    long long oldest = login().id, newest = login("device-2").id;
-    service_.reset();
-    std::string sound;
-    {
-        std::ifstream file(databasePath(), std::ios::binary);
-        sound.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-    struct Case {
-        const char* what;
-        std::string bytes;
-    } cases[] = {
-        {"not a database", "someone's data, not a database" + std::string(5000, '#')},
-        {"pages overwritten", sound.substr(0, 4096) + std::string(sound.size() - 4096, 'U')},
-    };
-    for (const Case& c : cases) {
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(databasePath() + suffix);
-        std::ofstream(databasePath(), std::ios::binary | std::ios::trunc) << c.bytes;
-
-        bool damaged = false;
-        LogCapture log;
-        EXPECT_FALSE(SqliteStore::open(databasePath(), SqliteStore::IfDamaged::Refuse, &damaged)) << c.what;
-        EXPECT_TRUE(damaged) << c.what;
-        EXPECT_TRUE(log.contains(databasePath())) << c.what << ": the file is named";
-        std::ifstream untouched(databasePath(), std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(untouched), std::istreambuf_iterator<char>()), c.bytes)
-            << c.what << ": left as it was";
-
-        std::unique_ptr<SqliteStore> store = SqliteStore::open(databasePath(), SqliteStore::IfDamaged::SetAside);
-        ASSERT_TRUE(store && !store->setAsidePath().empty()) << c.what;
-        std::string keptAside = store->setAsidePath();
-        service_ = LocalGameService::create(std::move(store), {}, {}, clock());
-        ASSERT_TRUE(service_);
-        service_->continueIdsAfter(keptAside);
-        long long fresh = login("device-3").id;
-        EXPECT_GT(fresh, newest) << c.what << ": no id of the kept file is given again";
-        EXPECT_NE(fresh, oldest);
-        service_.reset();
-    }
 }
 
 // A damaged file whose ids can still be read: the new world's ids continue right after them.
