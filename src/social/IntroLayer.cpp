@@ -1,5 +1,6 @@
 #include "social/IntroLayer.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/GameApplication.h"
@@ -39,6 +40,7 @@ constexpr int kHeartIcons = 5;
 constexpr const char* kMenuMusic = "sound/menu_bgm.mp3";
 constexpr const char* kClick = "sound/click.mp3";
 constexpr const char* kConfirmSound = "sound/use_lock_item.mp3";
+constexpr float kHeartTextRight = 238;  // design x where the heart buy button's picture begins, less a gap
 constexpr const char* kStatusHint = "원하는 글을 입력하세요.";
 
 GameApplication& app() { return GameApplication::getInstance(); }
@@ -177,9 +179,7 @@ void IntroLayer::makeUpperPanel() {
     level->setPosition(at(247, 448));
     panel->addChild(level, 6, kLevelTag);
     auto hearts = StrokeLabel::create("", "zumblo.ttf", 29, {255, 255, 255}, {255, 0, 0}, 2);
-    // Ends before the buy button however long the countdown grows.
-    hearts->setAnchorPoint({1, 0.5f});
-    hearts->setPosition(at(236, 406));
+    hearts->setPosition(at(219, 406));
     panel->addChild(hearts, 6, kHeartLabelTag);
 
     panel->addChild(Gauge::create(Common::ccnr(249, 438, 60, 21), 0, {255, 138, 0, 255}), 4, kLevelGaugeTag);
@@ -511,7 +511,12 @@ void IntroLayer::updateHeartMoneyLabel() {
     auto* label = dynamic_cast<StrokeLabel*>(upper_->getChildByTag(kHeartLabelTag));
     std::optional<std::string> countdown;
     if (JxCommonUtil::getHeartMoney() < JxCommonUtil::maxRechargeableHeart()) countdown = JxCommonUtil::getHeartGenTimeStr();
-    if (label) label->setString(countdown ? *countdown : JxCommonUtil::getFormatedMoneyStr("heart_plus"));
+    if (label) {
+        label->setString(countdown ? *countdown : JxCommonUtil::getFormatedMoneyStr("heart_plus"));
+        // Centred where it fits, but never running into the buy button however long it grows.
+        const float halfWidth = label->getFrontLabel()->getContentSize().width / 2;
+        label->setPositionX(std::min(at(219, 406).x, at(kHeartTextRight, 406).x - halfWidth));
+    }
     int hearts = JxCommonUtil::getHeartMoney();
     for (int i = 0; i < kHeartIcons && i < JxCommonUtil::maxRechargeableHeart(); ++i)
         if (Node* icon = upper_->getChildByTag(kFirstHeartIconTag + i)) icon->setVisible(i < hearts);
