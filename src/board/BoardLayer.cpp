@@ -309,7 +309,7 @@ BoardLayer::CheckEnd BoardLayer::runCheck(ZeluLayer* piece) {
 }
 
 void BoardLayer::checkAfterPlay() {
-    if (app().playState == GameApplication::AfterPlay && !bombsRemaining) checkGameOver();
+    if (app().playState == GameApplication::AfterPlay && endingGame && !bombsRemaining) checkGameOver();
 }
 
 void BoardLayer::checkGameOver() {
@@ -1247,6 +1247,7 @@ bool BoardLayer::anyBomb() const {
         for (const auto& piece : row)
             if (piece && piece->itemMode == kBomb) return true;
     return false;
+    endingGame = false;
 }
 
 void BoardLayer::gameOverAction2() {
@@ -1260,6 +1261,7 @@ void BoardLayer::gameOverAction2() {
 }
 
 void BoardLayer::explodeRemainBomb() {
+    endingGame = true;
     // The lowest bomb first. It is used wherever it sits (also on a moving piece): its own cell
     // is always cleared, so every pass takes a bomb off the board and the sequence ends.
     ZeluLayer* bomb = nullptr;

@@ -52,8 +52,6 @@ void WardrobeShopLayer::build() {
     for (std::size_t i = 0; table && i < table->count(); ++i)
         if (offers(table->dictionaryAtIndex(i))) entries_.push_back(static_cast<int>(i));
     Common::loadImage("myRoomShop.plist", this);
-    for (const char* sheet : {"common.plist", "mainMenu.plist", "mainAccessory.plist", "myRoom.plist"})
-        Common::loadImage(sheet, this);
     auto lock = common().lockMenuN("screenLockDarkBrown");
     lock->setVisible(false);
     addChild(lock, 0, kLockTag);

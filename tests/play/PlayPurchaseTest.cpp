@@ -3,6 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "board/BoardLayer.h"
+#include "board/BoardRules.h"
+#include "board/ZeluLayer.h"
 #include "bridge/GameUserInfo.h"
 #include "bridge/KakaoNativeExtension.h"
 #include "bridge/KakaoResponseHandler.h"
@@ -239,4 +242,32 @@ TEST_F(PlayPurchaseTest, ARefusedTimeExtensionEndsTheGame) {
     press(Purchase::kTimeExtensionOfferTag, AlertLayer::kNoButton);
     EXPECT_TRUE(runUntilState(State::Results, 10));
     EXPECT_EQ(JxCommonUtil::getDiamondMoney(), 7);
+}
+
+// A piece held through time up lands while the extension offer waits: its match test must not
+// end the game under the offer, or the extension would be paid for and then refused.
+TEST_F(PlayPurchaseTest, APieceReleasedUnderTheTimeExtensionOfferDoesNotEndTheGame) {
+    app().isMiniPlay = false;
+    PlayLayer& play = startPlaying();
+    app().playScore = 100;
+    BoardLayer& board = *play.board();
+    harness_->run(58);
+    const int column = 2, row = 5;
+    ASSERT_EQ(board.pieceAt(column, row)->itemMode, 0);
+    const Vec2 centre(BoardRules::kCellWidthUnits * (column + 0.5f),
+                      BoardRules::kCellHeightUnits * (BoardRules::kRows - 1 - row + 0.5f));
+    const Vec2 point = board.getPosition() + centre * board.getScale();
+    harness_->touchBegan(point);
+    ASSERT_TRUE(runUntilState(State::AfterPlay, 10));
+    harness_->run(0.1);
+    ASSERT_NE(alert(Purchase::kTimeExtensionOfferTag), nullptr);
+    harness_->touchEnded(point);
+    harness_->run(2);
+    EXPECT_EQ(app().playState, State::AfterPlay) << "the results wait for the offer's answer";
+    press(Purchase::kTimeExtensionOfferTag);
+    press(Purchase::kConfirmTag);
+    harness_->step();
+    EXPECT_EQ(JxCommonUtil::getDiamondMoney(), 2);
+    ASSERT_TRUE(runUntilState(State::Playing, 5)) << "paid for, so extended";
+    EXPECT_TRUE(play.isTimeExtended());
 }
