@@ -1237,6 +1237,7 @@ void BoardLayer::shakeOff() {
 // ------------------------------------------------------------------ the end of the game
 
 void BoardLayer::gameOverAction1() {
+    endingGame = false;
     hideHint();
     stopHintCount();
     if (Node* gauge = getChildByTag(kBombGaugeAnimationTag)) gauge->stopAllActions();
@@ -1247,10 +1248,10 @@ bool BoardLayer::anyBomb() const {
         for (const auto& piece : row)
             if (piece && piece->itemMode == kBomb) return true;
     return false;
-    endingGame = false;
 }
 
 void BoardLayer::gameOverAction2() {
+    endingGame = true;
     bombsRemaining = anyBomb();
     if (!bombsRemaining) {
         checkGameOver();
@@ -1261,7 +1262,6 @@ void BoardLayer::gameOverAction2() {
 }
 
 void BoardLayer::explodeRemainBomb() {
-    endingGame = true;
     // The lowest bomb first. It is used wherever it sits (also on a moving piece): its own cell
     // is always cleared, so every pass takes a bomb off the board and the sequence ends.
     ZeluLayer* bomb = nullptr;
