@@ -710,7 +710,9 @@ void IntroLayer::heartButtonAction(FriendTableDataSource*, int index) {
         return;
     }
     if (friendRecord->messageBlocked) {
+        // The locked heart says why it does nothing (the service would refuse it the same way).
         Log::info("message blocked ...");
+        showAlert("cannot_send_strawberry_notice_board.png", 2, kCannotSendAlert);
         return;
     }
     if (JxCommonUtil::canSentHeart(friendRecord->lastMessageSentAt)) {

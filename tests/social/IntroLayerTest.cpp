@@ -185,6 +185,21 @@ TEST_F(IntroLayerTest, SendingAHeartUpdatesTheRowAndTheServiceRefusesASecondWith
     EXPECT_TRUE(home->isActive());
 }
 
+// A friend who takes no hearts: the locked button says so instead of doing nothing, and sends nothing.
+TEST_F(IntroLayerTest, ALockedHeartSaysTheFriendTakesNoHearts) {
+    IntroLayer* home = enterHome(0, 0, 0, 5);
+    ASSERT_NE(home, nullptr);
+    int row = ownRow() == 0 ? 1 : 0;
+    home->friendInfo(row)->messageBlocked = true;
+    home->heartButtonAction(home->dataSource(), row);
+    ASSERT_NE(alert(home, IntroLayer::kCannotSendAlert), nullptr);
+    EXPECT_EQ(alert(home, IntroLayer::kSendHeartAlert), nullptr);
+    confirm(home, IntroLayer::kCannotSendAlert);
+    frames(2);
+    EXPECT_EQ(count("SendGameMessage"), 0);
+    EXPECT_TRUE(home->isActive());
+}
+
 TEST_F(IntroLayerTest, StatusMessageTakesKoreanCompositionUpToTenCharacters) {
     IntroLayer* home = enterHome(0, 0, 0, 5);
     ASSERT_NE(home, nullptr);
