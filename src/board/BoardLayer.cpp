@@ -982,6 +982,14 @@ void BoardLayer::makeBomb() {
 
 // ------------------------------------------------------------------ items: using them
 
+void BoardLayer::catchInCell(ZeluLayer* piece) {
+    // A piece on its way stops in the cell the grid already gives it.
+    if (piece->numberOfRunningActions() == 0) return;
+    piece->stopAllActions();
+    piece->setPosition(cellPosition(piece->iIndex, piece->jIndex));
+    piece->moveDir = 0;
+}
+
 bool BoardLayer::destroy(ZeluLayer* piece, bool delayed) {
     if (!piece || piece->isSpecial()) return false;
     changeRowColumn(piece, delayed);
@@ -1017,6 +1025,8 @@ void BoardLayer::breakIce(ZeluLayer* piece) {
     createFuncAniWithName("touch_iced_character_ani", 8, piece->getPosition(), {0.3f, 0.19f}, 0.06f);
     app().playEffect("sound/crash_ice.mp3");
     clearCell(piece);
+    // Ice breaks wherever it is: a piece on its way is caught into its cell first.
+    if (piece != heldPiece) catchInCell(piece);
     const Point at = piece->getPosition() + Point(56, 0);
     bool destroyed = destroy(piece, false);
     updateCombo(at, kIce, destroyed ? 1 : 0);
@@ -1623,12 +1633,9 @@ bool BoardLayer::ccTouchBegan(Touch* touch) {
     }
 
     heldPiece = piece;
-    // A piece still on its way is caught into the cell the grid already gives it: from here on
-    // the finger places it, not the rest of that move (the release move runs the match test).
-    if (piece->numberOfRunningActions() > 0) {
-        piece->stopAllActions();
-        piece->setPosition(cellPosition(cell.column, cell.row));
-    }
+    // From here on the finger places it, not the rest of a move (the release move runs the
+    // match test).
+    catchInCell(piece);
     piece->moveDir = 3;
     piece->setZOrder(999);
 

@@ -296,6 +296,8 @@ private:
     void launchWeapon(const std::string& type, Point from, Point to, float seconds);
     // Items.
     void armItemTimers();
+    // Stops a piece on its way in the cell the grid already gives it.
+    void catchInCell(ZeluLayer* piece);
     // Destroys the piece (delayed fall when asked) unless it is special; true when it did.
     bool destroy(ZeluLayer* piece, bool delayed);
     void clearCell(ZeluLayer* piece) { piece->itemAction(0); }

@@ -208,5 +208,6 @@ void ZeluLayer::cancelExpiry() {
 void ZeluLayer::removeFunctionTimer(float) {
     if (GameApplication::getInstance().playState != GameApplication::Playing) return;
     functionWithMode(0);
-    if (board) board->checkNeighbor(this);
+    // A piece on its way is tested where it lands, not in mid-air.
+    if (board && moveDir == 0) board->checkNeighbor(this);
 }

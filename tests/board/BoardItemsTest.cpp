@@ -139,12 +139,42 @@ TEST_F(BoardItemsTest, FreezeMakesLevelPlusFourIcePieces) {
     }
 }
 
-TEST_F(BoardItemsTest, IceBreaksAndScoresOne) {
-    use(3, 3, kIce);
-    ASSERT_EQ(eventsOf(kIce).size(), 1u);
-    EXPECT_EQ(eventsOf(kIce)[0].count, 1);
-    EXPECT_EQ(fallingColumns(), std::set<int>{3});
-    EXPECT_EQ(audio_->count("playEffect", "sound/crash_ice.mp3"), 1);
+TEST_F(BoardItemsTest, IceBreaksAndScoresOneAtRestOrOnItsWay) {
+    for (bool moving : {false, true}) {
+        SCOPED_TRACE(moving ? "on its way" : "at rest");
+        replayWith(kFreeze, 0);
+        audio_->clear();
+        if (moving) {
+            at(3, 3)->setPosition(cellPosition(3, 2));
+            board_->zeluMove(at(3, 3), 1, 3, 3, true, false, 0);
+            harness_->run(0.3);
+        }
+        use(3, 3, kIce);
+        ASSERT_EQ(eventsOf(kIce).size(), 1u);
+        EXPECT_EQ(eventsOf(kIce)[0].count, 1);
+        EXPECT_EQ(fallingColumns(), std::set<int>{3});
+        EXPECT_EQ(audio_->count("playEffect", "sound/crash_ice.mp3"), 1);
+    }
+}
+
+// An item that runs out while its piece falls leaves the match test to the landing: a test in
+// mid-air would clear pieces beside a cell the piece has not reached.
+TEST_F(BoardItemsTest, AnItemExpiringOnAFallingPieceIsTestedWhereItLands) {
+    ZeluLayer* piece = at(1, 3);
+    piece->setBothIndex(G, R);  // its green left half meets the green right half at column 0
+    at(0, 3)->setBothIndex(B, G);
+    piece->functionWithMode(kRowFire);
+    harness_->run(9.7);  // the item runs out 10 s after it came
+    ASSERT_EQ(piece->itemMode, kRowFire);
+    board_->events.clear();
+    piece->setPosition(cellPosition(1, 1));
+    board_->zeluMove(piece, 0.6f, 1, 3, true, false, 0);
+    harness_->run(0.4);
+    ASSERT_NE(piece->moveDir, 0);
+    EXPECT_EQ(piece->itemMode, 0);
+    EXPECT_TRUE(board_->events.empty()) << "no match while the piece is in mid-air";
+    harness_->run(0.4);
+    EXPECT_FALSE(board_->events.empty()) << "the landing matches";
 }
 
 TEST_F(BoardItemsTest, PaintMeltsLevelPlusFourPiecesAndSparesOneThatMoved) {
