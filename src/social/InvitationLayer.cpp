@@ -164,11 +164,11 @@ void InvitationLayer::completionAddInvite(InviteLoader* loader) {
             count_ = after + pending_;
         }
         updateInvitationCountLabel();
-        if (!closing_) addOnServer();
+        addOnServer();
     } else {
         Log::info("invitations: %d invitation(s) not added on the server yet", pending_);
     }
-    if (closing_) finishOnce();
+    finishWhenSettled();
 }
 
 void InvitationLayer::payMilestones(int before, int after) {
@@ -299,11 +299,15 @@ void InvitationLayer::rewardAction() {
 }
 
 void InvitationLayer::updateMoney() {
+    ++uploads_;
     JxCommonUtil::updatePrivateData(guard_.wrap([this](int) {
+                                        --uploads_;
                                         if (TableView* list = table()) list->setTouchEnabled(!closing_);
                                         if (TableView* list = table()) list->reloadData();
+                                        finishWhenSettled();
                                     }),
                                     guard_.wrap([this](const std::string&, const std::string&, int) {
+                                        --uploads_;
                                         showAlert(kConnectionBoard, 2, kUploadFailedAlert);
                                     }),
                                     -1);
@@ -325,6 +329,7 @@ void InvitationLayer::alertButtonAction(AlertLayer* alert, int button) {
     if (button != AlertLayer::kYesButton) {
         if (list) list->setTouchEnabled(true), list->reloadData();
         app().playEffect(kClick);
+        finishWhenSettled();
         return;
     }
     switch (tag) {
@@ -338,6 +343,7 @@ void InvitationLayer::alertButtonAction(AlertLayer* alert, int button) {
     default: break;
     }
     app().playEffect(kConfirmSound);
+    finishWhenSettled();
 }
 
 // ---------------------------------------------------------------- closing
@@ -345,7 +351,6 @@ void InvitationLayer::alertButtonAction(AlertLayer* alert, int button) {
 void InvitationLayer::backButtonAction(Ref*) {
     if (closing_) return;
     closing_ = true;
-    handshake_ = pending_ <= 0;
     addOnServer();
     if (TableView* list = table()) list->setTouchEnabled(false);
     if (Node* stage = board_->getParent())
@@ -355,13 +360,20 @@ void InvitationLayer::backButtonAction(Ref*) {
                                        CallFunc::create([this] { backRealAction(); })));
 }
 
-void InvitationLayer::backRealAction() { finishOnce(); }
+void InvitationLayer::backRealAction() {
+    boardGone_ = true;
+    finishWhenSettled();
+}
 
-void InvitationLayer::finishOnce() {
-    if (!handshake_) {
-        handshake_ = true;
-        return;
-    }
+bool InvitationLayer::anyAlertOpen() {
+    for (int tag : {kAskAlert, kRefusedAlert, kUploadFailedAlert, kSendFailedAlert, kMilestoneAlert})
+        if (getChildByTag(tag)) return true;
+    return false;
+}
+
+void InvitationLayer::finishWhenSettled() {
+    if (!closing_ || !boardGone_ || adding_ || uploads_ > 0 || anyAlertOpen() || finished_) return;
+    finished_ = true;
     for (auto& [key, download] : downloads_) download->stopDownload();
     downloads_.clear();
     RefPtr<InvitationLayer> keep(this);

@@ -95,7 +95,10 @@ private:
     void showAlert(const char* board, int type, int tag, int value = 0);
     void addOnServer();
     void payMilestones(int before, int after);
-    void finishOnce();
+    bool anyAlertOpen();
+    // Tells the delegate once the closing panel has nothing left on its way: the board has
+    // left, the server has answered the addition, no reward upload waits and no board is open.
+    void finishWhenSettled();
 
     InvitationLayerDelegate* delegate_ = nullptr;
     Sprite* board_ = nullptr;
@@ -109,6 +112,8 @@ private:
     int milestoneFloor_ = 0;
     bool adding_ = false;
     bool closing_ = false;
-    bool handshake_ = false;
+    bool boardGone_ = false;
+    bool finished_ = false;
+    int uploads_ = 0;  // private data uploads in flight
     CallbackGuard guard_{this};
 };

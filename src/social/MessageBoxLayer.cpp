@@ -1,5 +1,6 @@
 #include "social/MessageBoxLayer.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/GameApplication.h"
@@ -214,6 +215,7 @@ void MessageBoxLayer::receiveMessage(GameMessage* message) {
     }
     if (message->kind == GameMessage::Event) {
         busy_.insert(id);
+        ++inFlight_;
         auto loader = EventMessageLoader::create();
         loader->setDelegate(this, guard_);
         loader->startDelete(id);
@@ -224,10 +226,9 @@ void MessageBoxLayer::receiveMessage(GameMessage* message) {
         showAlert("cannot_receive_strawberry_board.png", kHeartMaxAlert);
         return;
     }
-    earlyBonus_ = false;
     if (JxCommonUtil::getTimeInterval(message->sentAt) <= kEarlyBonusSeconds) {
         JxCommonUtil::addGiftMoney(kEarlyBonusPoints);
-        earlyBonus_ = true;
+        ++unsentBonuses_;
     }
     acceptGameMessage(id);
 }
@@ -240,16 +241,21 @@ void MessageBoxLayer::acceptGameMessage(const std::string& messageId) {
     }
     busy_.insert(messageId);
     reloadTable(false);
+    ++inFlight_;
     JxCommonUtil::acceptGameMessage(guard_.wrap([this, messageId](int) {
+                                        --inFlight_;
                                         busy_.erase(messageId);
                                         reloadTable(false);
-                                        if (!earlyBonus_) return;
-                                        updateGiftMoney();
-                                        showAlert("check_message_before_1_hour_board.png", kEarlyBonusAlert);
+                                        if (unsentBonuses_ > 0) {
+                                            updateGiftMoney();
+                                            showAlert("check_message_before_1_hour_board.png", kEarlyBonusAlert);
+                                        }
+                                        finishWhenSettled();
                                     }),
                                     guard_.wrap([this, messageId](const std::string& status, const std::string&, int) {
                                         Log::info("message box: accepting %s failed (%s)", messageId.c_str(),
                                                   status.c_str());
+                                        --inFlight_;
                                         busy_.erase(messageId);
                                         retryMessageId_ = messageId;
                                         showAlert(kConnectionBoard, kAcceptFailedAlert);
@@ -269,11 +275,15 @@ void MessageBoxLayer::receiveAllButtonAction(Ref*) {
 }
 
 void MessageBoxLayer::acceptAllMessage() {
+    ++inFlight_;
     JxCommonUtil::acceptAllGameMessages(guard_.wrap([this] {
+                                            --inFlight_;
                                             gameMessages_->removeAllObjects();
                                             reloadTable(false);
+                                            finishWhenSettled();
                                         }),
                                         guard_.wrap([this](const std::string&, const std::string&) {
+                                            --inFlight_;
                                             showAlert(kConnectionBoard, kAcceptAllFailedAlert);
                                         }));
 }
@@ -286,14 +296,16 @@ void MessageBoxLayer::completionHandler(EventMessageLoader* loader) {
         return;
     }
     busy_.erase(id);
+    --inFlight_;
     if (!loader->isSuccess()) {
         Log::info("message box: gift %s was not deleted, nothing granted", id.c_str());
         reloadTable(false);
-        return;
+    } else {
+        PendingGifts::Gift gift = PendingGifts::fromMessage(loader->deletedMessage());
+        if (loader->deletedMessage()) grantGift(gift);
+        reloadTable(true);
     }
-    PendingGifts::Gift gift = PendingGifts::fromMessage(loader->deletedMessage());
-    if (loader->deletedMessage()) grantGift(gift);
-    reloadTable(true);
+    finishWhenSettled();
 }
 
 void MessageBoxLayer::grantGift(const PendingGifts::Gift& gift) {
@@ -330,11 +342,15 @@ KakaoTaggedCallback forgetting(const std::set<std::string>& carried, KakaoTagged
 void MessageBoxLayer::updateHeart(int heart) {
     retryHeart_ = heart;
     std::set<std::string> carried = heartGifts_;
+    ++inFlight_;
     JxCommonUtil::updateHeart(forgetting(carried, guard_.wrap([this, carried](int) {
+                                             --inFlight_;
                                              for (const std::string& id : carried) heartGifts_.erase(id);
                                              reloadTable(true);
+                                             finishWhenSettled();
                                          })),
                               guard_.wrap([this](const std::string&, const std::string&, int) {
+                                  --inFlight_;
                                   showAlert(kConnectionBoard, kUpdateHeartFailedAlert);
                               }),
                               heart, heart);
@@ -342,12 +358,17 @@ void MessageBoxLayer::updateHeart(int heart) {
 
 void MessageBoxLayer::updateMoney() {
     std::set<std::string> carried = moneyGifts_;
-    JxCommonUtil::updatePrivateData(forgetting(carried, guard_.wrap([this, carried](int) {
+    const int bonuses = unsentBonuses_;  // the whole profile goes, so every bonus added so far
+    ++inFlight_;
+    JxCommonUtil::updatePrivateData(forgetting(carried, guard_.wrap([this, carried, bonuses](int) {
+                                                   --inFlight_;
                                                    for (const std::string& id : carried) moneyGifts_.erase(id);
-                                                   earlyBonus_ = false;
+                                                   unsentBonuses_ = std::max(0, unsentBonuses_ - bonuses);
                                                    reloadTable(true);
+                                                   finishWhenSettled();
                                                })),
                                     guard_.wrap([this](const std::string&, const std::string&, int) {
+                                        --inFlight_;
                                         showAlert(kConnectionBoard, kUploadFailedAlert);
                                     }),
                                     -1);
@@ -365,6 +386,17 @@ void MessageBoxLayer::backButtonAction(Ref*) {
     pictures_.clear();
     closed_ = true;
     app().playEffect(kClick);
+    // The box leaves the screen at once; answers still on their way are waited for unseen.
+    if (Node* stage = board_->getParent()) stage->setVisible(false);
+    finishWhenSettled();
+}
+
+void MessageBoxLayer::finishWhenSettled() {
+    if (!closed_ || finished_ || inFlight_ > 0) return;
+    for (int tag : {kHeartMaxAlert, kEarlyBonusAlert, kAcceptFailedAlert, kUploadFailedAlert, kAcceptAllFailedAlert,
+                    kUpdateHeartFailedAlert})
+        if (getChildByTag(tag)) return;
+    finished_ = true;
     RefPtr<MessageBoxLayer> keep(this);
     if (delegate_) delegate_->MessageBoxLayerFinishAction(this);
     removeFromParent();
@@ -381,12 +413,14 @@ void MessageBoxLayer::alertButtonAction(AlertLayer* alert, int button) {
     int tag = alert->getTag();
     alert->removeFromParent();
     app().playEffect(kClick);
-    if (button != AlertLayer::kYesButton) return;
-    switch (tag) {
-    case kAcceptFailedAlert: acceptGameMessage(retryMessageId_); break;
-    case kUploadFailedAlert: updateGiftMoney(); break;
-    case kAcceptAllFailedAlert: acceptAllMessage(); break;
-    case kUpdateHeartFailedAlert: updateHeart(retryHeart_); break;
-    default: break;
+    if (button == AlertLayer::kYesButton) {
+        switch (tag) {
+        case kAcceptFailedAlert: acceptGameMessage(retryMessageId_); break;
+        case kUploadFailedAlert: updateGiftMoney(); break;
+        case kAcceptAllFailedAlert: acceptAllMessage(); break;
+        case kUpdateHeartFailedAlert: updateHeart(retryHeart_); break;
+        default: break;
+        }
     }
+    finishWhenSettled();
 }

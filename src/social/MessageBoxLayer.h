@@ -93,13 +93,16 @@ public:
     void completionHandler(EventMessageLoader* loader) override;
     void alertButtonAction(AlertLayer* alert, int button) override;
 
-    bool earlyBonus() const { return earlyBonus_; }
+    bool earlyBonus() const { return unsentBonuses_ > 0; }
 
 private:
     void makeScreen();
     void fillCell(Node* cell, int row);
     RefPtr<SpriteFrame> senderPicture(const KakaoGameMessages::GameMessage& message, int row);
     void showAlert(const char* board, int tag);
+    // Tells the delegate (home reloads the record) and leaves, once the closed box has nothing on
+    // its way and no board open, so no reward it counted is replaced by the reload.
+    void finishWhenSettled();
     void grantGift(const PendingGifts::Gift& gift);
 
     MessageBoxLayerDelegate* delegate_ = nullptr;
@@ -115,7 +118,10 @@ private:
     // What a confirmed connection alert tries again.
     std::string retryMessageId_;
     int retryHeart_ = 0;
-    bool earlyBonus_ = false;
+    int unsentBonuses_ = 0;  // one-hour bonuses added in memory and not yet uploaded
+    // Requests whose answer may still grant or upload something: a closed box waits for them.
+    int inFlight_ = 0;
     bool closed_ = false;
+    bool finished_ = false;
     CallbackGuard guard_{this};
 };

@@ -136,6 +136,33 @@ TEST_F(InvitationLayerTest, ClosingTellsTheHomeScreenOnceTheBoardLeftAndTheServe
     EXPECT_EQ(finish.told, 1);
 }
 
+// An addition that failed is retried at closing; its answer pays the 10th invitation's
+// milestone while the board leaves. Home reloads the record once told, so the panel must not
+// tell it before that reward is uploaded.
+TEST_F(InvitationLayerTest, AMilestonePaidWhileClosingReachesTheService) {
+    setServerCount(9);
+    ASSERT_NE(openPanel(), nullptr);
+    panel()->setDelegate(home_);
+    UserDefault::getInstance().setStringForKey("invite_server_url", "http://127.0.0.1:1/invite/ver1.0/");
+    invite(invitableRow());
+    ASSERT_TRUE(framesUntil([&] { return count("UpdatePrivateData") == 0 && panel()->pending() == 1; }));
+    UserDefault::getInstance().removeKey("invite_server_url");
+    frames(30);
+    clearActions();
+
+    panel()->backButtonAction(nullptr);
+    ASSERT_TRUE(framesUntil([&] { return !panel() || alert(panel(), InvitationLayer::kMilestoneAlert); }));
+    frames(60);  // the board has left: the panel waits for the player's answer
+    if (panel()) {
+        panel()->alertButtonAction(alert(panel(), InvitationLayer::kMilestoneAlert), AlertLayer::kYesButton);
+        ASSERT_TRUE(framesUntil([&] { return !panel(); }));
+    }
+    ASSERT_TRUE(framesUntil([&] { return count("LoadGameUserInfo") > 0; }));
+    frames(60);
+    EXPECT_EQ(serverCount(), 10);
+    EXPECT_EQ(JxCommonUtil::getGoldMoney(), 100 + 1000 + 15000) << "the record home reloaded holds the milestone";
+}
+
 TEST(InvitationEventCount, TheLastSecondOfTheEventsLastDayCounts) {
     LocalTime::setTimeZone("KST-9");
     auto events = Array::create();
