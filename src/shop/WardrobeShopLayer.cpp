@@ -51,6 +51,8 @@ void WardrobeShopLayer::build() {
     const Array* table = goodsTable();
     for (std::size_t i = 0; table && i < table->count(); ++i)
         if (offers(table->dictionaryAtIndex(i))) entries_.push_back(static_cast<int>(i));
+    if (Dictionary* dic = wornDic())
+        for (const std::string& slot : dic->allKeys()) keptOn_[slot] = dic->intForKey(slot);
     Common::loadImage("myRoomShop.plist", this);
     auto lock = common().lockMenuN("screenLockDarkBrown");
     lock->setVisible(false);
@@ -262,6 +264,7 @@ void WardrobeShopLayer::purchase(Node* owner, int row) {
     }
     markPurchased(entry);
     setWorn(e->textForKey("category"), entry + 1);
+    keptOn_[e->textForKey("category")] = entry + 1;
     if (owner) owner->removeFromParent();
     app().playEffect(kBuySound);
     savePurchase(row);
@@ -429,7 +432,10 @@ void WardrobeShopLayer::removeUnpurchaseItem() {
     if (!dic) return;
     for (const std::string& slot : dic->allKeys()) {
         int number = dic->intForKey(slot);
-        if (number != 0 && !isPurchased(number - 1)) setWorn(slot, 0);
+        if (number == 0 || isPurchased(number - 1)) continue;
+        auto kept = keptOn_.find(slot);
+        const bool keptBought = kept != keptOn_.end() && kept->second != 0 && isPurchased(kept->second - 1);
+        setWorn(slot, keptBought ? kept->second : 0);
     }
 }
 

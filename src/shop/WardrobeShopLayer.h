@@ -163,5 +163,8 @@ private:
     bool listTouchable_ = true;
     bool leaving_ = false;
     int moneyShopRow_ = -1;  // the row a money shop was opened for
+    // Per slot, the bought good worn when the shop opened or bought since: an unpaid try-on
+    // gives its slot back to it.
+    std::map<std::string, int> keptOn_;
     CallbackGuard guard_{this};
 };

@@ -207,6 +207,32 @@ TEST_F(WardrobeShopTest, LeavingAsksOnlyWithUnpaidTryOnsAndTakesThemOff) {
     EXPECT_EQ(count("UpdatePublicData"), 1);
 }
 
+// An unpaid try-on gives its slot back to the bought good worn before it, whether that was
+// worn when the shop opened or bought in it, not to nothing.
+TEST_F(WardrobeShopTest, LeavingAfterATryOnPutsBackTheBoughtGoodOfThatSlot) {
+    // The top hat offered too: a second good for the ribbon's slot.
+    app().configDic()->arrayForKey("accessoryArray")->dictionaryAtIndex(6)->setText("level", "0");
+    constexpr int kTopHat = 5;
+    enter(5000, 3);
+    MyRoomShopLayer* shop = accessories();
+    shop->tableBuyAction(rowItem(kRibbon).get());
+    answer(shop, WardrobeShopLayer::kBuyAlert, AlertLayer::kYesButton);
+    ASSERT_TRUE(framesUntil([&] { return shop->listTouchable() && count("UpdateUser") == 1; }));
+    ASSERT_EQ(JxCommonUtil::getWearIndex("WH"), kRibbon + 1);
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit == 0 ? "bought in this visit" : "worn when the shop opened");
+        const int exits = recorder_.exits;
+        if (visit == 1) shop = accessories();
+        shop->tableSelectAction(rowItem(kTopHat).get());
+        ASSERT_EQ(JxCommonUtil::getWearIndex("WH"), 7);
+        shop->backButtonAction(nullptr);
+        answer(shop, WardrobeShopLayer::kLeaveAlert, AlertLayer::kNoButton);
+        ASSERT_TRUE(framesUntil([&] { return recorder_.exits == exits + 1; }));
+        EXPECT_EQ(JxCommonUtil::getWearIndex("WH"), kRibbon + 1);
+        EXPECT_EQ(storedWorn("AD", "WH"), kRibbon + 1);
+    }
+}
+
 TEST_F(WardrobeShopTest, AFailedSaveBeforeLeavingIsRetriedFromItsAlert) {
     enter(0, 0);
     MyRoomShopLayer* shop = accessories();
