@@ -99,6 +99,25 @@ void GameApplication::initApp() {
     deviceToken.reset();
 }
 
+void GameApplication::resetItemSelection(int thunderLevel) {
+    auto entry = [](int index, int level) {
+        auto item = Dictionary::create();
+        item->setInt("itemIndex", index);
+        item->setInt("itemLevel", level);
+        return item;
+    };
+    selectedItemArray = Array::createWithCapacity(10);
+    selectedItemArray->addObject(entry(6, 0));
+    selectedItemArray->addObject(entry(5, thunderLevel));
+    startBonusItemOn = hintItemOn = false;
+}
+
+void GameApplication::prepareGuestGame() {
+    isMiniPlay = true;
+    isTutorialPlay = false;
+    resetItemSelection(0);
+}
+
 void GameApplication::initKakao() {
     KakaoNativeExtension& bridge = KakaoNativeExtension::getInstance();
     bridge.init(

@@ -78,6 +78,12 @@ public:
     bool hintItemOn = false;
     int maxCombo = 0;
     RefPtr<Array> selectedItemArray = Array::createWithCapacity(10);
+    // What every game carries before any choice: item 6 and the thunder at this level, with no
+    // start bonus and no early hints (a guest game carries only this).
+    void resetItemSelection(int thunderLevel);
+    // A guest game comes next: no account, no tutorial, no choice of items (whatever the last
+    // real game carried).
+    void prepareGuestGame();
     // The content dictionary ("config.plist"): one copy for the whole game, held by the content
     // readers, so the screens and the profile code always read the same tables.
     Dictionary* configDic() const;

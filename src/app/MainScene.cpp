@@ -181,8 +181,6 @@ void MainScene::alertButtonAction(AlertLayer* alert, int button) {
 
 void MainScene::miniPlay() {
     Common::loadImage("common.plist", this);
-    GameApplication& app = GameApplication::getInstance();
-    app.isMiniPlay = true;
-    app.isTutorialPlay = false;
+    GameApplication::getInstance().prepareGuestGame();
     Director::getInstance().pushScene(PlayLayer::scene());
 }

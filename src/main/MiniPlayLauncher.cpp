@@ -52,8 +52,12 @@ void MiniPlayLauncher::miniPlay() {
     if (ContentTables::config() == nullptr || ContentTables::config()->count() == 0) loadContent();
     Common::loadImage("common.plist", this);
     GameApplication& app = GameApplication::getInstance();
-    app.isMiniPlay = !options_.tutorial;
-    app.isTutorialPlay = options_.tutorial;
+    if (options_.tutorial) {
+        app.isMiniPlay = false;
+        app.isTutorialPlay = true;
+    } else {
+        app.prepareGuestGame();
+    }
     ++gamesStarted_;
     Director::getInstance().pushScene(PlayLayer::scene(options_.seed));
 }

@@ -364,11 +364,8 @@ void SelectLayer::updateForUnlock() {
 }
 
 void SelectLayer::buildSelection() {
+    app().resetItemSelection(JxCommonUtil::getItemLevel(5));
     Array& selected = *app().selectedItemArray;
-    selected.removeAllObjects();
-    selected.addObject(selection(6, 0));
-    selected.addObject(selection(5, JxCommonUtil::getItemLevel(5)));
-    app().startBonusItemOn = app().hintItemOn = false;
     for (const Item& item : items_) {
         if (!item.ticked) continue;
         const int level = item.status ? item.status->intForKey("itemLevel") : 0;

@@ -152,6 +152,48 @@ TEST_F(PlayFixture, AMiniPlayEndsAtTheBoardsGameOverAndPopsOneScene) {
     EXPECT_FALSE(audio_->isBackgroundMusicPlaying(1));
 }
 
+// After a real game with ticked items and early hints, a guest game carries only what every
+// game carries, and so meets the thunder.
+TEST_F(PlayFixture, AGuestGameCarriesOnlyTheThunderWhateverTheLastGameCarried) {
+    auto config = content();
+    auto items = Array::create();
+    for (int i = 0; i < 6; ++i) {
+        auto item = Dictionary::create();
+        if (i == 5) item->setText("ani4Play", "thunder_item");
+        items->addObject(item);
+    }
+    config->setObject(items, "itemArray");
+    app().setConfigDic(config);
+    auto carried = Dictionary::create();
+    carried->setText("itemIndex", "1");
+    carried->setText("itemLevel", "2");
+    app().selectedItemArray->addObject(carried);
+    app().hintItemOn = app().startBonusItemOn = true;
+
+    app().prepareGuestGame();
+    PlayLayer& play = startPlaying();
+    std::vector<std::string> selected;
+    for (const auto& entry : *play.board()->selectedItems) {
+        auto* item = dynamic_cast<Dictionary*>(entry.get());
+        selected.push_back(item->textForKey("itemIndex") + ":" + item->textForKey("itemLevel"));
+    }
+    EXPECT_EQ(selected, (std::vector<std::string>{"6:0", "5:0"}));
+    EXPECT_FALSE(app().hintItemOn);
+    EXPECT_FALSE(app().startBonusItemOn);
+    auto thunderShown = [&] {
+        for (const auto& row : play.board()->grid)
+            for (const auto& piece : row)
+                if (piece && piece->itemMode == 5) return true;
+        return false;
+    };
+    bool seen = false;
+    for (double t = 0; t < 32 && !seen; t += EngineHarness::kFrame) {
+        harness_->step();
+        seen = thunderShown();
+    }
+    EXPECT_TRUE(seen) << "the thunder's timer places it within its first 29 s";
+}
+
 TEST_F(PlayFixture, TheMainMenuButtonQuitsAPausedGameAndResumesTheEngine) {
     PlayLayer& play = startPlaying();
     play.pauseAction();
