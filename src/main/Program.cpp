@@ -122,7 +122,9 @@ Application& Program::createApplication() {
     game.setRootSceneFactory([this]() -> RefPtr<Scene> {
         Common::resetShared(Director::getInstance().getWinSize());
         if (!options_.miniPlay && !options_.tutorial) return LogoLayer::scene();
-        launcher_ = MiniPlayLauncher::create({options_.seed, options_.quitAfter.has_value(), options_.tutorial});
+        // The bot plays one game here: after it nobody is there to press the guest button.
+        const bool quitAfterGame = options_.quitAfter.has_value() || options_.autoplay;
+        launcher_ = MiniPlayLauncher::create({options_.seed, quitAfterGame, options_.tutorial});
         return launcher_->scene();
     });
     game.setReplaySeed(options_.seed);

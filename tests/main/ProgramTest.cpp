@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/render/Image.h"
@@ -27,8 +30,9 @@ struct RunResult {
 };
 
 // Runs the built program with the arguments; `environment` overrides (an empty value removes).
+// A run still going after `limitSeconds` of wall time is killed (exit code -1).
 RunResult runProgram(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
-                     const TempDirectory& dir) {
+                     const TempDirectory& dir, int limitSeconds = 120) {
     std::string program = std::string(ZUMBLO_BINARY_DIR) + "/zumblo";
     std::vector<std::string> args{program};
     args.insert(args.end(), arguments.begin(), arguments.end());
@@ -56,7 +60,15 @@ RunResult runProgram(const std::vector<std::string>& arguments, const std::map<s
     RunResult result;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
-        waitpid(pid, &status, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -135,6 +147,12 @@ TEST_F(ProgramTest, HeadlessRunsWithoutAWindowAndExitsCleanly) {
                                {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, dir_);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_NE(run.errors.find("ran 120 frames"), std::string::npos) << run.errors;
+}
+
+TEST_F(ProgramTest, TheBotsGuestGameEndsTheRun) {
+    RunResult run = runProgram(common({"--headless", "--autoplay", "--mini-play", "--seed", "5"}), {}, dir_, 90);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.errors.find("the game is over; quitting"), std::string::npos) << run.errors;
 }
 
 TEST_F(ProgramTest, TheBridgesDebugLinesAreWrittenOnlyWithVerbose) {
