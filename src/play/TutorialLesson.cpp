@@ -193,7 +193,8 @@ void TutorialLesson::step(int number) {
             break;
         case 64: helpStateExpNext("explain_move_item_2_board.png", {103, 107}, {72, 24}); break;
         case 68: {
-            showBoard("explain_ui_about_bomb_and_pause.png", {160, 240}, {158, 226});
+            // The words in the board's lower band, under its two lines.
+            showBoard("explain_ui_about_bomb_and_pause.png", {160, 240}, {130, 26});
             setBackground("explain_ui_background.png");
             auto timer = Sprite::createWithSpriteFrameName("explain_ui_about_timer.png");
             timer->setAnchorPoint({0, 0});

@@ -104,6 +104,8 @@ void boardStyle(Canvas& c, const PictureSpec& s) {
     // Where the game puts buttons on the board's lower edge, leave room for them.
     const double buttons = s.number("buttons", 0) > 0 ? h * 0.16 : 0;
     textH -= buttons;
+    // "wordsband=N": the game lays a line of its own N pixels high over the board's lower edge.
+    textH -= s.number("wordsband", 0);
     if (s.param("textarea") == "top") textH = std::min(textH, h * 0.26);  // the game puts a picture below
     // The game writes the price in a band from 62 % to 84 % of the height (its centre 23 % of the
     // height below the board's centre): the question stays above it.
