@@ -1,11 +1,14 @@
 #include "bridge/GameFriends.h"
 
+#include <vector>
+
 #include <rapidjson/document.h>
 
 #include "engine/core/JsonMembers.h"
 #include "engine/platform/Log.h"
 #include "profile/JxCommonUtil.h"
 #include "profile/ProfileDefaults.h"
+#include "profile/PublicDataString.h"
 
 GameFriends& GameFriends::getInstance() {
     static GameFriends instance;
@@ -13,6 +16,12 @@ GameFriends& GameFriends::getInstance() {
 }
 
 RefPtr<GameFriends::LeaderBoardFriend> GameFriends::LeaderBoardFriend::fromJSON(const rapidjson::Value& entry) {
+    return fromJSON(entry, JxCommonUtil::getDefaultWearColorIndex(), {});
+}
+
+RefPtr<GameFriends::LeaderBoardFriend> GameFriends::LeaderBoardFriend::fromJSON(const rapidjson::Value& entry,
+                                                                                int defaultColorIndex,
+                                                                                const KnownPublicDics& known) {
     using J = JsonMembers;
     auto friendInfo = makeRef<LeaderBoardFriend>();
     friendInfo->nickname = J::text(entry, "nickname");
@@ -20,8 +29,10 @@ RefPtr<GameFriends::LeaderBoardFriend> GameFriends::LeaderBoardFriend::fromJSON(
     friendInfo->userId = J::idText(entry, "user_id");
     friendInfo->profileImageUrl = J::text(entry, "profile_image_url");
     friendInfo->publicData = J::text(entry, "public_data");
-    if (!friendInfo->publicData.empty()) {
-        RefPtr<Dictionary> parsed = JxCommonUtil::makePublicDic(friendInfo->publicData);
+    if (auto same = known.find(friendInfo->publicData); same != known.end()) {
+        friendInfo->publicDic = same->second;
+    } else if (!friendInfo->publicData.empty()) {
+        RefPtr<Dictionary> parsed = PublicDataString::parse(friendInfo->publicData, defaultColorIndex);
         if (parsed && parsed->textForKey("version") == ProfileDefaults::kFormatVersion) friendInfo->publicDic = parsed;
     }
     friendInfo->messageBlocked = J::boolean(entry, "message_blocked");
@@ -54,10 +65,21 @@ void GameFriends::clear() {
 
 void GameFriends::setGameFriendFromJSON(const rapidjson::Value& result) {
     using J = JsonMembers;
+    // A list is loaded again and again with mostly the same public data: a text read on the last
+    // load keeps its dictionary (nothing changes a friend's dictionary once read) unless the
+    // content's colour default changed meanwhile.
+    std::vector<RefPtr<Ref>> previous(friendArray->begin(), friendArray->end());
     friendArray->removeAllObjects();
+    int colorIndex = JxCommonUtil::getDefaultWearColorIndex();
+    LeaderBoardFriend::KnownPublicDics known;
+    if (colorIndex == publicDicColorIndex_) {
+        for (const RefPtr<Ref>& item : previous)
+            if (auto* old = refCast<LeaderBoardFriend>(item.get())) known.emplace(old->publicData, old->publicDic);
+    }
+    publicDicColorIndex_ = colorIndex;
     if (const rapidjson::Value* players = J::array(result, "app_friends")) {
         for (const auto& entry : players->GetArray()) {
-            auto friendInfo = LeaderBoardFriend::fromJSON(entry);
+            auto friendInfo = LeaderBoardFriend::fromJSON(entry, colorIndex, known);
             Log::debug("~~~~~~~~score = %llu", static_cast<unsigned long long>(friendInfo->seasonScore));
             friendArray->addObject(friendInfo);
         }

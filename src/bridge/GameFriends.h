@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include <rapidjson/fwd.h>
 
@@ -13,7 +15,13 @@ class GameFriends {
 public:
     class LeaderBoardFriend : public Ref {
     public:
+        // Public data texts already read, with their dictionaries (read with the same colour default).
+        using KnownPublicDics = std::unordered_map<std::string_view, RefPtr<Dictionary>>;
+
         static RefPtr<LeaderBoardFriend> fromJSON(const rapidjson::Value& entry);
+        // The same, taking the dictionary of a known text instead of reading it again.
+        static RefPtr<LeaderBoardFriend> fromJSON(const rapidjson::Value& entry, int defaultColorIndex,
+                                                  const KnownPublicDics& known);
 
         std::string nickname;
         std::string friendNickname;
@@ -70,4 +78,7 @@ public:
 
 private:
     GameFriends() = default;
+
+    // The colour default the public dictionaries of friendArray were read with.
+    int publicDicColorIndex_ = 0;
 };

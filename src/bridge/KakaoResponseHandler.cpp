@@ -111,7 +111,9 @@ const KakaoResponseHandler::Action* findAction(const std::string& name) {
 
 // A parsed answer that names a known action.
 struct Answer {
-    rapidjson::Document document;
+    char pool[32 * 1024];
+    rapidjson::MemoryPoolAllocator<> allocator{pool, sizeof pool};
+    rapidjson::Document document{&allocator};
     const KakaoResponseHandler::Action* action = nullptr;
     int tag = -1;
 };

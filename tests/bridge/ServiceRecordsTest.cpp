@@ -44,6 +44,36 @@ TEST_F(ServiceRecordsTest, LeaderboardFriendsKeepTheServicesOrderAndTheirProfile
     for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(friends().friendAtIndex(i)->publicDic->count(), 0u) << i;
 }
 
+TEST_F(ServiceRecordsTest, AListLoadedAgainReadsEveryPublicDataForItsOwnText) {
+    auto load = [&](const char* first, const char* second) {
+        std::string text = std::string(R"({"app_friends":[{"user_id":11,"public_data":")") + first +
+                           R"("},{"user_id":12,"public_data":")" + second + R"("}]})";
+        friends().setGameFriendFromJSON(json(text.c_str()));
+        ASSERT_EQ(friends().friendArray->count(), 2u);
+    };
+    auto king = [&](std::size_t i) { return friends().friendAtIndex(i)->publicDic->textForKey("KI"); };
+    auto colour = [&](std::size_t i) { return friends().friendAtIndex(i)->publicDic->dictionaryForKey("AD")->intForKey("WC"); };
+
+    load("AD|1|2|0|0|0|0|0|3|yo|", "AD|1|3|0|0|0|0|0|3|hi|");
+    // One text changed, the other moved to another friend.
+    load("AD|1|5|0|0|0|0|0|3|yo|", "AD|1|2|0|0|0|0|0|3|yo|");
+    EXPECT_EQ(king(0), "5");
+    EXPECT_EQ(king(1), "2");
+    EXPECT_EQ(colour(1), kTestDefaultColorIndex);
+
+    // New content with another default colour: the same texts read with the new default.
+    auto accessories = Array::create();
+    auto colourEntry = Dictionary::create();
+    colourEntry->setText("category", "WC");
+    accessories->addObject(colourEntry);
+    auto config = Dictionary::create();
+    config->setObject(accessories, "accessoryArray");
+    ContentTables::setConfig(config);
+    load("AD|1|5|0|0|0|0|0|3|yo|", "AD|1|2|0|0|0|0|0|3|yo|");
+    EXPECT_EQ(colour(0), 1);
+    EXPECT_EQ(colour(1), 1);
+}
+
 TEST_F(ServiceRecordsTest, TalkFriendsFromEarlierLoadsStay) {
     friends().setGameFriendFromJSON(json(R"({"friends":[{"user_id":1,"nickname":"old"},{"user_id":2}]})"));
     friends().setGameFriendFromJSON(json(R"({"app_friends":[],"friends":[{"user_id":1,"nickname":"new",

@@ -309,6 +309,7 @@ TEST(HostileJsonText, TextsBeyondTheReadersBoundsAreRefused) {
         {"longer than the size limit", "\"" + std::string(JsonReader::kMaxBytes, 'a') + "\"", false},
         {"a NUL after the value", std::string("{}\0{\"more\":1}", 13), false},
         {"a NUL inside a string", std::string("\"a\0b\"", 5), false},
+        {"a byte order mark before the value", "\xEF\xBB\xBF{\"a\":[1]}", true},
     };
     for (const Case& c : cases) {
         rapidjson::Document document;

@@ -1,6 +1,7 @@
 #include "engine/core/JsonDictionaryConverter.h"
 
 #include <cjson/cJSON.h>
+#include <rapidjson/document.h>
 
 #include <charconv>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "engine/core/Array.h"
+#include "engine/core/JsonReader.h"
 #include "engine/core/String.h"
 
 namespace {
@@ -46,24 +48,24 @@ std::string numberText(double v) {
     return std::string(buffer, result.ptr);
 }
 
-RefPtr<Ref> fromNode(const cJSON* node) {
-    if (cJSON_IsObject(node)) {
+// Texts end at a NUL, as C strings do. The reader bounds the depth, so this recursion is bounded.
+RefPtr<Ref> fromValue(const rapidjson::Value& value) {
+    if (value.IsObject()) {
         auto d = Dictionary::create();
-        for (const cJSON* child = node->child; child; child = child->next) {
-            if (auto v = fromNode(child)) d->setObject(v, child->string ? child->string : "");
-        }
+        for (const auto& member : value.GetObject())
+            if (auto v = fromValue(member.value)) d->setObject(v, member.name.GetString());
         return d;
     }
-    if (cJSON_IsArray(node)) {
+    if (value.IsArray()) {
         auto a = Array::create();
-        for (const cJSON* child = node->child; child; child = child->next)
-            if (auto v = fromNode(child)) a->addObject(v);
+        for (const auto& item : value.GetArray())
+            if (auto v = fromValue(item)) a->addObject(v);
         return a;
     }
-    if (cJSON_IsString(node)) return String::create(node->valuestring ? node->valuestring : "");
-    if (cJSON_IsTrue(node)) return String::create("1");
-    if (cJSON_IsFalse(node)) return String::create("0");
-    if (cJSON_IsNumber(node)) return String::create(numberText(node->valuedouble));
+    if (value.IsString()) return String::create(value.GetString());
+    if (value.IsTrue()) return String::create("1");
+    if (value.IsFalse()) return String::create("0");
+    if (value.IsNumber()) return String::create(numberText(value.GetDouble()));
     return nullptr;
 }
 
@@ -81,10 +83,9 @@ std::string JsonDictionaryConverter::toJson(const Ref* value) { return print(val
 std::string JsonDictionaryConverter::toCompactJson(const Ref* value) { return print(value, false); }
 
 RefPtr<Ref> JsonDictionaryConverter::parse(const std::string& json) {
-    if (json.empty()) return nullptr;
-    JsonHandle node(cJSON_ParseWithLength(json.data(), json.size()));
-    if (!node) return nullptr;
-    return fromNode(node.get());
+    rapidjson::Document document;
+    if (!JsonReader::parse(document, json)) return nullptr;
+    return fromValue(document);
 }
 
 RefPtr<Dictionary> JsonDictionaryConverter::dictionaryFromJson(const std::string& json) {

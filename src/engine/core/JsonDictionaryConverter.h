@@ -4,9 +4,10 @@
 
 #include "engine/core/Dictionary.h"
 
-// Values <-> JSON on cJSON. Dictionaries become objects, arrays arrays, texts strings; the text
-// is pretty-printed (line breaks, tab indentation). Reading turns true/false into "1"/"0" and
-// numbers into their decimal text; null members are left out. Any parse failure gives null.
+// Values <-> JSON: written with cJSON, read with JsonReader (within its bounds). Dictionaries
+// become objects, arrays arrays, texts strings; the text is pretty-printed (line breaks, tab
+// indentation). Reading turns true/false into "1"/"0" and numbers into their decimal text; null
+// members are left out. Any parse failure gives null.
 class JsonDictionaryConverter {
 public:
     static std::string toJson(const Ref* value);

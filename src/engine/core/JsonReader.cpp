@@ -1,12 +1,16 @@
 #include "engine/core/JsonReader.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include <rapidjson/document.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 namespace {
+
+// Without recursion, in place: the texts of the values stay where the reader decoded them, in a
+// copy of the text that the document's allocator owns (no string is copied twice).
+constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag;
 
 // Builds the document from the reader's events, refusing containers beyond the depth limit.
 class DepthLimitedHandler {
@@ -43,13 +47,18 @@ private:
 bool JsonReader::parse(rapidjson::Document& document, std::string_view text) {
     document.SetNull();
     if (text.size() > kMaxBytes) return false;
+    // A byte order mark is no part of the JSON, but some writers put one first.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    auto* copy = static_cast<char*>(document.GetAllocator().Malloc(text.size() + 1));
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
     bool parsed = false;
-    auto events = [text, &parsed](rapidjson::Document& target) {
-        rapidjson::MemoryStream stream(text.data(), text.size());
+    auto events = [text, copy, &parsed](rapidjson::Document& target) {
+        rapidjson::InsituStringStream stream(copy);
         DepthLimitedHandler handler(target);
         rapidjson::Reader reader;
         // A NUL byte reads as the end of the text: what follows it must not be dropped unseen.
-        parsed = !reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler).IsError() && stream.Tell() == text.size();
+        parsed = !reader.Parse<kFlags>(stream, handler).IsError() && stream.Tell() == text.size();
         return parsed;
     };
     document.Populate(events);

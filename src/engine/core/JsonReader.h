@@ -14,7 +14,8 @@ public:
     static constexpr std::size_t kMaxBytes = 8 * 1024 * 1024;
 
     // Parses text into document; false (the document then holds null) for text that is not JSON,
-    // is longer than kMaxBytes, nests deeper than kMaxDepth or holds a NUL byte outside a string. Refusals are not logged: the
+    // is longer than kMaxBytes, nests deeper than kMaxDepth or holds a NUL byte. A leading UTF-8
+    // byte order mark is skipped. The document's texts live in its own allocator. Refusals are not logged: the
     // caller knows what the text was and says so.
     static bool parse(rapidjson::Document& document, std::string_view text);
     // The same for text that has to be a JSON object.
