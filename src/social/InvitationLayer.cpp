@@ -27,7 +27,6 @@ constexpr const char* kClick = "sound/click.mp3";
 constexpr const char* kConfirmSound = "sound/use_lock_item.mp3";
 constexpr const char* kConnectionBoard = "check_server_connection_board.png";
 constexpr float kNameWidth = 250;
-const Size kCellSize{2 * 273, 2 * 62};
 
 struct Milestone {
     int count;
@@ -189,7 +188,7 @@ TableView* InvitationLayer::table() const {
     return board_ ? dynamic_cast<TableView*>(board_->getChildByTag(kTableTag)) : nullptr;
 }
 
-Size InvitationLayer::cellSizeForTable(TableView*) { return kCellSize; }
+Size InvitationLayer::cellSizeForTable(TableView*) { return RowParts::cellSize(); }
 
 unsigned InvitationLayer::numberOfCellsInTableView(TableView*) { return static_cast<unsigned>(friends_->count()); }
 

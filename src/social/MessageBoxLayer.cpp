@@ -28,7 +28,6 @@ constexpr const char* kClick = "sound/click.mp3";
 constexpr const char* kReceiveSound = "sound/use_lock_item.mp3";
 constexpr const char* kConnectionBoard = "check_server_connection_board.png";
 constexpr float kNameWidth = 240;
-const Size kCellSize{2 * 273, 2 * 62};
 constexpr float kListHeight = 290;  // design points, from the receive-all button to the title ribbon
 const Color3B kDisabledTint{130, 130, 130};
 
@@ -96,7 +95,7 @@ TableView* MessageBoxLayer::table() const {
     return board_ ? dynamic_cast<TableView*>(board_->getChildByTag(kTableTag)) : nullptr;
 }
 
-Size MessageBoxLayer::cellSizeForTable(TableView*) { return kCellSize; }
+Size MessageBoxLayer::cellSizeForTable(TableView*) { return RowParts::cellSize(); }
 
 unsigned MessageBoxLayer::numberOfCellsInTableView(TableView*) {
     return static_cast<unsigned>(eventMessages_->count() + gameMessages_->count());

@@ -67,13 +67,16 @@ Sprite* RowParts::addBoard(Node* stage, const std::string& stem, int tag) {
 
 Point RowParts::boardHome() { return Common::ccnp(160, 330); }
 
+Size RowParts::cellSize() { return Common::sharedUtil().ccss(273, 62); }
+
 void RowParts::dropIn(Node*, Node* board) {
     PanelSlide::dropIn(board, boardHome());
 }
 
 RefPtr<TableView> RowParts::makeTable(TableViewDataSource* source, TableViewDelegate* delegate, Size size,
                                       Point position) {
-    auto table = TableView::create(source, {2 * size.width, 2 * size.height});
+    // A list measures its view and rows in window points (inside the panel's scale).
+    auto table = TableView::create(source, Common::sharedUtil().ccss(size.width, size.height));
     table->setDirection(ScrollView::Vertical);
     table->setVerticalFillOrder(TableView::TopDown);
     table->setDelegate(delegate);

@@ -43,6 +43,8 @@ public:
     static void dropIn(Node* owner, Node* board);
     // (160, 330): the boards' art keeps what is drawn on the screen there.
     static Point boardHome();
+    // A row of the lists, 273 x 62 design points, as the lists measure it.
+    static Size cellSize();
     // A vertical list filled from the top, of a size and at a place in design points.
     static RefPtr<TableView> makeTable(TableViewDataSource* source, TableViewDelegate* delegate, Size size,
                                        Point position);

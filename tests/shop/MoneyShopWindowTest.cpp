@@ -15,18 +15,19 @@
 #include "shop/MoneyShopLayer.h"
 #include "support/TempDirectory.h"
 #include "support/WindowTestRun.h"
+#include "support/WindowSizes.h"
 #include "ui/Common.h"
 
-// The three pages of the money shop in a window with the generated art and content, once the
-// board has dropped in. The pictures are written to $ZUMBLO_MONEY_SHOP_SCREENSHOT_DIR
-// ("money_shop_<page>.png") when that is set.
-class MoneyShopWindowTest : public ::testing::Test {
+// The three pages of the money shop in a window of each size with the generated art and content,
+// once the board has dropped in. The pictures are written to $ZUMBLO_MONEY_SHOP_SCREENSHOT_DIR
+// ("money_shop_<page>.png", the size's name before the extension at the other sizes) when that is set.
+class MoneyShopWindowTest : public ::testing::TestWithParam<WindowSize> {
 protected:
     void SetUp() override {
         savedSearchPaths_ = FileUtils::getInstance().searchPaths();
         window_.useWritableDirectory(dir_.path());
         std::string error;
-        if (!window_.open(error)) {
+        if (!window_.open(error, GetParam().window)) {
             GTEST_SKIP() << "no window: " << error;
         }
         const std::string assets = std::string(ZUMBLO_BINARY_DIR) + "/assets/assets/ver1.5/";
@@ -58,7 +59,9 @@ protected:
     WindowTestRun window_;
 };
 
-TEST_F(MoneyShopWindowTest, EachPageDropsInWithItsPacks) {
+INSTANTIATE_TEST_SUITE_P(Windows, MoneyShopWindowTest, ::testing::ValuesIn(layoutWindowSizes()), windowSizeName);
+
+TEST_P(MoneyShopWindowTest, EachPageDropsInWithItsPacks) {
     const Common& common = Common::sharedUtil();
     const std::string folder = WindowTestRun::namedFile("ZUMBLO_MONEY_SHOP_SCREENSHOT_DIR", dir_.path());
     // The need locks the honey page's first pack and the diamond page's first two.
@@ -77,7 +80,7 @@ TEST_F(MoneyShopWindowTest, EachPageDropsInWithItsPacks) {
         shop->setType(page, needs[page]);
         window_.frames(150);
         EXPECT_NEAR(shop->getChildByTag(MoneyShopLayer::kBoardTag)->getPosition().y, Common::ccnp(0, 70).y, 0.5);
-        const std::string path = folder + "/money_shop_" + std::to_string(page) + ".png";
+        const std::string path = folder + "/money_shop_" + std::to_string(page) + screenshotSuffix(GetParam()) + ".png";
         window_.saveScreenshot(path);
         EXPECT_TRUE(FileUtils::isFileExist(path));
     }

@@ -20,19 +20,21 @@
 #include "social/RankingArt.h"
 #include "social/SetupLayer.h"
 #include "ui/AlertLayer.h"
+#include "ui/Common.h"
 #include "support/TempDirectory.h"
+#include "support/WindowSizes.h"
 #include "support/WindowTestRun.h"
 
-// My room, both shops and the settings panel in a window, with the generated content and a player
-// of the in-process game service. The pictures are written into the folder named by
+// My room, both shops and the settings panel in a window of each size, with the generated content
+// and a player of the in-process game service. The pictures are written into the folder named by
 // $ZUMBLO_ROOM_SCREENSHOTS when that is set ("my_room.png", "accessory_shop.png",
-// "weapon_shop.png", "settings.png").
-class RoomWindowTest : public ::testing::Test {
+// "weapon_shop.png", "settings.png"; at the other sizes the size's name before the extension).
+class RoomWindowTest : public ::testing::TestWithParam<WindowSize> {
 protected:
     void SetUp() override {
         window_.useWritableDirectory(dir_.path());
         std::string error;
-        if (!window_.open(error)) {
+        if (!window_.open(error, GetParam().window)) {
             GTEST_SKIP() << "no window: " << error;
         }
         art_ = std::make_unique<RankingArt>();
@@ -56,7 +58,8 @@ protected:
     bool framesUntil(const std::function<bool()>& done, int limit = 600) { return window_.framesUntil(done, limit); }
     void seconds(double s) { framesUntil([] { return false; }, static_cast<int>(s * 60)); }
     void shoot(const std::string& name) {
-        window_.saveScreenshot(WindowTestRun::namedFile("ZUMBLO_ROOM_SCREENSHOTS", dir_.path()) + "/" + name);
+        window_.saveScreenshot(WindowTestRun::withSuffix(
+            WindowTestRun::namedFile("ZUMBLO_ROOM_SCREENSHOTS", dir_.path()) + "/" + name, screenshotSuffix(GetParam())));
     }
 
     TempDirectory dir_;
@@ -65,7 +68,9 @@ protected:
     std::unique_ptr<GameServiceConnection> connection_;
 };
 
-TEST_F(RoomWindowTest, MyRoomTheShopsAndTheSettingsInAWindow) {
+INSTANTIATE_TEST_SUITE_P(Windows, RoomWindowTest, ::testing::ValuesIn(layoutWindowSizes()), windowSizeName);
+
+TEST_P(RoomWindowTest, MyRoomTheShopsAndTheSettingsInAWindow) {
     KakaoNativeExtension& bridge = KakaoNativeExtension::getInstance();
     bridge.init({}, {});
     bridge.tokenListener({}, {});
@@ -102,7 +107,10 @@ TEST_F(RoomWindowTest, MyRoomTheShopsAndTheSettingsInAWindow) {
     seconds(2.5);
     shoot("weapon_shop.png");
 
-    auto settings = SetupLayer::create();
+    auto settings = SetupLayer::create();  // placed as home opens it
+    settings->setScale(Common::sharedUtil().screenScale());
+    settings->setAnchorPoint({0, 0});
+    settings->setPosition(Common::sharedUtil().ccspZero());
     room->addChild(settings, 50);
     seconds(2.5);
     shoot("settings.png");

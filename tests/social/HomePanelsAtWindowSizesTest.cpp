@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/director/Director.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/MenuItem.h"
 #include "shop/MyRoomLayer.h"
@@ -12,6 +13,7 @@
 #include "social/RankingArt.h"
 #include "social/SetupLayer.h"
 #include "support/WindowSizes.h"
+#include "ui/TableView.h"
 
 class HomePanelsAtWindowSize : public AtWindowSize<HomeFixture> {
 protected:
@@ -104,4 +106,21 @@ TEST_P(HomePanelsAtWindowSize, MyRoomOpensOnceHomesPanelsHaveRisen) {
     EXPECT_GT(home_->upperPanel()->getPositionY(), upperDown.y) << "the upper panel rises";
     seconds(0.4);
     EXPECT_NE(topLayer<MyRoomLayer>(), nullptr);
+}
+
+// The message box's list clips its rows to its place on the board, at the window's scale.
+TEST_P(HomePanelsAtWindowSize, TheMessageBoxListClipsItsRowsToItsPlaceOnTheBoard) {
+    auto* box = openFromHome<MessageBoxLayer>(IntroLayer::kMessageButtonTag, IntroLayer::kMessageBoxTag);
+    ASSERT_NE(box, nullptr);
+    TableView* list = box->table();
+    ASSERT_NE(list, nullptr);
+    frame();
+    const Point origin = list->convertToWorldSpace({0, 0});
+    const float s = Common::sharedUtil().screenScale();
+    const DrawCommand* clip = nullptr;  // home's ranking below clips too
+    for (const DrawCommand& command : harness_->drawList().commands())
+        if (command.kind == DrawKind::PushScissor && command.scissor.origin.distance(origin) < 1) clip = &command;
+    ASSERT_NE(clip, nullptr) << "no clip at the list's corner " << origin.x << ", " << origin.y;
+    EXPECT_NEAR(clip->scissor.size.width, 273 * 2 * s, 1) << "the clip is the list's width at the window's scale";
+    EXPECT_NEAR(list->getViewSize().width, 273 * 2 * s, 1);
 }

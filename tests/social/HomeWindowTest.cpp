@@ -22,13 +22,15 @@
 #include "social/RankingArt.h"
 #include "support/TempDirectory.h"
 #include "social/ServiceWindowFixture.h"
+#include "support/WindowSizes.h"
 #include "support/WindowTestRun.h"
 #include "ui/StrokeLabel.h"
 
-// A returning player's way from the loading screen to home in a window, against the game service
-// this program runs (in this process, over its loopback HTTP server), with the build's art. The
-// last frame is written to $ZUMBLO_HOME_SCREENSHOT when that is set (see the README).
-class HomeWindowTest : public ServiceWindowFixture {
+// A returning player's way from the loading screen to home in a window of each size, against the
+// game service this program runs (in this process, over its loopback HTTP server), with the
+// build's art. The last frame is written to $ZUMBLO_HOME_SCREENSHOT when that is set (the size's name
+// before the extension at the sizes other than 640 x 960).
+class HomeWindowTest : public AtWindowSize<ServiceWindowFixture> {
 protected:
     IntroLayer* home() const {
         Scene* scene = Director::getInstance().getRunningScene();
@@ -37,7 +39,9 @@ protected:
     }
 };
 
-TEST_F(HomeWindowTest, AReturningPlayerLoadsIntoHome) {
+INSTANTIATE_TEST_SUITE_P(Windows, HomeWindowTest, ::testing::ValuesIn(layoutWindowSizes()), windowSizeName);
+
+TEST_P(HomeWindowTest, AReturningPlayerLoadsIntoHome) {
     KakaoNativeExtension& bridge = KakaoNativeExtension::getInstance();
     int answered = 0, failed = 0;
     auto ok = [&] { ++answered; };
@@ -75,5 +79,5 @@ TEST_F(HomeWindowTest, AReturningPlayerLoadsIntoHome) {
     EXPECT_TRUE(std::regex_match(hearts->getString(), std::regex(R"(\s*\d+:\d\d\s*)"))) << hearts->getString();
     EXPECT_GE(GameFriends::getInstance().friendArray->count(), 9u);
     EXPECT_TRUE(layer->isActive());
-    window_.saveScreenshotIfNamed("ZUMBLO_HOME_SCREENSHOT");
+    window_.saveScreenshotIfNamed("ZUMBLO_HOME_SCREENSHOT", screenshotSuffix(GetParam()));
 }

@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         window_.useWritableDirectory(dir_.path());
         std::string error;
-        if (!window_.open(error)) {
+        if (!window_.open(error, windowSize())) {
             GTEST_SKIP() << "no window: " << error;
         }
         art_ = std::make_unique<RankingArt>();
@@ -55,6 +55,8 @@ protected:
         window_.close();
     }
     bool framesUntil(const std::function<bool()>& done, int limit = 600) { return window_.framesUntil(done, limit); }
+    // The window's points; the window tests run at several.
+    virtual Size windowSize() const { return {640, 960}; }
 
     TempDirectory dir_;
     WindowTestRun window_;

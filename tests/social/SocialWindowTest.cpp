@@ -25,16 +25,18 @@
 #include "social/RankingArt.h"
 #include "support/TempDirectory.h"
 #include "social/ServiceWindowFixture.h"
+#include "support/WindowSizes.h"
 #include "support/WindowTestRun.h"
 #include "ui/TableView.h"
 #include "ui/Common.h"
 
-// The message box, the invitation panel and an event notice in a window, against the game
-// service and the message and invitation servers this program runs (in this process, over
+// The message box, the invitation panel and an event notice in a window of each size, against the
+// game service and the message and invitation servers this program runs (in this process, over
 // loopback HTTP), with the build's art. Each picture is written to the file that
 // $ZUMBLO_MESSAGEBOX_SCREENSHOT, $ZUMBLO_INVITATION_SCREENSHOT, $ZUMBLO_NOTICE_SCREENSHOT or
-// $ZUMBLO_LASTWEEK_SCREENSHOT names, when set.
-class SocialWindowTest : public ServiceWindowFixture {
+// $ZUMBLO_LASTWEEK_SCREENSHOT names, when set (the size's name before the extension at the sizes
+// other than 640 x 960).
+class SocialWindowTest : public AtWindowSize<ServiceWindowFixture> {
 protected:
     // The player's record, friends and the message server's lists, as the loading screen leaves them.
     void loadPlayer() {
@@ -76,11 +78,14 @@ protected:
         EXPECT_GE(rows, 3u);
     }
     void save(const char* variable) {
-        window_.saveScreenshot(WindowTestRun::namedFile(variable, dir_.file(std::string(variable) + ".png")));
+        window_.saveScreenshot(
+            WindowTestRun::withSuffix(WindowTestRun::namedFile(variable, dir_.file(std::string(variable) + ".png")), screenshotSuffix(GetParam())));
     }
 };
 
-TEST_F(SocialWindowTest, MessageBoxInvitationsAndANotice) {
+INSTANTIATE_TEST_SUITE_P(Windows, SocialWindowTest, ::testing::ValuesIn(layoutWindowSizes()), windowSizeName);
+
+TEST_P(SocialWindowTest, MessageBoxInvitationsAndANotice) {
     loadPlayer();
     Scene* screen = newScreen();
     auto box = MessageBoxLayer::create();

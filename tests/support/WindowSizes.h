@@ -8,6 +8,7 @@
 #include "engine/core/Geometry.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItem.h"
+#include "engine/scene/Sprite.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
 
@@ -28,6 +29,12 @@ inline const std::vector<WindowSize>& layoutWindowSizes() {
 }
 
 inline std::string windowSizeName(const ::testing::TestParamInfo<WindowSize>& info) { return info.param.name; }
+
+// What a screenshot's name carries before its extension: nothing at the art's own size, else the
+// size's name ("_Dense960x1440").
+inline std::string screenshotSuffix(const WindowSize& size) {
+    return size.window == Size{640, 960} ? "" : std::string("_") + size.name;
+}
 
 inline std::string boxText(const Rect& r) {
     return "(" + std::to_string(int(r.minX())) + ", " + std::to_string(int(r.minY())) + ") - (" +

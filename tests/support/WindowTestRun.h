@@ -32,9 +32,13 @@ public:
         UserDefault::getInstance().reset();
     }
 
-    // False, with the reason in `error`, when this machine gives no window.
-    bool open(std::string& error) {
+    // False, with the reason in `error`, when this machine gives no window. A window of another
+    // shape than the art's shows the art's shape between bars, as the program's does.
+    bool open(std::string& error, Size window = {640, 960}) {
         SdlWindow::Options options;
+        options.pointsWide = static_cast<int>(window.width);
+        options.pointsHigh = static_cast<int>(window.height);
+        options.frameShape = {640, 960};
         options.vsync = false;
         options.visible = false;
         backend_ = SdlBackend::create(options, &error);
@@ -68,11 +72,16 @@ public:
         return wanted && *wanted ? std::string(wanted) : otherwise;
     }
     void saveScreenshot(const std::string& path) { EXPECT_TRUE(backend_->saveScreenshot(path)) << path; }
-    // The last frame, to the file the variable names, only when it is set.
-    void saveScreenshotIfNamed(const char* variable) {
+    // The last frame, to the file the variable names, only when it is set; `suffix` goes before
+    // the file's extension (one picture for each window size).
+    void saveScreenshotIfNamed(const char* variable, const std::string& suffix = "") {
         if (const char* path = std::getenv(variable)) {
-            saveScreenshot(path);
+            saveScreenshot(withSuffix(path, suffix));
         }
+    }
+    static std::string withSuffix(const std::string& path, const std::string& suffix) {
+        const std::size_t dot = path.rfind('.');
+        return suffix.empty() || dot == std::string::npos ? path : path.substr(0, dot) + suffix + path.substr(dot);
     }
 
     void close() {
