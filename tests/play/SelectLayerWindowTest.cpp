@@ -17,6 +17,7 @@
 #include "profile/JxCommonUtil.h"
 #include "profile/ProfileDefaults.h"
 #include "social/RankingArt.h"
+#include "support/WindowSizes.h"
 #include "support/WindowTestRun.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
@@ -26,8 +27,9 @@
 // slot machine and the results. The pictures are written to $ZUMBLO_SELECT_SCREENSHOT,
 // $ZUMBLO_UPGRADE_SCREENSHOT, $ZUMBLO_UPGRADE_FINAL_SCREENSHOT, $ZUMBLO_MISSION_SCREENSHOT,
 // $ZUMBLO_RESULTS_SCREENSHOT, $ZUMBLO_RECORD_SCREENSHOT and (the unlock board of a locked item)
-// $ZUMBLO_UNLOCK_SCREENSHOT when those are set.
-class SelectLayerWindow : public ::testing::Test {
+// $ZUMBLO_UNLOCK_SCREENSHOT when those are set (the size's name before the extension at the window
+// sizes other than 640 x 960).
+class SelectLayerWindow : public ::testing::TestWithParam<WindowSize> {
 protected:
     // Runs the scene made once the art is loaded for `seconds` in a window; `check` looks at it
     // (and may run more frames) before the picture is taken. Every upload succeeds.
@@ -35,7 +37,7 @@ protected:
               const std::function<void(Scene&, WindowTestRun&)>& check) {
         WindowTestRun window;
         std::string error;
-        if (!window.open(error)) {
+        if (!window.open(error, GetParam().window)) {
             GTEST_SKIP() << "no window: " << error;
         }
         {
@@ -54,7 +56,7 @@ protected:
             Director::getInstance().runWithScene(makeScene());
             window.frames(static_cast<int>(seconds * 60));
             check(*Director::getInstance().getRunningScene(), window);
-            window.saveScreenshotIfNamed(screenshotVariable);
+            window.saveScreenshotIfNamed(screenshotVariable, screenshotSuffix(GetParam()));
             Director::getInstance().reset();
             KakaoNativeExtension::getInstance().setTransport(nullptr);
             GameApplication::getInstance().setConfigDic(Dictionary::create());
@@ -64,7 +66,9 @@ protected:
     }
 };
 
-TEST_F(SelectLayerWindow, TheItemsOfTheContentShowOnTheBoard) {
+INSTANTIATE_TEST_SUITE_P(Windows, SelectLayerWindow, ::testing::ValuesIn(layoutWindowSizes()), windowSizeName);
+
+TEST_P(SelectLayerWindow, TheItemsOfTheContentShowOnTheBoard) {
     show([] { return SelectLayer::scene(); }, 2.5f, "ZUMBLO_SELECT_SCREENSHOT", [](Scene& scene, WindowTestRun& window) {
         auto* select = dynamic_cast<SelectLayer*>(scene.getChildren().back().get());
         ASSERT_NE(select, nullptr);
@@ -74,7 +78,7 @@ TEST_F(SelectLayerWindow, TheItemsOfTheContentShowOnTheBoard) {
     });
 }
 
-TEST_F(SelectLayerWindow, ALockedItemOffersItsUnlockForDiamonds) {
+TEST_P(SelectLayerWindow, ALockedItemOffersItsUnlockForDiamonds) {
     show([] { return SelectLayer::scene(); }, 2.5f, "ZUMBLO_UNLOCK_SCREENSHOT", [](Scene& scene, WindowTestRun& window) {
         auto* select = dynamic_cast<SelectLayer*>(scene.getChildren().back().get());
         ASSERT_NE(select, nullptr);
@@ -94,7 +98,7 @@ ItemUpgradeLayer* openUpgrade(Scene& scene, WindowTestRun& window) {
     return dynamic_cast<ItemUpgradeLayer*>(select->getChildByTag(SelectLayer::kUpgradeTag));
 }
 
-TEST_F(SelectLayerWindow, TheUpgradePanelListsTheItemsWithTheirPrices) {
+TEST_P(SelectLayerWindow, TheUpgradePanelListsTheItemsWithTheirPrices) {
     show([] { return SelectLayer::scene(); }, 2.5f, "ZUMBLO_UPGRADE_SCREENSHOT", [](Scene& scene, WindowTestRun& window) {
         ItemUpgradeLayer* upgrade = openUpgrade(scene, window);
         ASSERT_NE(upgrade, nullptr);
@@ -111,7 +115,7 @@ TEST_F(SelectLayerWindow, TheUpgradePanelListsTheItemsWithTheirPrices) {
     });
 }
 
-TEST_F(SelectLayerWindow, AnItemAtTheFinalLevelOpensTheFinalLevelBoard) {
+TEST_P(SelectLayerWindow, AnItemAtTheFinalLevelOpensTheFinalLevelBoard) {
     auto scene = [] {
         JxCommonUtil::getItemStatusArray()->dictionaryAtIndex(5)->setText("itemLevel", "2");
         return SelectLayer::scene();
@@ -126,7 +130,7 @@ TEST_F(SelectLayerWindow, AnItemAtTheFinalLevelOpensTheFinalLevelBoard) {
 }
 
 // As in the game: the selection's start saves the choice and lays the slot machine over it.
-TEST_F(SelectLayerWindow, TheSlotMachineStopsOnItsMission) {
+TEST_P(SelectLayerWindow, TheSlotMachineStopsOnItsMission) {
     show([] { return SelectLayer::scene(); }, 2.5f, "ZUMBLO_MISSION_SCREENSHOT", [](Scene& scene, WindowTestRun& window) {
         auto* select = dynamic_cast<SelectLayer*>(scene.getChildren().back().get());
         ASSERT_NE(select, nullptr);
@@ -138,7 +142,7 @@ TEST_F(SelectLayerWindow, TheSlotMachineStopsOnItsMission) {
     });
 }
 
-TEST_F(SelectLayerWindow, TheResultsShowWhatTheGameEarned) {
+TEST_P(SelectLayerWindow, TheResultsShowWhatTheGameEarned) {
     auto scene = [] {
         Common::loadImage("play.plist");  // the play screen's sheet, which the results draw from
         auto made = Scene::create();
@@ -149,12 +153,13 @@ TEST_F(SelectLayerWindow, TheResultsShowWhatTheGameEarned) {
     };
     // The game-over board once the score is counted, then (in $ZUMBLO_RECORD_SCREENSHOT) the
     // record panel its confirm button leads to.
-    show(scene, 4, "ZUMBLO_RECORD_SCREENSHOT", [](Scene& shown, WindowTestRun& window) {
+    const std::string suffix = screenshotSuffix(GetParam());
+    show(scene, 4, "ZUMBLO_RECORD_SCREENSHOT", [&suffix](Scene& shown, WindowTestRun& window) {
         auto* results = dynamic_cast<ResultsLayer*>(shown.getChildren().back().get());
         ASSERT_NE(results, nullptr);
         EXPECT_EQ(results->retryMenu(), nullptr) << "the upload went through";
         EXPECT_EQ(results->result().finalScore, 123456 + 11851);
-        window.saveScreenshotIfNamed("ZUMBLO_RESULTS_SCREENSHOT");
+        window.saveScreenshotIfNamed("ZUMBLO_RESULTS_SCREENSHOT", suffix);
         results->endAction(nullptr);
         window.frames(90);
         EXPECT_NE(results->getChildByTag(ResultsLayer::kRecordPanelTag), nullptr);
