@@ -72,7 +72,7 @@ void GameUserInfo::setHeartInfoFromJSON(const rapidjson::Value& result) {
 
 void GameUserInfo::acceptPrivateData() {
     RefPtr<Dictionary> received;
-    if (!privateData.empty()) received = JsonDictionaryConverter::dictionaryFromJson(privateData);
+    if (!privateData.empty()) received = JsonDictionaryConverter::dictionaryFromJson(privateData, privateDic);
     std::string version = received ? received->textForKey("V") : std::string();
     Log::debug("version str = %s", version.c_str());
     if (received && version == ProfileDefaults::kFormatVersion) {

@@ -41,6 +41,17 @@ TEST_F(GameUserInfoTest, AValidPrivateProfileIsTaken) {
     EXPECT_TRUE(keptFiles().empty());
 }
 
+TEST_F(GameUserInfoTest, ALoadOfTheSameTextUndoesChangesThatWereNotSaved) {
+    const std::string text = R"({"V":"1","gold":"123","dia":"4","first":"0"})";
+    load(text, "");
+    user().privateDic->setText("gold", "999");
+    load(text, "");
+    EXPECT_EQ(user().privateDic->textForKey("gold"), "123");
+    Dictionary* unchanged = user().privateDic.get();
+    load(text, "");
+    EXPECT_EQ(user().privateDic.get(), unchanged) << "an equal dictionary is not built again";
+}
+
 TEST_F(GameUserInfoTest, UnusablePrivateDataIsKeptThenReplacedByANewProfile) {
     struct Case {
         const char* what;

@@ -69,6 +69,40 @@ RefPtr<Ref> fromValue(const rapidjson::Value& value) {
     return nullptr;
 }
 
+// Whether value is what fromValue makes of json (an object with a repeated name never is).
+bool holds(const Ref* value, const rapidjson::Value& json) {
+    if (json.IsObject()) {
+        const auto* d = refCast<Dictionary>(value);
+        if (!d) return false;
+        std::size_t i = 0;
+        for (const auto& member : json.GetObject()) {
+            if (member.value.IsNull()) continue;
+            if (i >= d->count() || d->allKeys()[i] != member.name.GetString()) return false;
+            if (!holds(d->objectForKey(d->allKeys()[i]), member.value)) return false;
+            ++i;
+        }
+        return i == d->count();
+    }
+    if (json.IsArray()) {
+        const auto* a = refCast<Array>(value);
+        if (!a) return false;
+        std::size_t i = 0;
+        for (const auto& item : json.GetArray()) {
+            if (item.IsNull()) continue;
+            if (i >= a->count() || !holds(a->objectAtIndex(i), item)) return false;
+            ++i;
+        }
+        return i == a->count();
+    }
+    const auto* s = refCast<String>(value);
+    if (!s) return false;
+    if (json.IsString()) return s->str() == json.GetString();
+    if (json.IsTrue()) return s->str() == "1";
+    if (json.IsFalse()) return s->str() == "0";
+    if (json.IsNumber()) return s->str() == numberText(json.GetDouble());
+    return false;
+}
+
 std::string print(const Ref* value, bool pretty) {
     JsonHandle node(toNode(value));
     if (!node) return {};
@@ -89,6 +123,14 @@ RefPtr<Ref> JsonDictionaryConverter::parse(const std::string& json) {
 }
 
 RefPtr<Dictionary> JsonDictionaryConverter::dictionaryFromJson(const std::string& json) {
-    auto value = parse(json);
+    return dictionaryFromJson(json, nullptr);
+}
+
+RefPtr<Dictionary> JsonDictionaryConverter::dictionaryFromJson(const std::string& json,
+                                                               const RefPtr<Dictionary>& current) {
+    rapidjson::Document document;
+    if (!JsonReader::parseObject(document, json)) return nullptr;
+    if (current && holds(current.get(), document)) return current;
+    auto value = fromValue(document);
     return RefPtr<Dictionary>(refCast<Dictionary>(value.get()));
 }

@@ -16,4 +16,7 @@ public:
     static RefPtr<Ref> parse(const std::string& json);
     // Only an object is accepted.
     static RefPtr<Dictionary> dictionaryFromJson(const std::string& json);
+    // The same, but current itself when it already holds exactly what the text reads as: a record
+    // loaded again unchanged keeps its dictionary instead of building an equal one.
+    static RefPtr<Dictionary> dictionaryFromJson(const std::string& json, const RefPtr<Dictionary>& current);
 };

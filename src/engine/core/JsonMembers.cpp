@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include <rapidjson/document.h>
@@ -19,8 +20,16 @@ long long clamp(long long value, long long limit) { return std::clamp(value, -li
 
 const rapidjson::Value* JsonMembers::find(const rapidjson::Value& value, const char* name) {
     if (!value.IsObject()) return nullptr;
-    auto it = value.FindMember(name);
-    return it == value.MemberEnd() ? nullptr : &it->value;
+    // The first member of that name, as FindMember gives it; most names are told apart by their
+    // length and first letter without a call to compare them.
+    const std::size_t length = std::strlen(name);
+    for (const auto& member : value.GetObject()) {
+        const char* key = member.name.GetString();
+        if (member.name.GetStringLength() == length && (length == 0 || key[0] == name[0]) &&
+            std::memcmp(key, name, length) == 0)
+            return &member.value;
+    }
+    return nullptr;
 }
 
 const rapidjson::Value* JsonMembers::object(const rapidjson::Value& value, const char* name) {

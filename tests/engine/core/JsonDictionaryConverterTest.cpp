@@ -43,3 +43,37 @@ TEST(JsonDictionaryConverter, MalformedOrNonObjectGivesNull) {
     std::string deep(5000, '[');
     EXPECT_FALSE(JsonDictionaryConverter::parse(deep));
 }
+
+TEST(JsonDictionaryConverter, ADictionaryIsKeptOnlyWhenItHoldsExactlyWhatTheTextReads) {
+    const std::string held = R"({"V":"1","on":true,"n":7,"skip":null,"list":[{"A":"1"},"x",null],"gold":"2000"})";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the same text", held, true},
+        {"written another way", R"({"V":"1","on":"1","n":"7","list":[{"A":"1"},"x"],"gold":"2000"})", true},
+        {"a text changed", R"({"V":"1","on":true,"n":7,"list":[{"A":"1"},"x"],"gold":"2001"})", false},
+        {"a nested text changed", R"({"V":"1","on":true,"n":7,"list":[{"A":"2"},"x"],"gold":"2000"})", false},
+        {"keys in another order", R"({"on":true,"V":"1","n":7,"list":[{"A":"1"},"x"],"gold":"2000"})", false},
+        {"a key more", R"({"V":"1","on":true,"n":7,"list":[{"A":"1"},"x"],"gold":"2000","dia":"1"})", false},
+        {"a key less", R"({"V":"1","on":true,"n":7,"list":[{"A":"1"},"x"]})", false},
+        {"an element more", R"({"V":"1","on":true,"n":7,"list":[{"A":"1"},"x","y"],"gold":"2000"})", false},
+        {"a repeated key", R"({"V":"1","on":true,"n":7,"list":[{"A":"1"},"x"],"gold":"1","gold":"2000"})", false},
+        {"a number for a text", R"({"V":1,"on":true,"n":7,"list":[{"A":"1"},"x"],"gold":"2000"})", true},
+        {"an object for a text", R"({"V":{},"on":true,"n":7,"list":[{"A":"1"},"x"],"gold":"2000"})", false},
+    };
+    for (const Case& c : cases) {
+        RefPtr<Dictionary> current = JsonDictionaryConverter::dictionaryFromJson(held);
+        ASSERT_TRUE(current);
+        RefPtr<Dictionary> read = JsonDictionaryConverter::dictionaryFromJson(c.text, current);
+        ASSERT_TRUE(read) << c.what;
+        EXPECT_EQ(read == current, c.kept) << c.what;
+        // Kept or not, the result reads as a fresh conversion does.
+        EXPECT_EQ(JsonDictionaryConverter::toCompactJson(read.get()),
+                  JsonDictionaryConverter::toCompactJson(JsonDictionaryConverter::dictionaryFromJson(c.text).get()))
+            << c.what;
+    }
+    EXPECT_FALSE(JsonDictionaryConverter::dictionaryFromJson("[1]", JsonDictionaryConverter::dictionaryFromJson(held)));
+}
