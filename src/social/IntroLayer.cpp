@@ -40,6 +40,7 @@ constexpr int kHeartIcons = 5;
 constexpr const char* kMenuMusic = "sound/menu_bgm.mp3";
 constexpr const char* kClick = "sound/click.mp3";
 constexpr const char* kConfirmSound = "sound/use_lock_item.mp3";
+constexpr float kRankingListBottom = 152;  // design y of the ranking board's lower cap's upper edge
 constexpr float kHeartTextRight = 238;  // design x where the heart buy button's picture begins, less a gap
 constexpr const char* kStatusHint = "원하는 글을 입력하세요.";
 
@@ -144,11 +145,13 @@ void IntroLayer::makeUpperPanel() {
     layOver(board.get(), "home_ranking_board_right_string.png");
     panel->addChild(board);
 
-    auto list = TableView::create(dataSource_.get(), c.ccss(273, 232));
+    // The list ends where the board's lower cap begins, so its last row (often the player's own)
+    // settles in full view above the cap instead of half under it.
+    auto list = TableView::create(dataSource_.get(), c.ccss(273, 355 - kRankingListBottom));
     list->setDirection(ScrollView::Vertical);
     list->setVerticalFillOrder(TableView::TopDown);
     list->setDelegate(dataSource_.get());
-    list->setPosition(at(22, 123));
+    list->setPosition(at(22, kRankingListBottom));
     panel->addChild(list, 1, kTableTag);
     panel->addChild(Common::spriteAt("home_ranking_board_under_cap.png", at(160, 338)), 2);
 

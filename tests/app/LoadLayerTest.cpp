@@ -118,9 +118,10 @@ TEST_F(LoadLayerTest, AnOlderApplicationIsBlockedUntilItIsUpdated) {
     clearActions();
     confirm(layer, LoadLayer::kNewVersionAlert);
     frames(2);
-    EXPECT_EQ(actions(), std::vector<std::string>{"WebView"});
+    EXPECT_EQ(host_->opened.size(), 1u) << "the host opens the store page";
+    EXPECT_TRUE(actions().empty()) << "the web view is the host's, not the service's";
     EXPECT_TRUE(framesUntil([this] { return home() != nullptr; }));
-    EXPECT_EQ(actions()[1], "LoadGameInfo");
+    EXPECT_EQ(actions()[0], "LoadGameInfo");
 }
 
 TEST_F(LoadLayerTest, TheSameVersionAsTheMinimumIsNotBlocked) {

@@ -37,7 +37,12 @@ public:
     bool isPushAllowed() override { return true; }
     void registerPushDevice() override {}
     void unRegisterPushDevice() override {}
-    bool openUrl(const std::string&) override { return false; }
+    // The pages asked for (the desktop host opens them in the browser).
+    std::vector<std::string> opened;
+    bool openUrl(const std::string& address) override {
+        opened.push_back(address);
+        return true;
+    }
 };
 
 // The loading and home screens on a headless window, against the real game service on a temp
