@@ -141,6 +141,19 @@ TEST_F(ProgramTest, ScreenshotShowsTheDemoSceneWhereItIsLaidOut) {
     EXPECT_TRUE(near(at(layout.button - Vec2(layout.buttonSize.width * 0.4f, 0)), DemoLayout::kButton));
 }
 
+// A window asked for in another shape keeps the art's shape between bars: its frame (what the
+// screenshot saves) is the largest 2:3 one inside it.
+TEST_F(ProgramTest, AWindowOfAnotherShapeShowsTheFrameOfTheArtsShape) {
+    std::string shot = dir_.file("wide.png");
+    RunResult run = runProgram(common({"--demo", "--window", "800x600", "--quit-after", "1", "--screenshot", shot}),
+                               {{"SDL_VIDEODRIVER", "offscreen"}}, dir_);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    auto image = Image::decodeFile(shot);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 400);
+    EXPECT_EQ(image->height, 600);
+}
+
 TEST_F(ProgramTest, HeadlessRunsWithoutAWindowAndExitsCleanly) {
     // No display at all, yet it runs: the null backend needs none.
     RunResult run = runProgram(common({"--headless", "--quit-after", "2"}),
