@@ -2,7 +2,8 @@
 // requests (game info, the player's record with the profile, hearts, friends, messages, the
 // leaderboard, a result) go through HostAnswerRouter into KakaoResponseHandler, which parses
 // them, fills the service records and calls the waiting callbacks. The reference is a bare
-// RapidJSON parse of the same texts: what is left is the game's own work on them.
+// RapidJSON parse of the same texts: what is left is the game's own work on them. A second row
+// does the same for one large friend list.
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
@@ -116,5 +117,45 @@ void BM_HostAnswerDispatch(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(BM_HostAnswerDispatch)->Unit(benchmark::kMicrosecond);
+
+// A LoadGameFriends answer of 50 playing friends (each with a public profile of its own) and 50
+// talk friends, loaded again and again as the home screen does.
+std::string fiftyFriendsAnswer() {
+    std::string players, talkers;
+    for (int i = 0; i < 50; ++i) {
+        std::string id = std::to_string(1000000 + i), n = std::to_string(i);
+        if (i) players += ',', talkers += ',';
+        players += R"({"user_id":)" + id + R"(,"nickname":"friend )" + n + R"(","friend_nickname":"friend )" + n +
+                   R"(","profile_image_url":"http://127.0.0.1/profile/)" + id + R"(.png","message_blocked":false,)" +
+                   R"("public_data":"AD|1|)" + std::to_string(i % 4) + "|" + std::to_string(i % 25) + "|" +
+                   std::to_string(i % 20) + R"(|0|0|0|1|hello )" + n + R"(|","rank":)" + std::to_string(i + 1) +
+                   R"(,"exp":)" + std::to_string(1000 * i) + R"(,"last_message_sent_at":0,"best_score":)" +
+                   std::to_string(500000 - i) + R"(,"season_score":)" + std::to_string(400000 - i) +
+                   R"(,"last_season_score":0})";
+        talkers += R"({"user_id":)" + std::to_string(2000000 + i) + R"(,"nickname":"talk )" + n +
+                   R"(","friend_nickname":"talk )" + n + R"(","profile_image_url":"","message_blocked":false,)" +
+                   R"("supported_device":"true","last_message_sent_at":0})";
+    }
+    return R"({"action":"LoadGameFriends","result":{"app_friends":[)" + players + R"(],"friends":[)" + talkers + "]}}";
+}
+
+void BM_FiftyFriendsAnswerDispatch(benchmark::State& state) {
+    BuildTree::useGeneratedContent();
+    ScratchRecords records;
+    KakaoNativeExtension::getInstance().setTransport(std::make_shared<InProcessHost>());
+    KakaoNativeExtension::getInstance().loadGameFriends({}, {});
+    const std::string text = fiftyFriendsAnswer();
+    double start = ReferenceTiming::now();
+    for (auto _ : state) HostAnswerRouter::deliver(HostAnswerRouter::kSuccessTarget, text);
+    double loop = ReferenceTiming::now() - start;
+    double bare = ReferenceTiming::secondsPerCall([&] {
+        rapidjson::Document document;
+        document.Parse(text.c_str(), text.size());
+        benchmark::DoNotOptimize(document.IsObject());
+    });
+    ReferenceTiming::report(state, "rapidjson", bare, loop);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_FiftyFriendsAnswerDispatch)->Unit(benchmark::kMicrosecond);
 
 } // namespace

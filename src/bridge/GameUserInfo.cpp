@@ -13,6 +13,7 @@
 #include "engine/platform/Log.h"
 #include "profile/JxCommonUtil.h"
 #include "profile/ProfileDefaults.h"
+#include "profile/PublicDataString.h"
 
 namespace {
 
@@ -85,7 +86,8 @@ void GameUserInfo::acceptPrivateData() {
 
 void GameUserInfo::acceptPublicData() {
     RefPtr<Dictionary> received;
-    if (!publicData.empty()) received = JxCommonUtil::makePublicDic(publicData);
+    if (!publicData.empty())
+        received = PublicDataString::parse(publicData, JxCommonUtil::getDefaultWearColorIndex(), publicDic);
     if (received && received->textForKey("version") == ProfileDefaults::kFormatVersion) publicDic = received;
     else publicDic = ProfileDefaults::publicDic(JxCommonUtil::getDefaultWearColorIndex());
 }

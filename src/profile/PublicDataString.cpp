@@ -1,5 +1,6 @@
 #include "profile/PublicDataString.h"
 
+#include <array>
 #include <cstring>
 
 #include "engine/core/String.h"
@@ -32,47 +33,93 @@ const char* getValue(char* field, const char* cursor) {
     return nullptr;
 }
 
-RefPtr<Dictionary> PublicDataString::parse(const std::string& text, int defaultColorIndex) {
-    auto result = Dictionary::create();
-    auto worn = Dictionary::create();
-    auto carried = Dictionary::create();
-    result->setObject(worn, "AD");
-    result->setObject(carried, "PD");
+namespace {
 
+using Fields = std::array<std::string, kFieldCount>;
+
+// Where a field goes: the public dictionary (0) or the one under "AD" (1) or "PD" (2), under
+// which key. The first field is the magic and goes nowhere.
+struct Place {
+    int dic;
+    const char* key;
+};
+constexpr Place kPlaces[kFieldCount] = {{-1, nullptr}, {0, "version"}, {0, "KI"}, {1, "WW"}, {1, "WT"},
+                                        {1, "WG"},     {1, "WH"},      {1, "WC"}, {2, "WP"}, {0, "st_msg"}};
+// The public dictionary holds the two others first.
+constexpr const char* kNested[] = {"AD", "PD"};
+constexpr int kColorField = 7;
+
+bool readFields(const std::string& text, Fields& fields) {
     const char* start = text.c_str();
     if (*start == '"') ++start;
     const char* cursor = start;
     char field[kPublicFieldBufferSize];
     for (int k = 0; k < kFieldCount; ++k) {
-        if (cursor - start > kMaxFieldsStart) return nullptr;
+        if (cursor - start > kMaxFieldsStart) return false;
         const char* next = getValue(field, cursor);
         if (!next) {
             Log::info("rp error : %s", cursor);
-            return nullptr;
+            return false;
         }
         cursor = next;
-        switch (k) {
-        case 0:
-            if (std::strcmp(field, kMagic) != 0) {
-                Log::info("Magic Data is not correct = %s", field);
-                return nullptr;
-            }
-            break;
-        case 1: result->setText("version", field); break;
-        case 2: result->setText("KI", field); break;
-        case 3: worn->setText("WW", field); break;
-        case 4: worn->setText("WT", field); break;
-        case 5: worn->setText("WG", field); break;
-        case 6: worn->setText("WH", field); break;
-        case 7:
-            if (String(field).intValue() == 0) worn->setInt("WC", defaultColorIndex);
-            else worn->setText("WC", field);
-            break;
-        case 8: carried->setText("WP", field); break;
-        case 9: result->setText("st_msg", field); break;
+        if (k == 0 && std::strcmp(field, kMagic) != 0) {
+            Log::info("Magic Data is not correct = %s", field);
+            return false;
         }
+        fields[static_cast<std::size_t>(k)] = field;
     }
+    return true;
+}
+
+// A colour reading as 0 is the content's default colour.
+std::string valueOf(const Fields& fields, int k, int defaultColorIndex) {
+    const std::string& field = fields[static_cast<std::size_t>(k)];
+    if (k == kColorField && String(field).intValue() == 0) return std::to_string(defaultColorIndex);
+    return field;
+}
+
+RefPtr<Dictionary> build(const Fields& fields, int defaultColorIndex) {
+    auto result = Dictionary::create();
+    RefPtr<Dictionary> dics[3] = {result, Dictionary::create(), Dictionary::create()};
+    for (int d = 1; d < 3; ++d) result->setObject(dics[d], kNested[d - 1]);
+    for (int k = 1; k < kFieldCount; ++k) dics[kPlaces[k].dic]->setText(kPlaces[k].key, valueOf(fields, k, defaultColorIndex));
     return result;
+}
+
+// Whether current is exactly what build would make of the fields: the same keys in the same
+// order, the same texts.
+bool holds(const Dictionary* current, const Fields& fields, int defaultColorIndex) {
+    if (!current) return false;
+    const Dictionary* dics[3] = {current, current->dictionaryForKey(kNested[0]), current->dictionaryForKey(kNested[1])};
+    if (!dics[1] || !dics[2] || current->count() < 2) return false;
+    for (int d = 1; d < 3; ++d)
+        if (current->allKeys()[static_cast<std::size_t>(d - 1)] != kNested[d - 1]) return false;
+    std::size_t next[3] = {2, 0, 0};
+    for (int k = 1; k < kFieldCount; ++k) {
+        const Place& place = kPlaces[k];
+        const Dictionary* dic = dics[place.dic];
+        std::size_t at = next[place.dic]++;
+        if (at >= dic->count() || dic->allKeys()[at] != place.key) return false;
+        const String* value = dic->stringForKey(place.key);
+        if (!value || value->str() != valueOf(fields, k, defaultColorIndex)) return false;
+    }
+    for (int d = 0; d < 3; ++d)
+        if (next[d] != dics[d]->count()) return false;
+    return true;
+}
+
+} // namespace
+
+RefPtr<Dictionary> PublicDataString::parse(const std::string& text, int defaultColorIndex) {
+    return parse(text, defaultColorIndex, nullptr);
+}
+
+RefPtr<Dictionary> PublicDataString::parse(const std::string& text, int defaultColorIndex,
+                                           const RefPtr<Dictionary>& current) {
+    Fields fields;
+    if (!readFields(text, fields)) return nullptr;
+    if (holds(current.get(), fields, defaultColorIndex)) return current;
+    return build(fields, defaultColorIndex);
 }
 
 std::string PublicDataString::format(const Dictionary* publicDic) {

@@ -26,6 +26,9 @@ public:
     // A new public dictionary, or null when the text is not a public data string. A colour field
     // reading as 0 takes defaultColorIndex.
     static RefPtr<Dictionary> parse(const std::string& text, int defaultColorIndex);
+    // The same, but current itself when it already holds exactly what the text reads as: a
+    // profile loaded again unchanged keeps its dictionary instead of building an equal one.
+    static RefPtr<Dictionary> parse(const std::string& text, int defaultColorIndex, const RefPtr<Dictionary>& current);
     // Always a string parse accepts: KI, WW, WT, WG, WH, WC and WP are written as the integers
     // they read as, the version without "|" and at most kMaxVersionBytes, the status message as
     // storableStatusMessage keeps it.

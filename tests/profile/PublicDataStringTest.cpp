@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -156,4 +157,35 @@ TEST(PublicDataStringTest, WhateverTheReaderAcceptsTheWriterWritesReadably) {
         EXPECT_EQ(again->textForKey("st_msg"), read->textForKey("st_msg")) << text;
     }
     EXPECT_GT(accepted, 1000) << "the generator must mostly make strings the reader accepts";
+}
+
+TEST(PublicDataStringTest, ADictionaryIsKeptOnlyWhenItHoldsExactlyWhatTheTextReads) {
+    const std::string held = "AD|1|2|23|18|0|8|0|4|hi|";  // colour 0: the default
+    struct Case {
+        const char* what;
+        std::string text;
+        int defaultColor;
+        std::function<void(Dictionary&)> changeHeld;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the same text", held, kDefaultColor, {}, true},
+        {"a field changed", "AD|1|2|23|18|0|9|0|4|hi|", kDefaultColor, {}, false},
+        {"another default colour", held, kDefaultColor + 1, {}, false},
+        {"a change that was not saved", held, kDefaultColor,
+         [](Dictionary& d) { d.dictionaryForKey("AD")->setText("WW", "1"); }, false},
+        {"a key more", held, kDefaultColor, [](Dictionary& d) { d.setText("extra", "1"); }, false},
+        {"a key less", held, kDefaultColor, [](Dictionary& d) { d.dictionaryForKey("PD")->removeObjectForKey("WP"); }, false},
+    };
+    for (const Case& c : cases) {
+        RefPtr<Dictionary> current = PublicDataString::parse(held, kDefaultColor);
+        ASSERT_TRUE(current);
+        if (c.changeHeld) c.changeHeld(*current);
+        RefPtr<Dictionary> read = PublicDataString::parse(c.text, c.defaultColor, current);
+        ASSERT_TRUE(read) << c.what;
+        EXPECT_EQ(read == current, c.kept) << c.what;
+        EXPECT_EQ(PublicDataString::format(read.get()), PublicDataString::format(PublicDataString::parse(c.text, c.defaultColor).get()))
+            << c.what;
+    }
+    EXPECT_FALSE(PublicDataString::parse("broken", kDefaultColor, PublicDataString::parse(held, kDefaultColor)));
 }
