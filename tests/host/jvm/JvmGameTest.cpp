@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <jni.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -110,15 +111,19 @@ TEST_F(JvmGameTest, TheStandInHostPlaysTheTutorialAndAGameThroughTheExports) {
 
     // The tutorial first, then a game paid with a heart, whose result reaches the service; 60 s
     // of play and the screens around them fit well within 300 s of game time.
+    // Bounded in wall time too: each frame may wait for the game's background work.
     const int kLimit = 300 * 60;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     long long run = 0;
-    while (run < kLimit && requestsOf("UpdateResult") == 0) run = frames(600);
+    while (run < kLimit && requestsOf("UpdateResult") == 0 && std::chrono::steady_clock::now() < deadline)
+        run = frames(600);
     EXPECT_FALSE(JxCommonUtil::isFirstPlay()) << "the tutorial did not finish";
     EXPECT_GE(requestsOf("UseHeart"), 1);
     ASSERT_GE(requestsOf("UpdateResult"), 1) << "no game ended within " << run << " frames";
     // Back home, the record is loaded again with the game's score.
     int loads = requestsOf("LoadGameUserInfo");
-    for (int i = 0; i < 20 && requestsOf("LoadGameUserInfo") == loads; ++i) frames(180);
+    for (int i = 0; i < 20 && requestsOf("LoadGameUserInfo") == loads && std::chrono::steady_clock::now() < deadline; ++i)
+        frames(180);
     frames(10);
     EXPECT_GT(GameUserInfo::getInstance().getBestScore(), 0) << "the bot's touches scored nothing";
 

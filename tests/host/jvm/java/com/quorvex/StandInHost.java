@@ -26,6 +26,7 @@ import java.util.concurrent.atomic.AtomicInteger;
 public class StandInHost extends Zumblo {
     public static final long FRAME_NANOS = 1_000_000_000L / 60;
     static final long SETTLE_LIMIT_MILLIS = 30_000;
+    static final long FRAMES_LIMIT_MILLIS = 60_000;
     static final int UNREACHABLE = -503;
 
     private final String serviceUrl;
@@ -64,9 +65,11 @@ public class StandInHost extends Zumblo {
         onUi(() -> nativeAutoplay(game, seed));
     }
 
-    // Runs frames on this thread until `count` have run or the game ends; the frames run so far.
+    // Runs frames on this thread until `count` have run, the game ends or a minute has passed
+    // (a frame may wait for the game's background work); the frames run so far.
     public long frames(int count) {
-        for (int i = 0; i < count; i++) {
+        long deadline = System.currentTimeMillis() + FRAMES_LIMIT_MILLIS;
+        for (int i = 0; i < count && System.currentTimeMillis() < deadline; i++) {
             settle();
             if (!nativeFrame(game, frameNanos)) break;
             frameNanos += FRAME_NANOS;
