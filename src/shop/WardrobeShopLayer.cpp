@@ -54,6 +54,8 @@ void WardrobeShopLayer::build() {
     if (Dictionary* dic = wornDic())
         for (const std::string& slot : dic->allKeys()) keptOn_[slot] = dic->intForKey(slot);
     Common::loadImage("myRoomShop.plist", this);
+    for (const char* sheet : {"common.plist", "mainMenu.plist", "mainAccessory.plist", "myRoom.plist"})
+        Common::loadImage(sheet, this);
     auto lock = common().lockMenuN("screenLockDarkBrown");
     lock->setVisible(false);
     addChild(lock, 0, kLockTag);
@@ -238,12 +240,12 @@ void WardrobeShopLayer::showBuyBoard(int row) {
     currency->setAnchorPoint({0, 0});
     board->addChild(currency);
     board->addChild(Common::spriteAt(formatted(look_.buyPicture, imageName(entry)), at(137, 92)));
+    const ContentTables::Price price = priceOfRow(row);
+    // Under the good's picture, above the buttons.
+    PriceTag::addToBoard(*board, price.inDiamonds ? PriceTag::Currency::Diamond : PriceTag::Currency::Gold,
+                         price.amount, {0.5f, 0.2f});
     auto alert = AlertLayer::create();
     alert->makeScreen(board, 0);
-    const ContentTables::Price price = priceOfRow(row);
-    // Right of the good's picture, where the board is empty.
-    PriceTag::addToAlert(*alert, price.inDiamonds ? PriceTag::Currency::Diamond : PriceTag::Currency::Gold,
-                         price.amount, {0.83f, 0.5f});
     showAlert(alert, kBuyAlert, row);
 }
 

@@ -95,6 +95,9 @@ void AlertLayer::addButton(int tag, const std::string& picture, Point position) 
 }
 
 void AlertLayer::makeScreen(RefPtr<Sprite> board, int type) {
+    // Built again (create() builds an empty screen first): the earlier pieces go, so there is one
+    // board for getBoradSprite and one set of buttons.
+    for (int tag : {kLockTag, kBoardTag, kYesTag, kNoTag, kCloseTag}) removeChildByTag(tag);
     addLock(kLockPicture);
     // A picture that is not loaded has no size of its own: the buttons keep their places.
     Size size = board && !board->isPlaceholder() ? board->getContentSize() : Size{};

@@ -70,11 +70,13 @@ RefPtr<Node> PriceTag::create(Currency currency, long long amount, float fontSiz
 }
 
 void PriceTag::addToAlert(AlertLayer& alert, Currency currency, long long amount, Point place) {
-    Sprite* board = alert.getBoradSprite();
-    if (!board) return;
-    const Size size = board->getContentSize();
+    if (Sprite* board = alert.getBoradSprite()) addToBoard(*board, currency, amount, place);
+}
+
+void PriceTag::addToBoard(Sprite& board, Currency currency, long long amount, Point place) {
+    const Size size = board.getContentSize();
     auto tag = create(currency, amount);
     tag->setPosition({size.width * place.x, size.height * place.y});
-    board->removeChildByTag(kTag);
-    board->addChild(tag, 5, kTag);
+    board.removeChildByTag(kTag);
+    board.addChild(tag, 5, kTag);
 }

@@ -7,6 +7,7 @@
 #include "engine/scene/Node.h"
 
 class AlertLayer;
+class Sprite;
 
 // What a purchase costs, as the confirmation boards show it: the currency's icon and the amount
 // in the player's words ("꿀 1,000", "다이아몬드 5", "1,100원").
@@ -24,4 +25,5 @@ public:
     // Laid on the alert's board, by default in the band such boards keep above their buttons
     // (a place given as fractions of the board's size).
     static void addToAlert(AlertLayer& alert, Currency currency, long long amount, Point place = {0.5f, 0.27f});
+    static void addToBoard(Sprite& board, Currency currency, long long amount, Point place);
 };

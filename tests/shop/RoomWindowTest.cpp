@@ -28,7 +28,8 @@
 // My room, both shops and the settings panel in a window of each size, with the generated content
 // and a player of the in-process game service. The pictures are written into the folder named by
 // $ZUMBLO_ROOM_SCREENSHOTS when that is set ("my_room.png", "accessory_shop.png",
-// "weapon_shop.png", "settings.png"; at the other sizes the size's name before the extension).
+// "weapon_shop.png", "settings.png", and the boards "king_offer.png", "buy_board.png",
+// "unpaid_try_on_question.png"; at the other sizes the size's name before the extension).
 class RoomWindowTest : public ::testing::TestWithParam<WindowSize> {
 protected:
     void SetUp() override {
@@ -90,6 +91,14 @@ TEST_P(RoomWindowTest, MyRoomTheShopsAndTheSettingsInAWindow) {
     ASSERT_NE(room, nullptr);
     seconds(2.5);
     shoot("my_room.png");
+    // A king not yet bought: its offer with the king between the question and the price.
+    auto king = MenuItem::create();
+    king->setTag(2);
+    room->itemSelectAction(king.get());
+    ASSERT_NE(room->getChildByTag(MyRoomLayer::kBuyKingAlert), nullptr);
+    seconds(0.5);
+    shoot("king_offer.png");
+    room->alertButtonAction(dynamic_cast<AlertLayer*>(room->getChildByTag(MyRoomLayer::kBuyKingAlert)), 1);
 
     room->topButtonAction(room->infoBoard()->getChildByTag(MyRoomLayer::kShopButtonTag)->getChildByTag(MyRoomLayer::kShopButtonTag));
     ASSERT_TRUE(framesUntil([&] { return room->shop() != nullptr; }));
@@ -101,7 +110,14 @@ TEST_P(RoomWindowTest, MyRoomTheShopsAndTheSettingsInAWindow) {
     shop->tableSelectAction(item.get());
     window_.backend().frame(1.0f / 60);
     shoot("accessory_shop.png");
+    shop->tableBuyAction(item.get());  // the buy board with the good and its price
+    ASSERT_NE(shop->getChildByTag(WardrobeShopLayer::kBuyAlert), nullptr);
+    seconds(0.5);
+    shoot("buy_board.png");
+    shop->alertButtonAction(dynamic_cast<AlertLayer*>(shop->getChildByTag(WardrobeShopLayer::kBuyAlert)), 1);
     shop->switchButtonAction(nullptr);
+    seconds(0.5);
+    shoot("unpaid_try_on_question.png");
     shop->alertButtonAction(dynamic_cast<AlertLayer*>(shop->getChildByTag(WardrobeShopLayer::kSwitchAlert)), 1);
     ASSERT_TRUE(framesUntil([&] { return dynamic_cast<WeaponShopLayer*>(room->shop()) != nullptr; }));
     seconds(2.5);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -250,6 +252,20 @@ TEST_F(AlertFixture, CallerAdjustments) {
     harness_.tap({70, 80});
     ASSERT_EQ(delegate_.presses.size(), 1u);
     EXPECT_EQ(delegate_.presses[0].button, 1);
+}
+
+// create() builds an empty screen that a caller builds again with its own board: one board (the
+// one given, where the caller's parts are found) and one pair of buttons remain.
+TEST_F(AlertFixture, AScreenBuiltAgainKeepsOneBoardAndOneSetOfButtons) {
+    auto alert = AlertLayer::create();
+    auto board = Sprite::createWithSpriteFrameName("lack_gold_board.png");
+    alert->makeScreen(board, 0);
+    EXPECT_EQ(alert->getBoradSprite(), board.get());
+    for (int tag : {AlertLayer::kLockTag, AlertLayer::kBoardTag, AlertLayer::kYesTag, AlertLayer::kNoTag}) {
+        const auto& children = alert->getChildren();
+        EXPECT_EQ(std::count_if(children.begin(), children.end(), [tag](const RefPtr<Node>& c) { return c->getTag() == tag; }), 1)
+            << "tag " << tag;
+    }
 }
 
 TEST_F(AlertFixture, PlacementOnTheScreenAndInTheDesignFrame) {
