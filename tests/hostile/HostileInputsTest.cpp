@@ -27,10 +27,10 @@
 #include "host/desktop/HttpServiceClient.h"
 #include "profile/PublicDataString.h"
 #include "server/ServiceHttpServer.h"
-#include "service/LocalGameService.h"
 #include "service/ServiceWire.h"
 #include "service/SqliteStore.h"
 #include "support/HostileFile.h"
+#include "support/ServiceLoad.h"
 #include "support/TempDirectory.h"
 #include "ui/Common.h"
 
@@ -240,11 +240,9 @@ namespace {
 class HostileServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        service_ = LocalGameService::create(SqliteStore::open(dir_.file("game_service.db")));
-        ASSERT_TRUE(service_);
-        server_ = std::make_unique<ServiceHttpServer>(*service_);
-        ASSERT_TRUE(server_->start("127.0.0.1", 0));
-        client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+        instances_ = ServiceLoad::Instances::start([this] { return SqliteStore::open(dir_.file("game_service.db")); }, 1);
+        ASSERT_TRUE(instances_);
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", instances_->servers.front()->port());
         client_->set_read_timeout(10);
     }
     int post(const std::string& body) {
@@ -253,8 +251,7 @@ protected:
     }
 
     TempDirectory dir_;
-    std::unique_ptr<LocalGameService> service_;
-    std::unique_ptr<ServiceHttpServer> server_;
+    std::unique_ptr<ServiceLoad::Instances> instances_;
     std::unique_ptr<httplib::Client> client_;
 };
 
