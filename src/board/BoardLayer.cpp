@@ -309,7 +309,7 @@ BoardLayer::CheckEnd BoardLayer::runCheck(ZeluLayer* piece) {
 }
 
 void BoardLayer::checkAfterPlay() {
-    if (app().playState == GameApplication::AfterPlay && endingGame && !bombsRemaining) checkGameOver();
+    if (app().playState == GameApplication::AfterPlay && !bombsRemaining) checkGameOver();
 }
 
 void BoardLayer::checkGameOver() {
@@ -1247,7 +1247,6 @@ void BoardLayer::shakeOff() {
 // ------------------------------------------------------------------ the end of the game
 
 void BoardLayer::gameOverAction1() {
-    endingGame = false;
     hideHint();
     stopHintCount();
     if (Node* gauge = getChildByTag(kBombGaugeAnimationTag)) gauge->stopAllActions();
@@ -1261,7 +1260,6 @@ bool BoardLayer::anyBomb() const {
 }
 
 void BoardLayer::gameOverAction2() {
-    endingGame = true;
     bombsRemaining = anyBomb();
     if (!bombsRemaining) {
         checkGameOver();

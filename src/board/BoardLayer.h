@@ -59,9 +59,6 @@ public:
     float bombGaugeTarget = 0;
     // Set while bombs are left at the end of the game.
     bool bombsRemaining = false;
-    // Set once the owner has started the end (after any time-extension offer was answered): only
-    // then may a settled board end the game.
-    bool endingGame = false;
     RefPtr<Array> selectedItems;
 
     // ---- the king ----

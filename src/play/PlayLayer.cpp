@@ -492,6 +492,9 @@ bool PlayLayer::offerTimeExtension() { return purchase_.offerTimeExtension(); }
 
 void PlayLayer::gameOverAction() {
     if (app().playState != GameApplication::AfterPlay) return;
+    // A board settling under the time-extension offer, or during an accepted one's countdown,
+    // does not end the game: the offer's answer decides (a refusal ends it through the board).
+    if (getChildByTag(kTimeExtensionOfferTag) || getChildByTag(kCountdownTag)) return;
     onClose();
     app().playState = GameApplication::Results;
     Log::info("play: game over, score %d, best combo %d", app().playScore, app().maxCombo);
