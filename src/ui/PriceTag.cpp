@@ -38,7 +38,7 @@ std::string PriceTag::text(Currency currency, long long amount) {
     case Currency::Gold: return "꿀 " + number;
     case Currency::Diamond: return "다이아몬드 " + number;
     case Currency::Heart: return "딸기 " + number;
-    case Currency::Won: return number + "원";
+    case Currency::Won: return "₩" + number;  // as the store's pack buttons write it
     }
     return number;
 }

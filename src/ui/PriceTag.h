@@ -10,7 +10,7 @@ class AlertLayer;
 class Sprite;
 
 // What a purchase costs, as the confirmation boards show it: the currency's icon and the amount
-// in the player's words ("꿀 1,000", "다이아몬드 5", "1,100원").
+// in the player's words ("꿀 1,000", "다이아몬드 5", "₩1,100").
 class PriceTag {
 public:
     enum class Currency { Gold, Diamond, Heart, Won };

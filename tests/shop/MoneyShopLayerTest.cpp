@@ -308,7 +308,7 @@ TEST_F(MoneyShopFixture, TheStoresPaymentSheetNamesThePackAndChargesOnlyWhenPaid
         AlertLayer* sheet = PaymentSheet::shown();
         ASSERT_NE(sheet, nullptr);
         const auto texts = SceneSearch::texts(sheet);
-        for (const char* line : {"다이아몬드 30개", "3,300원"})
+        for (const char* line : {"다이아몬드 30개", "₩3,300"})
             EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << line;
         EXPECT_EQ(count("InAppPurchaseRequest"), 0) << "nothing reaches the store before the answer";
         sheet->getDelegate()->alertButtonAction(sheet, pay ? AlertLayer::kYesButton : AlertLayer::kNoButton);

@@ -10,12 +10,14 @@
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
+#include "host/desktop/PaymentSheet.h"
 #include "profile/ContentTables.h"
 #include "profile/ProfileDefaults.h"
 #include "shop/MoneyShopLayer.h"
 #include "support/TempDirectory.h"
 #include "support/WindowTestRun.h"
 #include "support/WindowSizes.h"
+#include "ui/AlertLayer.h"
 #include "ui/Common.h"
 
 // The three pages of the money shop in a window of each size with the generated art and content,
@@ -84,4 +86,15 @@ TEST_P(MoneyShopWindowTest, EachPageDropsInWithItsPacks) {
         window_.saveScreenshot(path);
         EXPECT_TRUE(FileUtils::isFileExist(path));
     }
+    // Over the diamond page, the desktop store's payment sheet for its second pack.
+    bool decided = false;
+    PaymentSheet::ask(1, [&](bool) { decided = true; });
+    ASSERT_NE(PaymentSheet::shown(), nullptr);
+    window_.frames(10);
+    const std::string path = folder + "/payment_sheet" + screenshotSuffix(GetParam()) + ".png";
+    window_.saveScreenshot(path);
+    EXPECT_TRUE(FileUtils::isFileExist(path));
+    AlertLayer* sheet = PaymentSheet::shown();
+    sheet->getDelegate()->alertButtonAction(sheet, AlertLayer::kNoButton);
+    EXPECT_TRUE(decided);
 }

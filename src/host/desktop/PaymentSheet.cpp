@@ -44,9 +44,9 @@ void PaymentSheet::ask(int pack, Decision decided) {
     alert->setYesMenuSpriteWithCStr("pay_button");
     alert->setNoMenuSpriteWithCStr("cancel_payment_button");
     if (Sprite* board = alert->getBoradSprite()) {
-        addLine(*board, PriceTag::text(PriceTag::Currency::Diamond, offer->amount) + "개", 40, 0.56f);
-        addLine(*board, PriceTag::text(PriceTag::Currency::Won, offer->price), 40, 0.42f);
-        addLine(*board, "데스크톱 샌드박스 스토어: 실제로 청구되지 않아요", 20, 0.28f);
+        addLine(*board, PriceTag::text(PriceTag::Currency::Diamond, offer->amount) + "개", 40, 0.49f);
+        addLine(*board, PriceTag::text(PriceTag::Currency::Won, offer->price), 40, 0.36f);
+        addLine(*board, "데스크톱 샌드박스 스토어: 실제로 청구되지 않아요", 20, 0.24f);
     }
     alert->setUserObject(sheet);  // the sheet lives as long as its alert
     scene->addChild(alert, kZ, kTag);
