@@ -106,6 +106,7 @@ void Director::mainLoop(float dt) {
     if (running_) {
         RefPtr<Scene> scene = running_;
         scene->visit(drawList_, AffineTransform::identity());
+        drawList_.dropHidden(Rect({0, 0}, winSize_));
     }
     ++frames_;
 }

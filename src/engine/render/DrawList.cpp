@@ -45,9 +45,50 @@ void DrawList::addTriangles(RefPtr<Texture2D> texture, BlendFunc blend, const Ve
     c.vertices = append(vertices, count);
 }
 
-void DrawList::addQuad(RefPtr<Texture2D> texture, BlendFunc blend, const Vertex (&q)[4]) {
+namespace {
+
+// Blends that leave a fully opaque source as it is.
+bool keepsOpaqueSource(BlendFunc blend) {
+    return (blend.src == BlendFunc::SrcAlpha || blend.src == BlendFunc::One) && blend.dst == BlendFunc::OneMinusSrcAlpha;
+}
+
+// An axis-aligned rectangle (two triangles as addQuad makes them) that contains the screen.
+bool coversScreen(const DrawCommand& c, const Rect& screen) {
+    if (c.kind != DrawKind::Triangles || !c.opaque || c.vertices.size() != 6) return false;
+    const Vertex& a = c.vertices[0];  // bottom-left
+    const Vertex& b = c.vertices[1];  // bottom-right
+    const Vertex& d = c.vertices[2];  // top-right
+    const Vertex& e = c.vertices[5];  // top-left
+    if (a.position.y != b.position.y || d.position.y != e.position.y || a.position.x != e.position.x ||
+        b.position.x != d.position.x)
+        return false;
+    float x0 = std::min(a.position.x, b.position.x), x1 = std::max(a.position.x, b.position.x);
+    float y0 = std::min(a.position.y, e.position.y), y1 = std::max(a.position.y, e.position.y);
+    return x0 <= screen.minX() && y0 <= screen.minY() && x1 >= screen.maxX() && y1 >= screen.maxY();
+}
+
+} // namespace
+
+void DrawList::addQuad(RefPtr<Texture2D> texture, BlendFunc blend, const Vertex (&q)[4], bool opaque) {
     const Vertex triangles[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
+    opaque = opaque && keepsOpaqueSource(blend) &&
+             std::all_of(std::begin(q), std::end(q), [](const Vertex& v) { return v.color.a == 255; });
+    const Texture2D* picture = texture.get();
     addTriangles(std::move(texture), blend, triangles, 6);
+    // A texture swapped for the placeholder is not the opaque picture it stood for.
+    if (opaque && commands_.back().texture.get() == picture) commands_.back().opaque = true;
+}
+
+void DrawList::dropHidden(const Rect& screen) {
+    std::size_t cover = 0;
+    int depth = 0;
+    for (std::size_t i = 0; i < commands_.size(); ++i) {
+        const DrawCommand& c = commands_[i];
+        if (c.kind == DrawKind::PushScissor) ++depth;
+        else if (c.kind == DrawKind::PopScissor) --depth;
+        else if (depth == 0 && coversScreen(c, screen)) cover = i;
+    }
+    if (cover > 0) commands_.erase(commands_.begin(), commands_.begin() + static_cast<std::ptrdiff_t>(cover));
 }
 
 void DrawList::addLine(Vec2 from, Vec2 to, Color4B color, float width) {
@@ -76,7 +117,7 @@ void DrawList::popScissor() {
 
 namespace {
 bool drawnTogether(const DrawCommand& a, const DrawCommand& b) {
-    if (a.kind != b.kind || a.blend != b.blend) return false;
+    if (a.kind != b.kind || a.blend != b.blend || a.opaque != b.opaque) return false;
     if (a.kind == DrawKind::Triangles) return a.texture == b.texture;
     return a.kind == DrawKind::Lines && a.lineWidth == b.lineWidth;
 }

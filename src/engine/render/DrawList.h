@@ -56,6 +56,9 @@ struct DrawCommand {
     VertexRange vertices;  // Triangles: 3 per triangle; Lines: 2 per segment
     float lineWidth = 1;
     Rect scissor;          // PushScissor: the clip rectangle in window points
+    // Triangles: every pixel they cover ends fully opaque, so they are drawn without blending and
+    // hide what was drawn before them.
+    bool opaque = false;
 };
 
 // Consecutive commands that a backend draws with one call: the first command says how (kind,
@@ -75,12 +78,17 @@ public:
     void addTriangles(RefPtr<Texture2D> texture, BlendFunc blend, const std::vector<Vertex>& vertices);
     void addTriangles(RefPtr<Texture2D> texture, BlendFunc blend, const Vertex* vertices, std::size_t count);
     // Corners in order bottom-left, bottom-right, top-right, top-left; drawn as two triangles.
-    void addQuad(RefPtr<Texture2D> texture, BlendFunc blend, const Vertex (&corners)[4]);
+    // Opaque: the picture (or, without a texture, the colour) covers with full alpha; the quad is
+    // taken as opaque only when its corners' alpha is full too and the blend is an ordinary one.
+    void addQuad(RefPtr<Texture2D> texture, BlendFunc blend, const Vertex (&corners)[4], bool opaque = false);
     void addLine(Vec2 from, Vec2 to, Color4B color, float width = 1);
     // Scissor rectangles nest: each push clips to its rectangle intersected with the enclosing one.
     void pushScissor(const Rect& rect);
     void popScissor();
     void clear();
+    // Leaves out what the last opaque quad covering the whole screen (outside any scissor) hides:
+    // every command before it. A full-screen board or backdrop hides the scenes beneath it.
+    void dropHidden(const Rect& screen);
 
     const std::vector<DrawCommand>& commands() const { return commands_; }
     bool empty() const { return commands_.empty(); }

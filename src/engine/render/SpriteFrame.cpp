@@ -1,5 +1,23 @@
 #include "engine/render/SpriteFrame.h"
 
+namespace {
+
+bool regionIsOpaque(const Texture2D& texture, Rect region) {
+    if (!texture.pixelsInMemory()) return false;
+    const auto& rgba = texture.pixels();
+    int wide = texture.pixelsWide();
+    int x0 = static_cast<int>(region.minX()), y0 = static_cast<int>(region.minY());
+    int x1 = static_cast<int>(region.maxX()), y1 = static_cast<int>(region.maxY());
+    if (x0 < 0 || y0 < 0 || x1 > wide || y1 > texture.pixelsHigh() || x1 <= x0 || y1 <= y0) return false;
+    if (rgba.size() < static_cast<std::size_t>(wide) * texture.pixelsHigh() * 4) return false;
+    for (int y = y0; y < y1; ++y)
+        for (std::size_t i = (static_cast<std::size_t>(y) * wide + x0) * 4 + 3, end = i + (x1 - x0) * 4; i < end; i += 4)
+            if (rgba[i] != 255) return false;
+    return true;
+}
+
+} // namespace
+
 RefPtr<SpriteFrame> SpriteFrame::create(RefPtr<Texture2D> texture, Rect rectInPixels, bool rotated,
                                         Vec2 offsetInPixels, Size originalSizeInPixels) {
     if (!texture) return nullptr;
@@ -10,6 +28,9 @@ RefPtr<SpriteFrame> SpriteFrame::create(RefPtr<Texture2D> texture, Rect rectInPi
     frame->offset_ = offsetInPixels;
     bool untrimmed = originalSizeInPixels.width <= 0 || originalSizeInPixels.height <= 0;
     frame->originalSize_ = untrimmed ? rectInPixels.size : originalSizeInPixels;
+    Rect region = rectInPixels;
+    if (rotated) region.size = {rectInPixels.size.height, rectInPixels.size.width};
+    frame->opaque_ = regionIsOpaque(*frame->texture_, region);
     return frame;
 }
 

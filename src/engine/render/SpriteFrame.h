@@ -26,6 +26,11 @@ public:
     Size originalSize() const { return originalSize_; }
     Vec2 offset() const { return offset_; }
 
+    // True when every pixel of the frame's region is opaque (known when the texture's pixels were in
+    // memory as the frame was made; false otherwise): such a picture is drawn without blending and
+    // hides what lies beneath it.
+    bool isOpaque() const { return opaque_; }
+
     // Where the trimmed picture lies inside a box of originalSize with its origin at the lower
     // left, y up: the quad a sprite of this frame draws in its own content coordinates.
     Rect trimmedRectInOriginal() const;
@@ -39,4 +44,5 @@ private:
     bool rotated_ = false;
     Vec2 offset_;
     Size originalSize_;
+    bool opaque_ = false;
 };

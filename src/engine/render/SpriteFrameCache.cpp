@@ -235,6 +235,20 @@ RefPtr<SpriteFrame> SpriteFrameCache::placeholderFrame() {
     return placeholder_;
 }
 
+RefPtr<SpriteFrame> SpriteFrameCache::residentStandIn(const SpriteFrame& frame) const {
+    for (const auto& [path, sheet] : sheets_) {
+        if (sheet.textureObject != frame.texture()) continue;
+        for (const auto& [name, own] : sheet.own) {
+            if (own.get() != &frame) continue;
+            auto shown = frames_.find(name);
+            if (shown == frames_.end() || !shown->second->texture()->isResident()) return nullptr;
+            if (shown->second->originalSize() != frame.originalSize()) return nullptr;
+            return shown->second;
+        }
+    }
+    return nullptr;
+}
+
 bool SpriteFrameCache::hasSpriteFrame(const std::string& name) { return findOrLoad(name) != nullptr; }
 
 const SpriteFrame* SpriteFrameCache::loadedSpriteFrame(const std::string& name) const {

@@ -29,5 +29,5 @@ void LayerColor::draw(DrawList& list, const AffineTransform& transform) {
                          {transform.apply({s.width, 0}), {}, color},
                          {transform.apply({s.width, s.height}), {}, color},
                          {transform.apply({0, s.height}), {}, color}};
-    list.addQuad(nullptr, blend_, corners);
+    list.addQuad(nullptr, blend_, corners, true);
 }

@@ -40,6 +40,8 @@ NineSliceSprite::Stops NineSliceSprite::stops(float pictureLength, float capLow,
 
 void NineSliceSprite::draw(DrawList& list, const AffineTransform& transform) {
     if (!frame_ || !frame_->texture()) return;
+    if (!frame_->texture()->isResident())
+        if (auto standIn = SpriteFrameCache::getInstance().residentStandIn(*frame_)) frame_ = std::move(standIn);
     Rect picture = frame_->trimmedRectInOriginal();
     Size drawn = getContentSize();
     Stops xs = stops(picture.size.width, left_, right_, drawn.width);
@@ -68,7 +70,7 @@ void NineSliceSprite::draw(DrawList& list, const AffineTransform& transform) {
                                  {transform.apply({x1, y0}), texAt(s1, t0), color},
                                  {transform.apply({x1, y1}), texAt(s1, t1), color},
                                  {transform.apply({x0, y1}), texAt(s0, t1), color}};
-            list.addQuad(frame_->texture(), blend, corners);
+            list.addQuad(frame_->texture(), blend, corners, frame_->isOpaque());
         }
     }
 }

@@ -80,6 +80,8 @@ BlendFunc Sprite::getBlendFunc() const {
 
 void Sprite::draw(DrawList& list, const AffineTransform& transform) {
     if (!frame_) return;
+    if (!frame_->texture()->isResident())
+        if (auto standIn = SpriteFrameCache::getInstance().residentStandIn(*frame_)) frame_ = std::move(standIn);
     Rect quad = frame_->trimmedRectInOriginal();
     Size size = getContentSize();
     float x0 = quad.minX(), x1 = quad.maxX(), y0 = quad.minY(), y1 = quad.maxY();
@@ -111,5 +113,5 @@ void Sprite::draw(DrawList& list, const AffineTransform& transform) {
                          {transform.apply({x1, y0}), uv[1], color},
                          {transform.apply({x1, y1}), uv[2], color},
                          {transform.apply({x0, y1}), uv[3], color}};
-    list.addQuad(frame_->texture(), getBlendFunc(), corners);
+    list.addQuad(frame_->texture(), getBlendFunc(), corners, frame_->isOpaque());
 }

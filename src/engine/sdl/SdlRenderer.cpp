@@ -171,7 +171,10 @@ void SdlRenderer::drawTriangles(const DrawBatch& batch) {
         if (!texture) texture = textureFor(SpriteFrameCache::getInstance().placeholderFrame()->texture().get());
         if (!texture) return;
     }
-    modeFor(command.blend, texture);
+    // Opaque pictures replace what is beneath: no blending to pay for.
+    if (!command.opaque) modeFor(command.blend, texture);
+    else if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    else SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     vertices_.clear();
     for (const Vertex& v : batch.vertices)
         vertices_.push_back({toTarget(v.position), toSdl(v.color), {v.texCoord.x, v.texCoord.y}});

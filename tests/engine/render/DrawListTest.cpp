@@ -65,3 +65,45 @@ TEST(DrawListTest, RecordedGeometryStaysReadableAndACopyOutlivesTheNextFrame) {
 }
 
 } // namespace
+
+namespace {
+
+void colourQuad(DrawList& list, Rect r, std::uint8_t alpha, bool opaque) {
+    Color4B c{0, 0, 0, alpha};
+    Vertex q[4] = {{{r.minX(), r.minY()}, {}, c}, {{r.maxX(), r.minY()}, {}, c},
+                   {{r.maxX(), r.maxY()}, {}, c}, {{r.minX(), r.maxY()}, {}, c}};
+    list.addQuad(nullptr, BlendFunc::alphaNonPremultiplied(), q, opaque);
+}
+
+} // namespace
+
+// Only an opaque quad over the whole screen, outside any clip, hides what was drawn before it.
+TEST(DrawListTest, AFullScreenOpaqueQuadHidesWhatLiesBeneathIt) {
+    const Rect screen{0, 0, 640, 960};
+    struct Case {
+        const char* what;
+        Rect cover;
+        std::uint8_t alpha;
+        bool opaque, clipped;
+        std::size_t left;  // commands left of the three drawn
+    };
+    const Case cases[] = {
+        {"opaque over the screen", {-10, -10, 700, 1000}, 255, true, false, 2},
+        {"a veil lets the screen beneath show", {0, 0, 640, 960}, 128, true, false, 3},
+        {"a picture with transparent pixels", {0, 0, 640, 960}, 255, false, false, 3},
+        {"short of an edge", {0, 1, 640, 959}, 255, true, false, 3},
+        {"inside a clip", {0, 0, 640, 960}, 255, true, true, 5},
+    };
+    for (const Case& c : cases) {
+        DrawList list;
+        colourQuad(list, {10, 10, 50, 50}, 255, true);
+        if (c.clipped) list.pushScissor({0, 0, 100, 100});
+        colourQuad(list, c.cover, c.alpha, c.opaque);
+        if (c.clipped) list.popScissor();
+        colourQuad(list, {10, 10, 50, 50}, 255, true);
+        list.dropHidden(screen);
+        EXPECT_EQ(list.commands().size(), c.left) << c.what;
+        std::size_t coverAt = c.left == 2 ? 0 : c.clipped ? 2 : 1;
+        EXPECT_EQ(list.commands()[coverAt].opaque, c.opaque && c.alpha == 255) << c.what;
+    }
+}

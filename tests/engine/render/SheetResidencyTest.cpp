@@ -105,6 +105,22 @@ TEST_F(SheetResidencyTest, ASpriteOfALetGoSheetDrawsThePlaceholderAndIsReportedO
     EXPECT_EQ(log.count("not loaded"), 1);
 }
 
+TEST_F(SheetResidencyTest, ASharedNameMadeWhileAnotherSheetWasLoadedDrawsFromTheResidentSheet) {
+    auto home = engine.runScene(screen("home.plist", "home.png"));
+    engine.director().pushScene(screen("play.plist", "play.png"));
+    engine.step();
+    // Made for home while play's copy of the shared picture is the one loaded last.
+    auto late = Sprite::createWithSpriteFrameName("shared.png");
+    ASSERT_EQ(late->getTexture(), texture("play.pvr.ccz"));
+    LogCapture log;
+    engine.director().popScene();
+    engine.step();
+    home->getChildren().front()->addChild(late);
+    engine.step();
+    EXPECT_EQ(drawn().back().texture, texture("home.pvr.ccz"));
+    EXPECT_FALSE(log.contains("not loaded"));
+}
+
 TEST_F(SheetResidencyTest, ASheetWhoseFileWentAwayStaysUnloadedAndDrawsThePlaceholder) {
     auto home = engine.runScene(screen("home.plist", "home.png"));
     engine.director().pushScene(screen("play.plist", "play.png"));
