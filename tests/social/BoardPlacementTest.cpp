@@ -1,6 +1,6 @@
 // The boards of the home screen, the social panels and the pause board, and the splash screen's
-// gauge, at their places on a 640 x 960 screen with the generated art: what they draw stays on the
-// screen, their lists lie on them and their buttons on the screen.
+// gauge, at their places on a screen of each window size with the generated art: what they draw
+// stays on the screen, their lists lie on them and their buttons on the screen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Sprite.h"
 #include "social/RankingArt.h"
+#include "support/WindowSizes.h"
 #include "ui/Common.h"
 
 namespace {
@@ -29,8 +30,6 @@ struct BoardCase {
     std::vector<Part> parts;
 };
 
-Rect windowRect() { return {0, 0, 640, 960}; }
-
 bool inside(const Rect& inner, const Rect& outer, float slack = 1) {
     return inner.minX() >= outer.minX() - slack && inner.minY() >= outer.minY() - slack &&
            inner.maxX() <= outer.maxX() + slack && inner.maxY() <= outer.maxY() + slack;
@@ -41,11 +40,11 @@ std::string text(const Rect& r) {
            std::to_string(int(r.maxX())) + ", " + std::to_string(int(r.maxY())) + ")";
 }
 
-class BoardPlacementTest : public ::testing::Test {
+class BoardPlacementTest : public ::testing::TestWithParam<WindowSize> {
 protected:
     void SetUp() override {
         Director::getInstance().reset();
-        Director::getInstance().setWinSize({640, 960});
+        Director::getInstance().setWinSize(GetParam().points());
         art_ = std::make_unique<RankingArt>();
         for (const char* sheet : {"play.plist", "common.plist"})
             ASSERT_TRUE(SpriteFrameCache::getInstance().addSpriteFramesWithFile(sheet)) << sheet;
@@ -54,13 +53,18 @@ protected:
         art_.reset();
         Director::getInstance().reset();
     }
+    Rect windowRect() const { return {0, 0, GetParam().points().width, GetParam().points().height}; }
     static std::string frameOf(const std::string& name) {
         return SpriteFrameCache::getInstance().hasSpriteFrame(name) ? name : Common::frameName(name, 1);
     }
     std::unique_ptr<RankingArt> art_;
 };
 
-TEST_F(BoardPlacementTest, BoardsStayOnTheScreenWithTheirListsAndButtons) {
+INSTANTIATE_TEST_SUITE_P(Windows, BoardPlacementTest, ::testing::ValuesIn(layoutWindowSizes()), windowSizeName);
+
+TEST_P(BoardPlacementTest, BoardsStayOnTheScreenWithTheirListsAndButtons) {
+    const Common& common = Common::sharedUtil();
+    const float s = common.screenScale();
     const std::vector<BoardCase> cases = {
         {"home_ranking_board.png", {160, 343}, true,  // on the upper panel, come down to (0, 5)
          {{"", {22, 128, 273, 232}}, {"buy_button", {92, 453, 0, 0}}, {"buy_button", {213, 453, 0, 0}},
@@ -79,25 +83,28 @@ TEST_F(BoardPlacementTest, BoardsStayOnTheScreenWithTheirListsAndButtons) {
         SCOPED_TRACE(c.board);
         auto board = Sprite::createWithSpriteFrameName(c.board);
         ASSERT_FALSE(board->isPlaceholder());
-        board->setPosition({2 * c.centre.x, 2 * c.centre.y});
+        board->setScale(s);
+        board->setPosition(common.ccsp(c.centre.x, c.centre.y));
         const Rect drawn = RankingArt::drawnBox(board.get());
-        EXPECT_TRUE(inside(drawn, windowRect())) << text(drawn);
+        EXPECT_TRUE(inside(drawn, windowRect(), s)) << text(drawn);  // a pixel of the art's margin
         // Parts placed on the board are placed from its lower-left corner.
-        const Point origin = c.partsOnScreen ? Point{0, 0} : Point{board->getPositionX() - board->getContentSize().width / 2,
-                                                                   board->getPositionY() - board->getContentSize().height / 2};
+        const Point origin = c.partsOnScreen ? common.ccspZero()
+                                             : Point{board->getPositionX() - s * board->getContentSize().width / 2,
+                                                     board->getPositionY() - s * board->getContentSize().height / 2};
         for (const Part& part : c.parts) {
             SCOPED_TRACE(part.frame.empty() ? "the list" : part.frame);
-            Rect place{origin.x + 2 * part.place.minX(), origin.y + 2 * part.place.minY(), 2 * part.place.size.width,
-                       2 * part.place.size.height};
+            Rect place{origin.x + 2 * s * part.place.minX(), origin.y + 2 * s * part.place.minY(),
+                       2 * s * part.place.size.width, 2 * s * part.place.size.height};
             if (!part.frame.empty()) {
                 auto picture = Sprite::createWithSpriteFrameName(frameOf(part.frame));
                 ASSERT_FALSE(picture->isPlaceholder());
+                picture->setScale(s);
                 picture->setPosition(place.origin);
                 place = RankingArt::drawnBox(picture.get());
-                EXPECT_TRUE(inside(place, windowRect())) << text(place);
+                EXPECT_TRUE(inside(place, windowRect(), s)) << text(place);
             }
             if (part.onBoard) {
-                EXPECT_TRUE(inside(place, drawn, 2)) << text(place) << " on " << text(drawn);
+                EXPECT_TRUE(inside(place, drawn, 2 * s)) << text(place) << " on " << text(drawn);
             }
         }
     }
@@ -105,7 +112,7 @@ TEST_F(BoardPlacementTest, BoardsStayOnTheScreenWithTheirListsAndButtons) {
 
 // The main-menu button hangs below the pause board: both ropes run from behind the board into
 // the button.
-TEST_F(BoardPlacementTest, TheMainMenuButtonHangsFromThePauseBoard) {
+TEST_P(BoardPlacementTest, TheMainMenuButtonHangsFromThePauseBoard) {
     auto board = Sprite::createWithSpriteFrameName("pause_board.png");
     board->setPosition({320, 734});
     const Size size = board->getContentSize();
@@ -131,7 +138,7 @@ TEST_F(BoardPlacementTest, TheMainMenuButtonHangsFromThePauseBoard) {
 }
 
 // The splash screen's download gauge: its cap frames it and the blinking words sit inside it.
-TEST_F(BoardPlacementTest, TheSplashGaugeSitsInItsCapWithItsWords) {
+TEST_P(BoardPlacementTest, TheSplashGaugeSitsInItsCapWithItsWords) {
     ASSERT_TRUE(SpriteFrameCache::getInstance().addSpriteFramesWithFile("login.plist"));
     const Rect gauge{60, 120, 524, 26};  // design (30, 60), 262 x 13
     auto cap = Sprite::createWithSpriteFrameName("preloader_cap.png");
