@@ -284,16 +284,27 @@ TEST_F(SdlRendererTest, MousePositionsBecomeWindowPointsYUp) {
     EXPECT_FLOAT_EQ(p.y, 70);
 }
 
+namespace {
+
+// A hidden window without vsync; null (the reason reported) when none opens.
+std::unique_ptr<SdlWindow> hiddenWindow(SdlWindow::Options options) {
+    options.vsync = false;
+    options.visible = false;
+    std::string error;
+    auto window = SdlWindow::create(options, &error);
+    EXPECT_TRUE(window) << error;
+    return window;
+}
+
+} // namespace
+
 TEST(SdlWindowScale, MouseMapsToPointsThroughTheScaleAndTheLetterbox) {
     SdlWindow::Options options;
     options.pointsWide = 200;
     options.pointsHigh = 300;
     options.displayScale = 0.5f;
-    options.vsync = false;
-    options.visible = false;
-    std::string error;
-    auto window = SdlWindow::create(options, &error);
-    ASSERT_TRUE(window) << error;
+    auto window = hiddenWindow(options);
+    ASSERT_TRUE(window);
     int w = 0, h = 0;
     SDL_GetWindowSize(window->window(), &w, &h);
     EXPECT_EQ(w, 100);
@@ -327,11 +338,8 @@ TEST(SdlWindowShape, AWindowOfAnotherShapeShowsTheLargestFrameOfItsShapeBetweenB
         options.pointsWide = c.wide;
         options.pointsHigh = c.high;
         options.frameShape = {640, 960};
-        options.vsync = false;
-        options.visible = false;
-        std::string error;
-        auto window = SdlWindow::create(options, &error);
-        ASSERT_TRUE(window) << error;
+        auto window = hiddenWindow(options);
+        ASSERT_TRUE(window);
         int w = 0, h = 0;
         SDL_GetWindowSize(window->window(), &w, &h);
         EXPECT_EQ(w, c.wide);
