@@ -88,8 +88,6 @@ void addressOf(const sockaddr_storage& address, std::string& ip, int& port) {
 } // namespace
 
 struct HttpFront::Connection {
-    enum class Phase { Idle, Receiving, Working, Sending, Draining };
-
     Connection(int socket, std::uint64_t id, RequestFraming::Limits limits) : fd(socket), id(id), framing(limits) {}
     ~Connection() { ::close(fd); }
 
@@ -258,7 +256,7 @@ void HttpFront::accept() {
 
 void HttpFront::onEvents(Connection& connection, std::uint32_t events) {
     std::uint64_t id = connection.id;
-    if (connection.phase == Connection::Phase::Working) {
+    if (connection.phase == Phase::Working) {
         // A client gone while its request is handled: its answer is dropped when it comes.
         if (events & (EPOLLHUP | EPOLLERR)) {
             epoll_ctl(epoll_, EPOLL_CTL_DEL, connection.fd, nullptr);
@@ -280,7 +278,7 @@ void HttpFront::receive(Connection& connection) {
     while (true) {
         ssize_t count = recv(connection.fd, chunk, sizeof chunk, 0);
         if (count > 0) {
-            if (connection.phase == Connection::Phase::Draining) continue;
+            if (connection.phase == Phase::Draining) continue;
             connection.in.append(chunk, static_cast<std::size_t>(count));
             // Framing refuses long before this; it bounds what one read loop may take in.
             if (connection.in.size() > 2 * router_.maxBodyBytes() + 2 * limits_.maxHeadBytes + kReadChunk) break;
@@ -290,11 +288,10 @@ void HttpFront::receive(Connection& connection) {
         if (count < 0 && errno == EINTR) continue;
         return close(id);  // the client closed (or the connection broke)
     }
-    if (connection.phase != Connection::Phase::Draining) frame(connection);
+    if (connection.phase != Phase::Draining) frame(connection);
 }
 
 void HttpFront::frame(Connection& connection) {
-    using Phase = Connection::Phase;
     if (connection.in.empty() || (connection.phase != Phase::Idle && connection.phase != Phase::Receiving)) return;
     if (connection.phase == Phase::Idle) {
         connection.phase = Phase::Receiving;
@@ -316,7 +313,7 @@ void HttpFront::dispatch(Connection& connection, std::size_t length) {
     connection.in.erase(0, length);
     dropExpect(request, connection.framing.headLength());
     std::string target = connection.framing.target();
-    connection.phase = Connection::Phase::Working;
+    connection.phase = Phase::Working;
     connection.since = Clock::now();
     ++connection.served;
     watch(connection);
@@ -357,7 +354,7 @@ void HttpFront::collectFinished() {
         }
         queue(connection, done.answer);
         connection.closeAfterSending = done.close;
-        connection.phase = Connection::Phase::Sending;
+        connection.phase = Phase::Sending;
         connection.since = Clock::now();
         connection.framing.reset();
         connection.continueSent = false;
@@ -367,7 +364,6 @@ void HttpFront::collectFinished() {
 }
 
 void HttpFront::flush(Connection& connection) {
-    using Phase = Connection::Phase;
     while (connection.sent < connection.out.size()) {
         ssize_t count = send(connection.fd, connection.out.data() + connection.sent,
                              connection.out.size() - connection.sent, MSG_NOSIGNAL);
@@ -405,13 +401,12 @@ void HttpFront::refuse(Connection& connection, int status, const std::string& wh
     connection.in.clear();
     queue(connection, plainAnswer(status, "request refused: " + why));
     connection.closeAfterSending = true;
-    connection.phase = Connection::Phase::Sending;
+    connection.phase = Phase::Sending;
     connection.since = Clock::now();
     flush(connection);
 }
 
 void HttpFront::watch(Connection& connection) {
-    using Phase = Connection::Phase;
     if (!connection.watched) return;
     std::uint32_t interest = 0;
     if (connection.phase != Phase::Working && connection.phase != Phase::Sending) interest |= EPOLLIN;
@@ -438,31 +433,30 @@ void HttpFront::close(std::uint64_t id) {
 }
 
 bool HttpFront::closeLongestIdle() {
-    auto oldest = connections_.end();
-    for (auto it = connections_.begin(); it != connections_.end(); ++it)
-        if (it->second->phase == Connection::Phase::Idle &&
-            (oldest == connections_.end() || it->second->since < oldest->second->since))
-            oldest = it;
-    if (oldest == connections_.end()) return false;
-    close(oldest->first);
+    std::uint64_t id = 0;
+    if (!oldestIn(Phase::Idle, id)) return false;
+    close(id);
     return true;
 }
 
 bool HttpFront::closeLongestSending() {
-    auto oldest = connections_.end();
-    for (auto it = connections_.begin(); it != connections_.end(); ++it)
-        if (it->second->phase == Connection::Phase::Sending &&
-            (oldest == connections_.end() || it->second->since < oldest->second->since))
-            oldest = it;
-    if (oldest == connections_.end()) return false;
+    std::uint64_t id = 0;
+    if (!oldestIn(Phase::Sending, id)) return false;
     log_.warning("front: unsent", "server: answers waiting for slow clients hold too much memory; the client"
-                                  " that has taken longest (" + oldest->second->peer + ") is cut off");
-    close(oldest->first);
+                                  " that has taken longest (" + connections_.at(id)->peer + ") is cut off");
+    close(id);
     return true;
 }
 
+bool HttpFront::oldestIn(Phase phase, std::uint64_t& id) const {
+    const Connection* oldest = nullptr;
+    for (const auto& [key, connection] : connections_)
+        if (connection->phase == phase && (!oldest || connection->since < oldest->since)) oldest = connection.get();
+    if (oldest) id = oldest->id;
+    return oldest != nullptr;
+}
+
 void HttpFront::sweep(Clock::time_point now) {
-    using Phase = Connection::Phase;
     if (acceptPausedUntil_ != Clock::time_point{} && now >= acceptPausedUntil_) {
         acceptPausedUntil_ = {};
         epoll_event event{};

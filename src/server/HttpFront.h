@@ -56,6 +56,9 @@ public:
     int openConnections() const { return open_; }
 
 private:
+    // Idle between requests, Receiving one, Working (a worker has it), Sending its answer,
+    // Draining what a refused client still sends before closing.
+    enum class Phase { Idle, Receiving, Working, Sending, Draining };
     struct Connection;
     struct Finished {
         std::uint64_t id;
@@ -81,6 +84,8 @@ private:
     void sweep(Clock::time_point now);
     bool closeLongestIdle();
     bool closeLongestSending();
+    // The connection in that phase the longest; false when there is none.
+    bool oldestIn(Phase phase, std::uint64_t& id) const;
     void report(int status, const std::string& target, double seconds, bool refused);
 
     RoutingServer& router_;

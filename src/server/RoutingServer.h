@@ -3,12 +3,19 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <climits>
 
 // cpp-httplib's routes and request handling without its connection handling: HttpFront owns the
 // sockets and hands each whole request to serve(). The connection settings callers make on it
 // (keep-alive count and time-out, read and write time-outs, body limit) are the front's limits.
 class RoutingServer : public httplib::Server {
 public:
+    // cpp-httplib takes a server without a listening socket for one shutting down and writes no
+    // answer body from a content provider (the files): it is given a number no socket can have,
+    // never closed because this server never listens or stops.
+    RoutingServer() { svr_sock_ = INT_MAX; }
+    ~RoutingServer() override { svr_sock_ = INVALID_SOCKET; }
+
     // Handles one request read from `stream` and writes its answer there. `closeConnection` asks
     // for "Connection: close"; `closed` is set when the client asked for it.
     bool serve(httplib::Stream& stream, bool closeConnection, bool& closed) {

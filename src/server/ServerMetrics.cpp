@@ -19,13 +19,14 @@ bool isName(const std::string& text) {
 
 } // namespace
 
-void ServerMetrics::countRequest(const std::string& route, int status, double seconds) {
+void ServerMetrics::countRequest(const std::string& route, int status, std::optional<double> seconds) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++requests_[{route, status}];
+    if (!seconds) return;
     ++latencyCount_;
-    latencySum_ += seconds;
+    latencySum_ += *seconds;
     for (std::size_t i = 0; i < kBuckets.size(); ++i)
-        if (seconds <= kBuckets[i]) ++buckets_[i];
+        if (*seconds <= kBuckets[i]) ++buckets_[i];
 }
 
 void ServerMetrics::countAction(const std::string& action, bool success) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -15,7 +16,9 @@ public:
     static constexpr std::size_t kMaxActions = 64;
     static constexpr std::array<double, 11> kBuckets{0.001, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 5};
 
-    void countRequest(const std::string& route, int status, double seconds);
+    // `seconds` from the request's last byte to its answer; none when it was not timed (HTTPS,
+    // refused unhandled), so the histogram holds handled requests only.
+    void countRequest(const std::string& route, int status, std::optional<double> seconds);
     // `action` is a name from the request (checked here: letters only, else "other").
     void countAction(const std::string& action, bool success);
     void countStoreError();

@@ -3,10 +3,23 @@
 #include <arpa/inet.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "engine/platform/CommandLineArgument.h"
 #include "service/PostgresStore.h"
 #include "service/SandboxStore.h"
+
+namespace {
+
+// A whole decimal number from 0 to `max`; none for anything else.
+std::optional<long> wholeNumber(const std::string& text, long max) {
+    char* end = nullptr;
+    long number = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || number < 0 || number > max) return std::nullopt;
+    return number;
+}
+
+} // namespace
 
 std::string ServerOptions::helpText() {
     return "Usage: zumblo-server [options]\n"
@@ -93,17 +106,13 @@ ServerOptions::Result ServerOptions::parse(const std::vector<std::string>& argum
             value = arguments[++i];
         }
         if (name == "--port") {
-            char* end = nullptr;
-            long number = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || number < 0 || number > 65535)
-                return fail("--port expects a number from 0 to 65535, not \"" + value + "\"");
-            port = static_cast<int>(number);
+            std::optional<long> number = wholeNumber(value, 65535);
+            if (!number) return fail("--port expects a number from 0 to 65535, not \"" + value + "\"");
+            port = static_cast<int>(*number);
         } else if (name == "--login-limit") {
-            char* end = nullptr;
-            long number = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || number < 0 || number > 1000000)
-                return fail("--login-limit expects a number from 0 to 1000000, not \"" + value + "\"");
-            loginLimit = static_cast<int>(number);
+            std::optional<long> number = wholeNumber(value, 1000000);
+            if (!number) return fail("--login-limit expects a number from 0 to 1000000, not \"" + value + "\"");
+            loginLimit = static_cast<int>(*number);
         } else if (name == "--trusted-proxy") {
             if (value.empty()) return fail("--trusted-proxy needs an address");
             trustedProxy = value;

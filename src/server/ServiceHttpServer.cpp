@@ -163,7 +163,7 @@ bool ServiceHttpServer::start(const std::string& host, int port) {
             return false;
         }
         front_->setObserver([this](const std::string& target, int status, double seconds, bool refused) {
-            metrics_.countRequest(routeLabel(target), status, seconds);
+            metrics_.countRequest(routeLabel(target), status, refused ? std::nullopt : std::optional<double>(seconds));
             if (refused) metrics_.countRefusal("http_" + std::to_string(status));
         });
         front_->start();
@@ -189,7 +189,7 @@ bool ServiceHttpServer::startTls(const std::string& host, int port) {
     }
     port_ = bound;
     tlsServer_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-        metrics_.countRequest(routeLabel(request.path), response.status, 0);
+        metrics_.countRequest(routeLabel(request.path), response.status, std::nullopt);
     });
     thread_ = std::thread([this] { tlsServer_->listen_after_bind(); });
     // stop() only reaches a server that has begun its loop.

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "server/HttpFront.h"
@@ -40,4 +41,28 @@ TEST(HttpFront, ClientsThatDoNotReadTheirAnswersAreCutOffBeyondTheMemoryBudget) 
     EXPECT_LT(cut.size(), kAnswer) << "the first, waiting longest, is cut off";
     EXPECT_TRUE(first.closedByServer());
     EXPECT_GT(second.readAnswer().size(), kAnswer) << "the second gets all of its answer";
+}
+
+// Files are answered by content providers, which write their body in pieces as it is read.
+TEST(HttpFront, AnswersMadeByAContentProviderArriveWhole) {
+    constexpr std::size_t kSize = 3 * 1024 * 1024 + 7;
+    RoutingServer router;
+    router.Get("/file", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(kSize, "application/octet-stream",
+                                      [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                          std::string piece(std::min<std::size_t>(length, 64 * 1024),
+                                                            static_cast<char>('a' + offset % 26));
+                                          return sink.write(piece.data(), piece.size());
+                                      });
+    });
+    RepeatedLog log;
+    HttpFront front(router, {}, log);
+    std::string error;
+    ASSERT_TRUE(front.listen("127.0.0.1", 0, error)) << error;
+    front.start();
+    httplib::Client client("127.0.0.1", front.port());
+    auto answer = client.Get("/file");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body.size(), kSize);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/platform/Log.h"
+#include "server/ServerOptions.h"
 #include "server/ServiceHttpServer.h"
 #include "service/LocalGameService.h"
 #include "service/ServiceWire.h"
@@ -190,4 +191,50 @@ TEST(ServerLoginLimit, LoginsOverTheLimitAreToldToTryLaterAndLoggedOnce) {
     std::this_thread::sleep_for(1100ms);
     connection.send(loginRequest("device-later"));
     EXPECT_EQ(RawHttpConnection::statusOf(connection.readAnswer()), 200);
+}
+
+// Behind a reverse proxy every connection comes from the proxy: the limit counts the clients it
+// names in X-Forwarded-For (the last address, the one the proxy itself saw).
+TEST(ServerLoginLimit, BehindATrustedProxyTheLimitCountsItsClients) {
+    TempDirectory dir;
+    auto service = LocalGameService::create(SqliteStore::open(dir.file("game_service.db")));
+    ASSERT_TRUE(service);
+    ServiceHttpServer server(*service);
+    server.setLoginLimit(1);
+    server.setTrustedProxy("127.0.0.1");
+    ASSERT_TRUE(server.start("127.0.0.1", 0));
+    auto status = [&](const std::string& device, const std::string& forwardedFor) {
+        std::string request = loginRequest(device);
+        request.insert(request.find("\r\n") + 2, "X-Forwarded-For: " + forwardedFor + "\r\n");
+        RawHttpConnection connection(server.port());
+        connection.send(request);
+        return RawHttpConnection::statusOf(connection.readAnswer());
+    };
+    EXPECT_EQ(status("device-a", "10.0.0.1"), 200);
+    EXPECT_EQ(status("device-b", "10.0.0.2"), 200) << "another client of the proxy";
+    EXPECT_EQ(status("device-c", "203.0.113.9, 10.0.0.1"), 429) << "the address the proxy saw counts";
+}
+
+TEST(ServerOptions, LoginLimitAndTrustedProxy) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool accepted;
+        int loginLimit;
+        std::string proxy;
+    } cases[] = {
+        {{}, true, 5, ""},
+        {{"--login-limit", "0", "--trusted-proxy", "10.0.0.1"}, true, 0, "10.0.0.1"},
+        {{"--login-limit=20"}, true, 20, ""},
+        {{"--login-limit", "-1"}, false, 0, ""},
+        {{"--login-limit", "many"}, false, 0, ""},
+        {{"--trusted-proxy="}, false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        ServerOptions options;
+        bool accepted = options.parse(c.arguments).outcome == ServerOptions::Outcome::Run;
+        EXPECT_EQ(accepted, c.accepted) << (c.arguments.empty() ? "" : c.arguments[0]);
+        if (!accepted) continue;
+        EXPECT_EQ(options.loginLimit, c.loginLimit);
+        EXPECT_EQ(options.trustedProxy, c.proxy);
+    }
 }
