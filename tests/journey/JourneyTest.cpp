@@ -25,6 +25,7 @@
 #include "app/LogoLayer.h"
 #include "app/MainScene.h"
 #include "bridge/GameUserInfo.h"
+#include "bridge/KakaoGameMessages.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/NullAudioEngine.h"
 #include "engine/core/JsonDictionaryConverter.h"
@@ -449,7 +450,17 @@ TEST_F(Journey, ANewPlayerFromTheSplashThroughTheTutorialAGameAndEveryScreenToTh
 
     // The message box (the friends' hearts received) and the invitations.
     ASSERT_TRUE(tapOn<IntroLayer>("message_button"));
-    ASSERT_TRUE(shootAndPress<MessageBoxLayer>("the message box", "message_box", "receive_all_strawberry_button", 1));
+    ASSERT_TRUE(waitForScreen<MessageBoxLayer>("the message box"));
+    seconds(1);
+    // Receive-all takes the event gifts too: the honey among them reaches the service.
+    long long giftHoney = 0;
+    const Array* gifts = JxCommonUtil::getEventMessages();
+    for (std::size_t i = 0; gifts && i < gifts->count(); ++i) {
+        auto* gift = refCast<KakaoGameMessages::GameMessage>(gifts->objectAtIndex(i));
+        if (gift && gift->eventDic && gift->eventDic->textForKey("GiftType") == "honey")
+            giftHoney += gift->eventDic->intForKey("GiftValue");
+    }
+    ASSERT_TRUE(shootAndPress<MessageBoxLayer>("the message box", "message_box", "receive_all_strawberry_button"));
     ASSERT_TRUE(waitUntil("the hearts to be received", [&] {
         return !search_.button(SceneSearch::find<MessageBoxLayer>(), "receive_all_strawberry_button");
     }));
@@ -476,7 +487,7 @@ TEST_F(Journey, ANewPlayerFromTheSplashThroughTheTutorialAGameAndEveryScreenToTh
     const auto after = serviceRecord();
     ASSERT_TRUE(after);
     EXPECT_EQ(after->seasonScore, shown->score);
-    EXPECT_EQ(after->honey, before->honey + shown->honey);
+    EXPECT_EQ(after->honey, before->honey + shown->honey + giftHoney);
     EXPECT_EQ(after->exp, before->exp + shown->exp);
     EXPECT_EQ(after->exp, expAtHome);
     EXPECT_EQ(after->diamonds, before->diamonds + pack->amount);
