@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/director/Director.h"
@@ -12,10 +13,10 @@
 #include "shop/MyRoomShopLayer.h"
 #include "shop/RoomFixture.h"
 #include "shop/WeaponShopLayer.h"
-#include "ui/Gauge.h"
 #include "support/SceneSearch.h"
-
+#include "ui/Gauge.h"
 #include "ui/PriceTag.h"
+
 class MyRoomLayerTest : public RoomFixture {
 protected:
     MyRoomLayer* enterRoom(int gold, int dia, const std::string& kings = "100") {
@@ -111,10 +112,10 @@ TEST_F(MyRoomLayerTest, BuyingAKingWithExactlyItsPriceLeavesNoDiamonds) {
     MyRoomLayer* room = enterRoom(0, 30);
     ASSERT_NE(room, nullptr);
     touchKing(room, 1);
-    answer(room, MyRoomLayer::kBuyKingAlert, AlertLayer::kYesButton);
     const auto texts = SceneSearch::texts(room->getChildByTag(MyRoomLayer::kBuyKingAlert));
     EXPECT_NE(std::find(texts.begin(), texts.end(), PriceTag::text(PriceTag::Currency::Diamond, 30)), texts.end())
         << "the offer says its price";
+    answer(room, MyRoomLayer::kBuyKingAlert, AlertLayer::kYesButton);
     EXPECT_EQ(JxCommonUtil::getDiamondMoney(), 0);
     EXPECT_TRUE(JxCommonUtil::isActiveKing(1));
     EXPECT_EQ(audio_->count("playEffect", "sound/unlock_character.mp3"), 1);
