@@ -50,8 +50,9 @@ void EventMessageLoader::startDownload() {
          SessionAuthorization::newRequestKey());
 }
 
-void EventMessageLoader::startDelete(const std::string& messageId) {
+void EventMessageLoader::startDelete(const std::string& messageId, const std::string& requestKey) {
     messageId_ = messageId;
+    requestKey_ = requestKey.empty() ? SessionAuthorization::newRequestKey() : requestKey;
     const std::string& userId = JxCommonUtil::getUserIdCStr();
     if (!isDecimal(messageId) || !isDecimal(userId)) {
         Log::warning("message server: gift id \"%s\" cannot be deleted", messageId.c_str());
@@ -59,10 +60,8 @@ void EventMessageLoader::startDelete(const std::string& messageId) {
         tellDelegate();
         return;
     }
-    // Gift ids are never given twice, so the gift names its deletion's key: asking again for the
-    // same gift, also after a restart, is the same request and still hands it out.
     post("deleteMessage.php", "{\"KakaoId\":" + userId + ",\"MessageId\":" + messageId + "}", kDeleteTag,
-         "gift-" + messageId);
+         requestKey_);
 }
 
 void EventMessageLoader::post(const char* path, const std::string& body, const char* tag,

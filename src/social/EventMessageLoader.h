@@ -30,7 +30,11 @@ public:
     // Deletes the gift with this MessageId on the server. The gift is found in the list by its
     // id when the answer arrives (a refresh in between may have moved it), so the id alone
     // names what is deleted and granted. A non-numeric id is refused at once (delegate told).
-    void startDelete(const std::string& messageId);
+    // The request carries a key (a fresh one unless given): a deletion whose answer never came,
+    // sent again with the first one's requestKey(), is answered as the first was and hands the
+    // gift out once; a deletion with a new key of a gift already handed out is refused.
+    void startDelete(const std::string& messageId, const std::string& requestKey = {});
+    const std::string& requestKey() const { return requestKey_; }
     void stopDownload() {}
 
     bool isSuccess() const { return success_; }
@@ -50,6 +54,7 @@ private:
     bool success_ = false;
     bool rankingReward_ = false;
     std::string messageId_;
+    std::string requestKey_;
     RefPtr<Dictionary> deleted_;
     EventMessageLoaderDelegate* delegate_ = nullptr;
     std::function<void()> notify_;

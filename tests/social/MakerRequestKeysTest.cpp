@@ -65,17 +65,18 @@ protected:
 
 } // namespace
 
-// A gift's deletion asked again (its answer lost, or the program restarted) is the same request:
-// the same key, so the server hands the gift out once and answers the retry as the first time.
-// Every message list and invitation addition is a request of its own with a key of its own.
-TEST_F(MakerRequestKeysTest, RequestsThatChangeSomethingCarryAKeyAndAGiftsDeletionKeepsItsKey) {
+// Every request that changes something carries a key of its own; a deletion sent again after
+// its answer was lost carries the first one's key, so the server answers it as the first time
+// (and a new deletion of a gift already handed out, with a new key, is refused).
+TEST_F(MakerRequestKeysTest, RequestsThatChangeSomethingCarryAKeyAndADeletionSentAgainKeepsItsKey) {
+    RefPtr<EventMessageLoader> first = EventMessageLoader::create();
+    first->startDelete("42");
+    EventMessageLoader::create()->startDelete("42", first->requestKey());
     EventMessageLoader::create()->startDelete("42");
-    EventMessageLoader::create()->startDelete("42");
-    EventMessageLoader::create()->startDelete("43");
     std::vector<std::string> deletions = keysOf("/m/deleteMessage.php", 3);
     ASSERT_EQ(deletions.size(), 3u);
-    std::sort(deletions.begin(), deletions.end());
-    EXPECT_EQ(deletions, (std::vector<std::string>{"gift-42", "gift-42", "gift-43"}));
+    EXPECT_EQ(std::count(deletions.begin(), deletions.end(), first->requestKey()), 2);
+    EXPECT_EQ(first->requestKey().size(), 32u);
 
     EventMessageLoader::create()->startDownload();
     EventMessageLoader::create()->startDownload();
