@@ -211,10 +211,12 @@ long long Common::getEndDateTimeStamp(const std::string& date) { return dayStamp
 
 bool Common::isDictionary(const Ref* object) { return refCast<Dictionary>(object) != nullptr; }
 
+// A whole object is a debug line: it may be the player's own profile.
 void Common::logObject(const std::string& label, Ref* object) {
+    if (!Log::enabled(LogLevel::Debug)) return;
     auto wrapper = Dictionary::create();
     if (object) wrapper->setObject(object, "dic");
-    Log::info("%s:%s", label.c_str(), JsonDictionaryConverter::toJson(wrapper.get()).c_str());
+    Log::debug("%s:%s", label.c_str(), JsonDictionaryConverter::toJson(wrapper.get()).c_str());
 }
 
 std::string Common::frameName(const std::string& name, int number) {

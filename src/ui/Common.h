@@ -128,7 +128,7 @@ public:
 
     // --- others ---
     static bool isDictionary(const Ref* object);
-    // Logs "label:{json of {"dic": object}}".
+    // Logs "label:{json of {"dic": object}}" as a debug line.
     static void logObject(const std::string& label, Ref* object);
     static std::string frameName(const std::string& name, int number);
 

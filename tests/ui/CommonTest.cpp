@@ -210,6 +210,9 @@ TEST(CommonOthers, LogObjectWrapsTheValueAsDic) {
     EXPECT_EQ(line.rfind("result:{", 0), 0u) << line;
     EXPECT_NE(line.find("\"dic\""), std::string::npos) << line;
     EXPECT_NE(line.find("\"score\""), std::string::npos) << line;
+    LogCapture runWithoutVerbose(LogLevel::Info);
+    Common::logObject("result", value.get());
+    EXPECT_TRUE(runWithoutVerbose.lines().empty()) << "a debug line";
     EXPECT_TRUE(Common::isDictionary(value.get()));
     EXPECT_FALSE(Common::isDictionary(String::create("x").get()));
     EXPECT_FALSE(Common::isDictionary(nullptr));
