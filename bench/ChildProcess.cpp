@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>& arguments) {
+std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>& arguments, bool withErrors) {
     if (arguments.empty()) return nullptr;
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) return nullptr;
@@ -27,7 +27,8 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (withErrors) posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+    else posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     double started = ReferenceTiming::now();
     pid_t pid = 0;
     int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -58,7 +59,10 @@ bool ChildProcess::readSome() {
     if (::poll(&ready, 1, 5) <= 0) return true;
     char block[4096];
     ssize_t n = ::read(output_, block, sizeof block);
-    if (n <= 0) return false;
+    if (n <= 0) {
+        outputEnded_ = true;
+        return false;
+    }
     buffered_.append(block, static_cast<std::size_t>(n));
     return true;
 }

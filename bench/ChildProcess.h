@@ -20,8 +20,9 @@ public:
         std::string output;      // all it wrote to its standard output
     };
 
-    // Null when the program cannot be started.
-    static std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments);
+    // Null when the program cannot be started. With `withErrors` its errors (the game's log) are
+    // read in its output too.
+    static std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments, bool withErrors = false);
     // Runs the program to its end.
     static Outcome run(const std::vector<std::string>& arguments);
     ~ChildProcess();
@@ -30,6 +31,8 @@ public:
 
     // The next line of its output without the newline; empty at its end.
     std::string readLine();
+    // Its output has ended and every line of it was read.
+    bool atEnd() const { return outputEnded_ && buffered_.empty(); }
     // Reads the rest of its output, waits for its end and accounts for it.
     Outcome finish();
 
@@ -47,4 +50,5 @@ private:
     std::string buffered_;
     long peakKiB_ = 0;
     bool ended_ = false;
+    bool outputEnded_ = false;
 };
