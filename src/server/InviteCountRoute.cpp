@@ -4,6 +4,7 @@
 
 #include "engine/platform/Log.h"
 #include "server/MakerRequest.h"
+#include "server/RepeatedLog.h"
 #include "service/LocalGameService.h"
 
 namespace {
@@ -15,8 +16,8 @@ void ensureTable(ServiceStore& store) {
 // Adds `add` (0 reads it) to a known player's count and answers it; {"success":false} when the
 // player is unknown.
 void changeCount(LocalGameService& service, const httplib::Request& request, httplib::Response& response,
-                 long long userId, long long add) {
-    MakerRequest::serve(service, request, response, userId, "invitation server", [&](ServiceStore& store, long long) {
+                 long long userId, long long add, RepeatedLog& log) {
+    MakerRequest::serve(service, request, response, userId, "invitation server", log, [&](ServiceStore& store, long long) {
         ensureTable(store);
         if (!MakerRequest::isPlayer(store, userId)) return std::string(MakerRequest::kRefusal);
         if (add > 0)
@@ -30,22 +31,24 @@ void changeCount(LocalGameService& service, const httplib::Request& request, htt
 
 } // namespace
 
-void InviteCountRoute::addRoutes(httplib::Server& server, LocalGameService& service) {
-    server.Post(kCountPath, [&service](const httplib::Request& request, httplib::Response& response) {
+void InviteCountRoute::addRoutes(httplib::Server& server, LocalGameService& service, RepeatedLog& log) {
+    server.Post(kCountPath, [&service, &log](const httplib::Request& request, httplib::Response& response) {
         std::optional<long long> userId = MakerRequest::integer(request.body, "KakaoId");
         if (!userId) {
-            Log::warning("invitation server: a count request from %s is malformed", request.remote_addr.c_str());
+            log.warning("invitation server: malformed count",
+                        "invitation server: a count request from " + request.remote_addr + " is malformed");
             return MakerRequest::refuse(response);
         }
-        changeCount(service, request, response, *userId, 0);
+        changeCount(service, request, response, *userId, 0, log);
     });
-    server.Post(kAddPath, [&service](const httplib::Request& request, httplib::Response& response) {
+    server.Post(kAddPath, [&service, &log](const httplib::Request& request, httplib::Response& response) {
         std::optional<long long> userId = MakerRequest::integer(request.body, "KakaoId");
         std::optional<long long> add = MakerRequest::integer(request.body, "AddValue");
         if (!userId || !add || *add < 1 || *add > kMaxAdd) {
-            Log::warning("invitation server: an addition from %s is malformed", request.remote_addr.c_str());
+            log.warning("invitation server: malformed addition",
+                        "invitation server: an addition from " + request.remote_addr + " is malformed");
             return MakerRequest::refuse(response);
         }
-        changeCount(service, request, response, *userId, *add);
+        changeCount(service, request, response, *userId, *add, log);
     });
 }

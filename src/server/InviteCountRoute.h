@@ -4,6 +4,7 @@ namespace httplib {
 class Server;
 }
 class LocalGameService;
+class RepeatedLog;
 
 // The maker's invitation server beside the game service, on the same store:
 // POST "invite/ver1.0/reqInviteCount.php" {"KakaoId":n} answers {"success":true,"count":n};
@@ -18,5 +19,6 @@ public:
     static constexpr const char* kAddPath = "/invite/ver1.0/addInviteCount.php";
     static constexpr long long kMaxAdd = 30;
 
-    static void addRoutes(httplib::Server& server, LocalGameService& service);
+    // Refusals are logged through `log` (at most a line a minute of a kind).
+    static void addRoutes(httplib::Server& server, LocalGameService& service, RepeatedLog& log);
 };

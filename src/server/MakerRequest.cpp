@@ -8,6 +8,7 @@
 
 #include "engine/core/JsonReader.h"
 #include "engine/platform/Log.h"
+#include "server/RepeatedLog.h"
 #include "service/AnsweredRequests.h"
 #include "service/LocalGameService.h"
 #include "service/ServiceStore.h"
@@ -69,7 +70,7 @@ std::string MakerRequest::answerOnce(ServiceStore& store, const httplib::Request
 }
 
 void MakerRequest::serve(LocalGameService& service, const httplib::Request& request, httplib::Response& response,
-                         long long userId, const char* server, const Work& work) {
+                         long long userId, const char* server, RepeatedLog& log, const Work& work) {
     std::string json;
     bool authorized = false;
     bool done = service.runInTransaction([&](ServiceStore& store, long long now) {
@@ -77,8 +78,9 @@ void MakerRequest::serve(LocalGameService& service, const httplib::Request& requ
         if (authorized) json = answerOnce(store, request, userId, now, [&] { return work(store, now); });
     });
     if (done && !authorized) {
-        Log::warning("%s: a request for player %lld from %s has no valid token", server, userId,
-                     request.remote_addr.c_str());
+        log.warning(std::string(server) + ": no token", std::string(server) + ": a request for player " +
+                                                            std::to_string(userId) + " from " + request.remote_addr +
+                                                            " has no valid token");
         return unauthorized(response);
     }
     if (!done) return refuse(response);

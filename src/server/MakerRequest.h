@@ -9,6 +9,7 @@ struct Request;
 struct Response;
 }
 class LocalGameService;
+class RepeatedLog;
 class ServiceStore;
 
 // The maker's JSON endpoints (message and invitation servers) share this: a body that is one
@@ -39,7 +40,7 @@ public:
     // one transaction, through answerOnce: 401 without the player's own access token, and
     // {"success":false} when the store fails. `server` names the endpoint in the log.
     static void serve(LocalGameService& service, const httplib::Request& request, httplib::Response& response,
-                      long long userId, const char* server, const Work& work);
+                      long long userId, const char* server, RepeatedLog& log, const Work& work);
     static void answer(httplib::Response& response, const std::string& json);
     // 401 {"success":false}
     static void unauthorized(httplib::Response& response);

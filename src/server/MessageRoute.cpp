@@ -4,6 +4,7 @@
 
 #include "engine/platform/Log.h"
 #include "server/MakerRequest.h"
+#include "server/RepeatedLog.h"
 #include "service/JsonOut.h"
 #include "service/LocalGameService.h"
 #include "service/ServiceSchema.h"
@@ -111,29 +112,30 @@ std::string MessageRoute::messagesAnswer(LocalGameService& service, ServiceStore
     return out.str();
 }
 
-void MessageRoute::addRoutes(httplib::Server& server, LocalGameService& service) {
-    server.Post(kRequestPath, [&service](const httplib::Request& request, httplib::Response& response) {
+void MessageRoute::addRoutes(httplib::Server& server, LocalGameService& service, RepeatedLog& log) {
+    server.Post(kRequestPath, [&service, &log](const httplib::Request& request, httplib::Response& response) {
         std::optional<long long> userId = MakerRequest::integer(request.body, "KakaoId");
         if (!userId) {
-            Log::warning("message server: a request from %s is malformed", request.remote_addr.c_str());
+            log.warning("message server: malformed", "message server: a request from " + request.remote_addr + " is malformed");
             return MakerRequest::refuse(response);
         }
         // Seeding and the ranking reward's flag change the store: a lost answer's retry must not
         // lose the reward.
-        MakerRequest::serve(service, request, response, *userId, "message server", [&](ServiceStore& store, long long now) {
+        MakerRequest::serve(service, request, response, *userId, "message server", log, [&](ServiceStore& store, long long now) {
             ensureTables(store);
             return MakerRequest::isPlayer(store, *userId) ? messagesAnswer(service, store, *userId, now)
                                                           : std::string(MakerRequest::kRefusal);
         });
     });
-    server.Post(kDeletePath, [&service](const httplib::Request& request, httplib::Response& response) {
+    server.Post(kDeletePath, [&service, &log](const httplib::Request& request, httplib::Response& response) {
         std::optional<long long> userId = MakerRequest::integer(request.body, "KakaoId");
         std::optional<long long> messageId = MakerRequest::integer(request.body, "MessageId");
         if (!userId || !messageId) {
-            Log::warning("message server: a deletion from %s is malformed", request.remote_addr.c_str());
+            log.warning("message server: malformed deletion",
+                        "message server: a deletion from " + request.remote_addr + " is malformed");
             return MakerRequest::refuse(response);
         }
-        MakerRequest::serve(service, request, response, *userId, "message server", [&](ServiceStore& store, long long) {
+        MakerRequest::serve(service, request, response, *userId, "message server", log, [&](ServiceStore& store, long long) {
             ensureTables(store);
             return deleteGift(store, *userId, *messageId) ? std::string(kDeleted) : std::string(MakerRequest::kRefusal);
         });

@@ -6,6 +6,7 @@ namespace httplib {
 class Server;
 }
 class LocalGameService;
+class RepeatedLog;
 class ServiceStore;
 
 // The maker's message server beside the game service, on the same store:
@@ -26,7 +27,8 @@ public:
     static constexpr const char* kDeletePath = "/message/ver1.2/deleteMessage.php";
     static constexpr long long kAllMessages = -1;
 
-    static void addRoutes(httplib::Server& server, LocalGameService& service);
+    // Refusals are logged through `log` (at most a line a minute of a kind).
+    static void addRoutes(httplib::Server& server, LocalGameService& service, RepeatedLog& log);
     // A gift for a player (tests, operators). Returns its message id, 0 on failure.
     static long long addGift(LocalGameService& service, long long userId, const std::string& type, long long value);
     static void ensureTables(ServiceStore& store);

@@ -150,8 +150,8 @@ bool ServiceHttpServer::start(const std::string& host, int port) {
     if (isRunning()) return true;
     if (!makerRoutesAdded_) {
         makerRoutesAdded_ = true;
-        MessageRoute::addRoutes(routes(), service_);
-        InviteCountRoute::addRoutes(routes(), service_);
+        MessageRoute::addRoutes(routes(), service_, log_);
+        InviteCountRoute::addRoutes(routes(), service_, log_);
     }
     if (tlsServer_) {
         if (!startTls(host, port)) return false;
