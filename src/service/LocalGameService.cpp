@@ -7,11 +7,15 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "bridge/GameUserInfo.h"
+#include "engine/core/JsonDictionaryConverter.h"
 #include "engine/core/JsonMembers.h"
 #include "engine/core/JsonReader.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Log.h"
+#include "profile/ContentTables.h"
 #include "service/JsonOut.h"
+#include "service/ProfileTransition.h"
 #include "service/ServiceSchema.h"
 #include "service/ServiceStatus.h"
 #include "service/SqliteStore.h"
@@ -31,6 +35,11 @@ constexpr long long kFirstPlayerId = 88000001;
 // The game counts scores and experience in int: more in one result cannot be true, and a total
 // stops there rather than wrapping a column.
 constexpr long long kMaxCounter = INT32_MAX;
+// The game adds these gift points for every heart sent to a friend.
+constexpr long long kGiftPerHeartSent = 3;
+// A level-up's hearts; the diamonds of reaching level 5.
+constexpr long long kLevelUpHearts = 5;
+constexpr long long kLevelFiveDiamonds = 10;
 
 // The columns a friend row is written from (writeFriend reads them by position).
 constexpr const char* kFriendColumns =
@@ -206,7 +215,11 @@ LocalGameService::LocalGameService(std::unique_ptr<ServiceStore> store, ServiceS
       hearts_(settings_.maxHeart, settings_.rechargeableHeart, settings_.heartRegenInterval),
       week_(settings_.scoreResetWday, settings_.scoreResetHour),
       tokens_(*store_, settings_.accessTokenLifetime, settings_.refreshTokenLifetime), sandbox_(*store_, failure),
-      answered_(*store_), simulated_(*store_, settings_), clock_([] { return Clock::nowSeconds(); }) {
+      answered_(*store_), ledger_(*store_), simulated_(*store_, settings_), clock_([] { return Clock::nowSeconds(); }) {
+    if (!settings_.trustClients && !settings_.contentFile.empty()) content_ = ContentTables::loadFile(settings_.contentFile);
+    if (!settings_.trustClients)
+        Log::info("game service: profile uploads are checked against %s", content_ ? settings_.contentFile.c_str()
+                                                                                   : "the game's content tables");
     if (failure.kind != SandboxStore::Failure::Kind::None)
         Log::warning("game service: sandbox store set to fail: %s", failure.describe().c_str());
 }
@@ -442,6 +455,7 @@ void LocalGameService::deleteGameData(long long userId) {
     store_->execute("DELETE FROM messages WHERE receiver_id = ?", {userId});
     store_->execute("DELETE FROM sends WHERE sender_id = ?", {userId});
     store_->execute("DELETE FROM invitations WHERE sender_id = ?", {userId});
+    ledger_.forget(userId);
 }
 
 LocalGameService::Outcome LocalGameService::deleteUser(Call& call) {
@@ -590,6 +604,8 @@ LocalGameService::Outcome LocalGameService::useHeart(Call& call) {
     if (stock.heart < count) return Refusal{ServiceStatus::kNotEnoughHearts, "not enough hearts"};
     stock = hearts_.spent(stock, count, call.now);
     storeHearts(call.user, stock);
+    ledger_.record(call.user, "game start", {.hearts = -count}, call.now);
+    ledger_.openGame(call.user, call.now);
     writeHearts(call.result, stock);
     return {};
 }
@@ -610,6 +626,12 @@ LocalGameService::Outcome LocalGameService::updateWithHearts(Call& call, bool ta
     // In 64 bits: an additionalHeart near the int limits must not wrap.
     if (stock.heart + static_cast<long long>(additional) < 0)
         return Refusal{ServiceStatus::kNotEnoughHearts, "not enough hearts"};
+    if (takesPrivate) {
+        if (Outcome refused = checkUpload(call, privateData, std::max(0, additional))) return refused;
+    } else if (Outcome refused = checkHearts(call, std::max(0, additional))) {
+        return refused;
+    }
+    if (additional != 0) ledger_.record(call.user, "hearts", {.hearts = additional}, call.now);
     stock = additional >= 0 ? hearts_.added(stock, additional, call.now) : hearts_.spent(stock, -additional, call.now);
     storeHearts(call.user, stock);
     if (takesPublic) store_->execute("UPDATE accounts SET public_data = ? WHERE user_id = ?", {publicData, call.user});
@@ -634,6 +656,8 @@ LocalGameService::Outcome LocalGameService::recordScores(Call& call, long long s
     if (score > kMaxCounter || exp > kMaxCounter) return badRequest("score or exp is more than one game gives");
     if (privateData.empty()) return badRequest("private_data is not a JSON object");
     if (Outcome refused = profileRefusal(publicData, privateData)) return refused;
+    if (Outcome refused = grantResult(call, score, exp)) return refused;
+    if (Outcome refused = checkUpload(call, privateData, 0)) return refused;
     store_->execute(
         "UPDATE accounts SET best_score = CASE WHEN best_score > ? THEN best_score ELSE ? END,"
         " season_score = CASE WHEN season_score > ? THEN season_score ELSE ? END,"
@@ -744,6 +768,7 @@ LocalGameService::Outcome LocalGameService::sendGameMessage(Call& call) {
     long long heart = std::atoi(J::text(call.request, "heart").c_str()) > 0 ? 1 : 0;
     store_->execute("INSERT INTO messages (receiver_id, sender_id, heart, message, data, sent_at) VALUES (?, ?, ?, ?, ?, ?)",
                     {receiver, call.user, heart, message, data, call.now});
+    if (heart != 0) ledger_.grant(call.user, "heart sent", {.gift = kGiftPerHeartSent}, call.now);
     return recordSend(call, receiver, kHeartSend);
 }
 
@@ -799,6 +824,7 @@ LocalGameService::Outcome LocalGameService::acceptGameMessage(Call& call) {
     if (rows.empty()) return badRequest("no such message");
     HeartStock stock = hearts_.added(heartsOf(call.user, call.now), static_cast<int>(rows[0].integer(0)), call.now);
     storeHearts(call.user, stock);
+    ledger_.record(call.user, "message accepted", {.hearts = rows[0].integer(0)}, call.now);
     call.result.member("message_id", std::to_string(id));
     writeHearts(call.result, stock);
     return {};
@@ -812,6 +838,7 @@ LocalGameService::Outcome LocalGameService::acceptAllGameMessages(Call& call) {
     HeartStock stock = hearts_.added(heartsOf(call.user, call.now),
                                      static_cast<int>(std::min<long long>(hearts, settings_.maxHeart)), call.now);
     storeHearts(call.user, stock);
+    if (hearts != 0) ledger_.record(call.user, "messages accepted", {.hearts = hearts}, call.now);
     writeHearts(call.result, stock);
     return {};
 }
@@ -846,9 +873,67 @@ LocalGameService::Outcome LocalGameService::getInventory(Call& call) {
 }
 
 LocalGameService::Outcome LocalGameService::purchaseRequest(Call& call) {
-    return fromStore(sandbox_.request(call.user, J::int32(call.request, "index"), call.now), call.tag);
+    int pack = J::int32(call.request, "index");
+    Outcome outcome = fromStore(sandbox_.request(call.user, pack, call.now), call.tag);
+    // The game adds the pack's diamonds when the store's answer reaches it, before the finish.
+    if (!outcome)
+        ledger_.grant(call.user, "store purchase", {.dia = ProfileTransition::diamondsOfPack(content(), pack)}, call.now);
+    return outcome;
 }
 
 LocalGameService::Outcome LocalGameService::purchaseFinish(Call& call) {
     return fromStore(sandbox_.finish(call.user, J::int32(call.request, "index"), call.now), call.tag);
+}
+
+// ---- the economy
+
+const Dictionary& LocalGameService::content() const { return content_ ? *content_ : *ContentTables::config(); }
+
+LocalGameService::Outcome LocalGameService::checkUpload(Call& call, const std::string& privateData, long long heartsAdded) {
+    if (settings_.trustClients) {
+        // Taken as they are, so that grants do not pile up for a later check.
+        ledger_.settleMoney(call.user);
+        ledger_.settleHearts(call.user);
+        return {};
+    }
+    RefPtr<Dictionary> next = JsonDictionaryConverter::dictionaryFromJson(privateData);
+    if (!next) return badRequest("private_data is not a JSON object");
+    std::string storedText =
+        store_->query("SELECT private_data FROM accounts WHERE user_id = ?", {call.user}).at(0).text(0);
+    RefPtr<Dictionary> stored = storedText.empty() ? nullptr : JsonDictionaryConverter::dictionaryFromJson(storedText);
+    ProfileTransition::Verdict verdict =
+        ProfileTransition::check(stored.get(), *next, content(), ledger_.pending(call.user), heartsAdded);
+    if (!verdict.accepted) {
+        Log::warning("game service: account %lld's upload refused at \"%s\": %s", call.user, verdict.field.c_str(),
+                     verdict.reason.c_str());
+        return Refusal{ServiceStatus::kProfileRefused, "the upload holds " + verdict.field + " nobody paid for"};
+    }
+    ledger_.settleMoney(call.user);
+    if (heartsAdded > 0) ledger_.settleHearts(call.user);
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::checkHearts(Call& call, long long heartsAdded) {
+    if (settings_.trustClients || heartsAdded <= 0) return {};
+    if (heartsAdded > ledger_.pending(call.user).hearts) {
+        Log::warning("game service: account %lld asked for %lld hearts no known cause gives", call.user, heartsAdded);
+        return Refusal{ServiceStatus::kHeartMismatch, "hearts no known cause gives"};
+    }
+    ledger_.settleHearts(call.user);
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::grantResult(Call& call, long long score, long long exp) {
+    // One game, one result: honey only for a game the service started.
+    if (!ledger_.closeGame(call.user)) {
+        if (settings_.trustClients) return {};
+        return badRequest("a result without a started game");
+    }
+    long long before = store_->queryInteger("SELECT exp FROM accounts WHERE user_id = ?", {call.user});
+    int from = GameUserInfo::levelOfExp(before).level, to = GameUserInfo::levelOfExp(std::min(kMaxCounter, before + exp)).level;
+    ledger_.grant(call.user, "game honey", {.gold = ProfileTransition::maxGameHoney(score, settings_.maxHoneyMultiple)},
+                  call.now);
+    if (to > from) ledger_.grant(call.user, "level up", {.hearts = kLevelUpHearts}, call.now);
+    if (from < 5 && to >= 5) ledger_.grant(call.user, "level 5", {.dia = kLevelFiveDiamonds}, call.now);
+    return {};
 }

@@ -10,6 +10,7 @@
 
 #include "service/AccountTokens.h"
 #include "service/AnsweredRequests.h"
+#include "service/EconomyLedger.h"
 #include "service/HeartRules.h"
 #include "service/SandboxStore.h"
 #include "service/ServiceExchange.h"
@@ -114,6 +115,14 @@ private:
     Outcome updateWithHearts(Call& call, bool takesHeart, bool takesPublic, bool takesPrivate);
     Outcome recordScores(Call& call, long long score, long long exp);
     Outcome recordSend(Call& call, long long receiver, long long kind);
+    // The upload's private data against the stored one and the ledger (unless clients are trusted).
+    Outcome checkUpload(Call& call, const std::string& privateData, long long heartsAdded);
+    // Hearts asked for without private data: only what the ledger grants.
+    Outcome checkHearts(Call& call, long long heartsAdded);
+    // The honey and level-up rewards one started game's result may carry.
+    Outcome grantResult(Call& call, long long score, long long exp);
+    // The content tables that price uploads: the service's own file, else the game's.
+    const Dictionary& content() const;
     HeartStock heartsOf(long long userId, long long now);
     void storeHearts(long long userId, HeartStock stock);
     void writeHearts(JsonOut& out, HeartStock stock);
@@ -138,6 +147,8 @@ private:
     AccountTokens tokens_;
     SandboxStore sandbox_;
     AnsweredRequests answered_;
+    EconomyLedger ledger_;
+    RefPtr<Dictionary> content_;
     SimulatedFriends simulated_;
     TimeSource clock_;
     std::mutex mutex_;

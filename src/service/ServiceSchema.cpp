@@ -94,6 +94,15 @@ const Migration kMigrations[] = {
          {"tokens", "predecessor", "TEXT NOT NULL DEFAULT ''"},
          {"answered_requests", "request_digest", "TEXT NOT NULL DEFAULT ''"},
      }},
+    // The economy ledger (EconomyLedger): what the service granted or confirmed, with its cause.
+    {5,
+     {
+         "CREATE TABLE IF NOT EXISTS economy_ledger (entry_id INTEGER PRIMARY KEY AUTOINCREMENT,"
+         " user_id INTEGER NOT NULL, cause TEXT NOT NULL, gold INTEGER NOT NULL DEFAULT 0,"
+         " dia INTEGER NOT NULL DEFAULT 0, gift INTEGER NOT NULL DEFAULT 0, heart INTEGER NOT NULL DEFAULT 0,"
+         " settled INTEGER NOT NULL DEFAULT 0, at INTEGER NOT NULL)",
+         "CREATE INDEX IF NOT EXISTS economy_ledger_waiting ON economy_ledger (user_id, settled)",
+     }},
 };
 
 } // namespace

@@ -19,4 +19,13 @@ struct ServiceSettings {
     int scoreResetHour = 0;
     long long accessTokenLifetime = 24LL * 60 * 60;
     long long refreshTokenLifetime = 90LL * 24 * 60 * 60;
+    // Profile uploads stored as sent (development). Otherwise each upload is checked as a move from
+    // the stored profile: it may not hold more money or hearts than were owned, granted or bought.
+    // Still on by default: the rewards of invitations, event gifts and the ranking week are not yet
+    // granted by the service.
+    bool trustClients = true;
+    // The content tables that price what an upload owns ("config.plist" of the asset tree).
+    std::string contentFile;
+    // Honey events multiply a game's honey; the most a running event may give.
+    int maxHoneyMultiple = 1;
 };

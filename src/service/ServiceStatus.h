@@ -19,6 +19,8 @@ struct ServiceStatus {
 
     static constexpr int kBadRequest = -400;
     static constexpr int kNotAuthorized = -401;
+    // A profile upload holding money, hearts or goods that were neither owned, granted nor paid for.
+    static constexpr int kProfileRefused = -403;
     static constexpr int kStoreFailure = -500;
     static constexpr int kUnreachable = -503;
 };

@@ -260,13 +260,14 @@ TEST_P(ServiceHostileInputsTest, AVersion3DatabaseMovesToVersion4WithItsData) {
     Player me = login();
     ASSERT_TRUE(call(me, result(500, 7)).success);
     service_->runInTransaction([&](ServiceStore& store, long long) {
-        store.execute("DELETE FROM schema_version WHERE version = 4");
+        store.execute("DELETE FROM schema_version WHERE version >= 4");
+        store.execute("DROP TABLE economy_ledger");
         store.execute("DROP INDEX tokens_by_expiry");
         store.execute("ALTER TABLE tokens DROP COLUMN predecessor");
         store.execute("ALTER TABLE answered_requests DROP COLUMN request_digest");
     });
     open();
-    EXPECT_EQ(ServiceSchema::appliedVersion(service_->store()), 4);
+    EXPECT_EQ(ServiceSchema::appliedVersion(service_->store()), ServiceSchema::kVersion);
     EXPECT_EQ(call(me, kLoadUser).number("exp"), 7) << "the player and the session are kept";
     Answer first = keyed(me, "{\"action\":\"UseHeart\", \"useHeart\":1}", "k");
     EXPECT_EQ(keyed(me, "{\"action\":\"UseHeart\", \"useHeart\":1}", "k").text, first.text);

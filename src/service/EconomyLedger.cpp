@@ -1,0 +1,60 @@
+#include "service/EconomyLedger.h"
+
+#include "service/ServiceStore.h"
+
+namespace {
+
+// settled: 0 waiting for an upload, 1 taken or applied at once. A game row waits for its result.
+constexpr long long kWaiting = 0;
+constexpr long long kSettled = 1;
+constexpr const char* kGameCause = "game";
+
+} // namespace
+
+void EconomyLedger::grant(long long user, const std::string& cause, const EconomyGrants& grant, long long now) {
+    store_.execute("INSERT INTO economy_ledger (user_id, cause, gold, dia, gift, heart, settled, at)"
+                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                   {user, cause, grant.gold, grant.dia, grant.gift, grant.hearts, kWaiting, now});
+}
+
+void EconomyLedger::record(long long user, const std::string& cause, const EconomyGrants& change, long long now) {
+    store_.execute("INSERT INTO economy_ledger (user_id, cause, gold, dia, gift, heart, settled, at)"
+                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                   {user, cause, change.gold, change.dia, change.gift, change.hearts, kSettled, now});
+}
+
+EconomyGrants EconomyLedger::pending(long long user) {
+    std::vector<StoreRow> rows = store_.query(
+        "SELECT COALESCE(SUM(gold), 0), COALESCE(SUM(dia), 0), COALESCE(SUM(gift), 0), COALESCE(SUM(heart), 0)"
+        " FROM economy_ledger WHERE user_id = ? AND settled = ? AND cause <> ?",
+        {user, kWaiting, std::string(kGameCause)});
+    if (rows.empty()) return {};
+    return {rows[0].integer(0), rows[0].integer(1), rows[0].integer(2), rows[0].integer(3)};
+}
+
+void EconomyLedger::settleMoney(long long user) {
+    store_.execute("UPDATE economy_ledger SET settled = ? WHERE user_id = ? AND settled = ? AND heart = 0 AND cause <> ?",
+                   {kSettled, user, kWaiting, std::string(kGameCause)});
+}
+
+void EconomyLedger::settleHearts(long long user) {
+    store_.execute("UPDATE economy_ledger SET settled = ? WHERE user_id = ? AND settled = ? AND heart <> 0",
+                   {kSettled, user, kWaiting});
+}
+
+void EconomyLedger::openGame(long long user, long long now) {
+    // One game open at a time: a start without a result gives up the earlier game.
+    closeGame(user);
+    store_.execute("INSERT INTO economy_ledger (user_id, cause, gold, dia, gift, heart, settled, at)"
+                   " VALUES (?, ?, 0, 0, 0, 0, ?, ?)",
+                   {user, std::string(kGameCause), kWaiting, now});
+}
+
+bool EconomyLedger::closeGame(long long user) {
+    return !store_.query("UPDATE economy_ledger SET settled = ? WHERE user_id = ? AND settled = ? AND cause = ?"
+                         " RETURNING entry_id",
+                         {kSettled, user, kWaiting, std::string(kGameCause)})
+                .empty();
+}
+
+void EconomyLedger::forget(long long user) { store_.execute("DELETE FROM economy_ledger WHERE user_id = ?", {user}); }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "service/ProfileTransition.h"
+
+class ServiceStore;
+
+// Every change of an account's money and hearts that the service itself grants or confirms, one
+// row with its cause, written in the transaction of the change. Money rows wait for the next
+// accepted profile upload, which may then hold that much more; heart rows wait for the next
+// heart-carrying request. A game is opened by the start that spends its heart and closed by its
+// one result.
+class EconomyLedger {
+public:
+    explicit EconomyLedger(ServiceStore& store) : store_(store) {}
+
+    void grant(long long user, const std::string& cause, const EconomyGrants& grant, long long now);
+    // A change applied at once (hearts spent, a message's hearts): kept for the account's history.
+    void record(long long user, const std::string& cause, const EconomyGrants& change, long long now);
+    // Grants not yet taken by an accepted upload (money) or heart request (hearts).
+    EconomyGrants pending(long long user);
+    void settleMoney(long long user);
+    void settleHearts(long long user);
+
+    void openGame(long long user, long long now);
+    // Closes the account's open game; false when none was open (no game, or its result came already).
+    bool closeGame(long long user);
+
+    void forget(long long user);
+
+private:
+    ServiceStore& store_;
+};
