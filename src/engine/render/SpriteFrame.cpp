@@ -1,23 +1,5 @@
 #include "engine/render/SpriteFrame.h"
 
-namespace {
-
-bool regionIsOpaque(const Texture2D& texture, Rect region) {
-    if (!texture.pixelsInMemory()) return false;
-    const auto& rgba = texture.pixels();
-    int wide = texture.pixelsWide();
-    int x0 = static_cast<int>(region.minX()), y0 = static_cast<int>(region.minY());
-    int x1 = static_cast<int>(region.maxX()), y1 = static_cast<int>(region.maxY());
-    if (x0 < 0 || y0 < 0 || x1 > wide || y1 > texture.pixelsHigh() || x1 <= x0 || y1 <= y0) return false;
-    if (rgba.size() < static_cast<std::size_t>(wide) * texture.pixelsHigh() * 4) return false;
-    for (int y = y0; y < y1; ++y)
-        for (std::size_t i = (static_cast<std::size_t>(y) * wide + x0) * 4 + 3, end = i + (x1 - x0) * 4; i < end; i += 4)
-            if (rgba[i] != 255) return false;
-    return true;
-}
-
-} // namespace
-
 RefPtr<SpriteFrame> SpriteFrame::create(RefPtr<Texture2D> texture, Rect rectInPixels, bool rotated,
                                         Vec2 offsetInPixels, Size originalSizeInPixels) {
     if (!texture) return nullptr;
@@ -30,7 +12,9 @@ RefPtr<SpriteFrame> SpriteFrame::create(RefPtr<Texture2D> texture, Rect rectInPi
     frame->originalSize_ = untrimmed ? rectInPixels.size : originalSizeInPixels;
     Rect region = rectInPixels;
     if (rotated) region.size = {rectInPixels.size.height, rectInPixels.size.width};
-    frame->opaque_ = regionIsOpaque(*frame->texture_, region);
+    const int x0 = static_cast<int>(region.minX()), y0 = static_cast<int>(region.minY());
+    frame->opaque_ = frame->texture_->isOpaque(x0, y0, static_cast<int>(region.maxX()) - x0,
+                                               static_cast<int>(region.maxY()) - y0);
     return frame;
 }
 

@@ -26,9 +26,9 @@ public:
     Size originalSize() const { return originalSize_; }
     Vec2 offset() const { return offset_; }
 
-    // True when every pixel of the frame's region is opaque (known when the texture's pixels were in
-    // memory as the frame was made; false otherwise): such a picture is drawn without blending and
-    // hides what lies beneath it.
+    // True when every pixel of the frame's region is opaque (the texture remembers which are, even
+    // with its pixels released): such a picture is drawn without blending and hides what lies
+    // beneath it.
     bool isOpaque() const { return opaque_; }
 
     // Where the trimmed picture lies inside a box of originalSize with its origin at the lower

@@ -37,6 +37,9 @@ public:
     // Drops the pixels when they can be read again; true when they were dropped.
     bool releasePixels();
     bool pixelsInMemory() const { return !pixels_.empty(); }
+    // True when every pixel of the rectangle (in pixels, rows from the top) has full alpha. Known
+    // even while the pixels are released or evicted: a bit a pixel is kept from when they were set.
+    bool isOpaque(int x, int y, int w, int h) const;
 
     // A texture read from a file can be evicted when no running screen holds its sheet: its pixels
     // go from memory and from the backends (which drop their copies at the end of the frame), and
@@ -64,8 +67,13 @@ public:
     void setSmoothFiltering(bool smooth) { smooth_ = smooth; }
 
 private:
+    // Sets the bits of a rectangle from the pixels (const: re-reading released pixels may change them).
+    void markOpaque(int x0, int y0, int x1, int y1) const;
+    int wordsPerRow() const { return (width_ + 31) / 32; }
+
     int width_ = 0, height_ = 0;
     mutable std::vector<std::uint8_t> pixels_;
+    mutable std::vector<std::uint32_t> opaque_;  // a bit a pixel, rows of wordsPerRow() words
     std::string source_;
     bool premultiplied_ = false;
     bool smooth_ = true;

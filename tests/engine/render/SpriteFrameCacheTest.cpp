@@ -146,6 +146,43 @@ TEST_F(SpriteFrameCacheTest, FramesAreRemovedBySheetByNameOrWhenUnused) {
     EXPECT_TRUE(frames.hasSpriteFrame("c.png"));
 }
 
+// A sheet's pixels leave memory as it is loaded (the renderer has its copy), before its frames are
+// made: whether a frame is opaque must still come out right, and follow later changes.
+TEST_F(SpriteFrameCacheTest, FramesKnowWhetherTheyAreOpaqueThoughTheSheetLetGoOfItsPixels) {
+    Bytes rgba(8 * 6 * 4, 255);
+    rgba[(1 * 8 + 6) * 4 + 3] = 254;  // one pixel of b's region is not quite opaque
+    writeText("sheet.plist", sheetPlist({{"a.png", "{{0,0},{4,3}}"},
+                                         {"b.png", "{{4,0},{4,3}}"},
+                                         {"c.png", "{{0,3},{3,2}}", "{0,0}", true, "{3,2}"},
+                                         {"d.png", "{{2,3},{6,3}}"}},
+                                        "sheet.pvr.ccz"));
+    write("sheet.pvr.ccz", ccz(pvr(8, 6, rgba)));
+    auto& textures = TextureCache::getInstance();
+    const bool before = textures.releasesPixelsOnLoad();
+    textures.setReleasePixelsOnLoad(true);
+    ASSERT_TRUE(frames.addSpriteFramesWithFile("sheet.plist"));
+    textures.setReleasePixelsOnLoad(before);
+    auto texture = frames.spriteFrameByName("a.png")->texture();
+    EXPECT_FALSE(texture->pixelsInMemory());
+    struct Case {
+        const char* frame;
+        bool opaque;
+    } cases[] = {{"a.png", true}, {"b.png", false}, {"c.png", true}, {"d.png", true}};
+    for (const auto& c : cases) EXPECT_EQ(frames.spriteFrameByName(c.frame)->isOpaque(), c.opaque) << c.frame;
+
+    // Still known while the texture is evicted.
+    ASSERT_TRUE(texture->evict());
+    EXPECT_TRUE(SpriteFrame::create(texture, Rect(0, 0, 4, 3))->isOpaque());
+    ASSERT_TRUE(textures.makeResident(*texture));
+
+    // A pixel drawn over later counts for frames made after it.
+    const std::uint8_t clear[4] = {0, 0, 0, 0};
+    texture->updatePixels(3, 5, 1, 1, clear);
+    EXPECT_FALSE(SpriteFrame::create(texture, Rect(2, 3, 6, 3))->isOpaque());
+    EXPECT_FALSE(SpriteFrame::create(texture, Rect(0, 0, 8, 5))->isOpaque());  // b's pixel
+    EXPECT_TRUE(SpriteFrame::create(texture, Rect(0, 2, 8, 3))->isOpaque());
+}
+
 TEST_F(SpriteFrameCacheTest, SheetsHeldByScreensGoWithTheLastHolderAndTakeTheirTexture) {
     writeSheet("sheet.plist", "sheet.pvr.ccz", "sheet.pvr.ccz");
     auto& textures = TextureCache::getInstance();
