@@ -6,6 +6,7 @@
 #include <SDL_mixer.h>
 
 #include <cmath>
+#include <thread>
 
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
@@ -24,24 +25,39 @@ SdlAudioEngine::SdlAudioEngine() {
         ownsAudioSubsystem_ = true;
     }
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        // No sound card: mix into SDL's dummy device instead, so the game's sound calls behave
-        // the same (channels play, pause and end), only silently.
-        Log::warning("audio: no sound device (%s); playing silently", Mix_GetError());
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+        setUpChannels();
+        return;
+    }
+    // No sound card: mix into SDL's dummy device instead, so the game's sound calls behave the same
+    // (channels play, pause and end), only silently. Leaving the real driver waits for its device
+    // watcher to stop (about a tenth of a second), so that runs beside the first frames; every sound
+    // call waits for it first, and nothing else touches audio meanwhile.
+    Log::warning("audio: no sound device (%s); playing silently", Mix_GetError());
+    fallback_ = std::thread([this] {
         SDL_AudioQuit();
         if (SDL_AudioInit("dummy") != 0 || Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
             Log::error("audio: cannot open the mixer (%s); sound is off", Mix_GetError());
             return;
         }
-    }
+        setUpChannels();
+    });
+}
+
+void SdlAudioEngine::setUpChannels() {
     open_ = true;
     Mix_AllocateChannels(kMusicChannels + kEffectChannels);
     Mix_ReserveChannels(kMusicChannels);
     effectIds_.assign(kMusicChannels + kEffectChannels, 0);
 }
 
+bool SdlAudioEngine::opened() const {
+    if (fallback_.joinable()) fallback_.join();
+    return open_;
+}
+
 SdlAudioEngine::~SdlAudioEngine() {
-    if (open_) {
+    if (opened()) {
         Mix_HaltChannel(-1);
         chunks_.clear();
         Mix_CloseAudio();
@@ -55,7 +71,7 @@ void SdlAudioEngine::reportOnce(const std::string& file, const std::string& mess
 }
 
 Mix_Chunk* SdlAudioEngine::load(const std::string& file) {
-    if (!open_ || file.empty()) return nullptr;
+    if (!opened() || file.empty()) return nullptr;
     std::string path = FileUtils::getInstance().fullPathForFilename(file);
     if (path.empty() || !FileUtils::isFileExist(path)) {
         reportOnce(file, "sound file not found, staying silent");
@@ -88,20 +104,20 @@ int SdlAudioEngine::playEffect(const std::string& file) {
 }
 
 void SdlAudioEngine::stopEffect(int id) {
-    if (!open_ || id <= 0) return;
+    if (!opened() || id <= 0) return;
     for (int channel = kMusicChannels; channel < static_cast<int>(effectIds_.size()); ++channel) {
         if (effectIds_[channel] == id) Mix_HaltChannel(channel);
     }
 }
 
 void SdlAudioEngine::stopAllEffects() {
-    if (!open_) return;
+    if (!opened()) return;
     for (int channel = kMusicChannels; channel < static_cast<int>(effectIds_.size()); ++channel)
         Mix_HaltChannel(channel);
 }
 
 int SdlAudioEngine::playingEffects() const {
-    if (!open_) return 0;
+    if (!opened()) return 0;
     int n = 0;
     for (int channel = kMusicChannels; channel < static_cast<int>(effectIds_.size()); ++channel)
         n += Mix_Playing(channel) ? 1 : 0;
@@ -113,7 +129,7 @@ void SdlAudioEngine::preloadBackgroundMusic(int channel, const std::string& file
 }
 
 void SdlAudioEngine::playBackgroundMusic(int channel, const std::string& file, bool loop) {
-    if (!open_ || !isMusicChannel(channel)) return;
+    if (!opened() || !isMusicChannel(channel)) return;
     int mixer = mixerChannel(channel);
     Mix_HaltChannel(mixer);
     Mix_Chunk* chunk = load(file);
@@ -124,21 +140,21 @@ void SdlAudioEngine::playBackgroundMusic(int channel, const std::string& file, b
 }
 
 void SdlAudioEngine::pauseBackgroundMusic(int channel) {
-    if (open_ && isMusicChannel(channel)) Mix_Pause(mixerChannel(channel));
+    if (opened() && isMusicChannel(channel)) Mix_Pause(mixerChannel(channel));
 }
 
 void SdlAudioEngine::resumeBackgroundMusic(int channel) {
-    if (open_ && isMusicChannel(channel)) Mix_Resume(mixerChannel(channel));
+    if (opened() && isMusicChannel(channel)) Mix_Resume(mixerChannel(channel));
 }
 
 void SdlAudioEngine::stopBackgroundMusic(int channel) {
-    if (open_ && isMusicChannel(channel)) Mix_HaltChannel(mixerChannel(channel));
+    if (opened() && isMusicChannel(channel)) Mix_HaltChannel(mixerChannel(channel));
 }
 
 void SdlAudioEngine::setBackgroundMusicVolume(int channel, float volume) {
     if (!isMusicChannel(channel)) return;
     volumes_[channel - 1] = clampVolume(volume);
-    if (open_) Mix_Volume(mixerChannel(channel), static_cast<int>(std::lround(volumes_[channel - 1] * MIX_MAX_VOLUME)));
+    if (opened()) Mix_Volume(mixerChannel(channel), static_cast<int>(std::lround(volumes_[channel - 1] * MIX_MAX_VOLUME)));
 }
 
 float SdlAudioEngine::backgroundMusicVolume(int channel) const {
@@ -146,12 +162,12 @@ float SdlAudioEngine::backgroundMusicVolume(int channel) const {
 }
 
 bool SdlAudioEngine::isBackgroundMusicPlaying(int channel) const {
-    if (!open_ || !isMusicChannel(channel)) return false;
+    if (!opened() || !isMusicChannel(channel)) return false;
     int mixer = mixerChannel(channel);
     return Mix_Playing(mixer) && !Mix_Paused(mixer);
 }
 
 const Mix_Chunk* SdlAudioEngine::musicChunk(int channel) const {
-    if (!open_ || !isMusicChannel(channel) || !Mix_Playing(mixerChannel(channel))) return nullptr;
+    if (!opened() || !isMusicChannel(channel) || !Mix_Playing(mixerChannel(channel))) return nullptr;
     return Mix_GetChunk(mixerChannel(channel));
 }

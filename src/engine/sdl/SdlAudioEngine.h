@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
@@ -23,7 +24,7 @@ public:
     SdlAudioEngine(const SdlAudioEngine&) = delete;
     SdlAudioEngine& operator=(const SdlAudioEngine&) = delete;
 
-    bool isOpen() const { return open_; }
+    bool isOpen() const { return opened(); }
 
     void preloadEffect(const std::string& file) override;
     int playEffect(const std::string& file) override;
@@ -52,11 +53,15 @@ private:
     };
     using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
 
+    void setUpChannels();
+    // Whether sound plays (silently on the dummy device included), once the fallback to it is done.
+    bool opened() const;
     Mix_Chunk* load(const std::string& file);
     void reportOnce(const std::string& file, const std::string& message);
     static int mixerChannel(int musicChannel) { return musicChannel - 1; }
 
     bool open_ = false;
+    mutable std::thread fallback_;  // moving to the dummy device, when there is no sound card
     bool ownsAudioSubsystem_ = false;
     std::map<std::string, ChunkPtr> chunks_;   // by resolved path
     std::set<std::string> reported_;           // files already logged as unusable
