@@ -50,6 +50,15 @@ constexpr Refusal kRefusals[] = {
     {-30, "cannot_send_inviting_message_for_kakao_notice_board.png"},
     {-17, "interception_inviting_board.png"},
 };
+// The service's refusal statuses that a locked row answers without asking it.
+constexpr int kInvitedTooRecently = -31;
+constexpr int kUnsupportedDevice = -30;
+
+const char* refusalBoard(int status) {
+    for (const Refusal& refusal : kRefusals)
+        if (refusal.status == status) return refusal.board;
+    return nullptr;
+}
 
 GameApplication& app() { return GameApplication::getInstance(); }
 
@@ -202,9 +211,7 @@ Friend* InvitationLayer::friendAt(int row) const {
     return dynamic_cast<Friend*>(friends_->objectForKey(keys[static_cast<std::size_t>(row)]));
 }
 
-bool InvitationLayer::isInvitable(const Friend& person) {
-    return person.supportedDevice && JxCommonUtil::canSentInvitate(person.lastMessageSentAt);
-}
+bool InvitationLayer::isInvitable(const Friend& person) { return lockedReason(person) == nullptr; }
 
 RefPtr<TableViewCell> InvitationLayer::tableCellAtIndex(TableView* table, unsigned idx) {
     RefPtr<TableViewCell> cell = table->dequeueCell();
@@ -242,7 +249,8 @@ RefPtr<TableViewCell> InvitationLayer::tableCellAtIndex(TableView* table, unsign
         bool invitable = isInvitable(*person);
         RowParts::showFrames(item, invitable ? "send_invitation_button" : "sent_invitation_button");
         item->setTag(row + 1);
-        item->setEnabled(invitable && table->isTouchEnabled());
+        // A locked button still answers a touch, with the reason it invites nobody.
+        item->setEnabled(table->isTouchEnabled());
     }
     return cell;
 }
@@ -261,8 +269,21 @@ void InvitationLayer::completionHandler(ThumbnailDownloader* downloader, int ind
 void InvitationLayer::sendHeartAction(Ref* sender) {
     auto* item = dynamic_cast<Node*>(sender);
     if (!item) return;
+    int row = item->getTag() - 1;
+    Friend* person = friendAt(row);
+    if (!person) return;
     app().playEffect(kClick);
-    showAlert("inviting_notice_board.png", 0, kAskAlert, item->getTag() - 1);
+    if (const char* reason = lockedReason(*person)) {
+        Log::info("invitations: row %d is locked", row);
+        return showAlert(reason, 2, kRefusedAlert);
+    }
+    showAlert("inviting_notice_board.png", 0, kAskAlert, row);
+}
+
+const char* InvitationLayer::lockedReason(const Friend& person) {
+    if (!person.supportedDevice) return refusalBoard(kUnsupportedDevice);
+    if (!JxCommonUtil::canSentInvitate(person.lastMessageSentAt)) return refusalBoard(kInvitedTooRecently);
+    return nullptr;
 }
 
 void InvitationLayer::sendInvitation(int row) {
@@ -281,8 +302,7 @@ void InvitationLayer::onSendInviteMessageComplete(int) { rewardAction(); }
 
 void InvitationLayer::onSendInviteMessageErrorComplete(const std::string& status, const std::string&, int tag) {
     int code = std::atoi(status.c_str());
-    for (const Refusal& refusal : kRefusals)
-        if (refusal.status == code) return showAlert(refusal.board, 2, kRefusedAlert);
+    if (const char* board = refusalBoard(code)) return showAlert(board, 2, kRefusedAlert);
     showAlert(kConnectionBoard, 2, kSendFailedAlert, tag);
 }
 

@@ -67,6 +67,8 @@ public:
     TableView* table() const;
     GameFriends::KakaotalkFriend* friendAt(int row) const;
     static bool isInvitable(const GameFriends::KakaotalkFriend& person);
+    // The board that says why the friend cannot be invited now, null when they can.
+    static const char* lockedReason(const GameFriends::KakaotalkFriend& person);
 
     // ---- steps
     void sendHeartAction(Ref* sender);

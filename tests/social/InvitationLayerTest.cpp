@@ -1,10 +1,14 @@
 #include "social/InvitationLayer.h"
 
+#include "bridge/GameUserInfo.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/MenuItemSprite.h"
 #include "profile/JxCommonUtil.h"
 #include "profile/LocalTime.h"
 #include "social/HomeFixture.h"
+#include "social/RankingArt.h"
 #include "social/RowParts.h"
 #include "ui/TableView.h"
 
@@ -12,6 +16,16 @@
 // friends, the invitation rules) and the real invitation count server.
 class InvitationLayerTest : public HomeFixture {
 protected:
+    // The generated sheets, so that a row's button and a board show their named frames.
+    void SetUp() override {
+        HomeFixture::SetUp();
+        FileUtils::getInstance().addSearchPath(RankingArt::assetDir(), true);
+    }
+    void TearDown() override {
+        HomeFixture::TearDown();
+        FileUtils::getInstance().setSearchPaths(searchPaths_);
+        SpriteFrameCache::getInstance().removeAllSpriteFrames();
+    }
     InvitationLayer* openPanel() {
         setPlayer(100, 0, 0, 5);
         home_ = reachHome();
@@ -62,6 +76,7 @@ protected:
     }
 
     IntroLayer* home_ = nullptr;
+    std::vector<std::string> searchPaths_ = FileUtils::getInstance().searchPaths();
 };
 
 TEST_F(InvitationLayerTest, TheTenthInvitationPaysItsMilestoneOnce) {
@@ -78,7 +93,8 @@ TEST_F(InvitationLayerTest, TheTenthInvitationPaysItsMilestoneOnce) {
     EXPECT_EQ(panel()->count(), 10);
     EXPECT_EQ(serverCount(), 10) << "added on the server at once";
     EXPECT_TRUE(panel()->table()->getParent()->getChildByTag(InvitationLayer::kFirstCapTag)->isVisible());
-    EXPECT_FALSE(rowButton(row)->isEnabled()) << "invited: the row shows the sent frames";
+    EXPECT_TRUE(RankingArt::shows(rowButton(row)->getNormalImage(), "sent_invitation_button_01.png"))
+        << "invited: the row shows the sent frames";
     panel()->alertButtonAction(alert(panel(), InvitationLayer::kMilestoneAlert), AlertLayer::kYesButton);
     frames(10);
 
@@ -117,10 +133,49 @@ TEST_F(InvitationLayerTest, FriendsOnUnsupportedDevicesCannotBeInvited) {
         ++unsupported;
         EXPECT_FALSE(InvitationLayer::isInvitable(*panel()->friendAt(row)));
         if (MenuItemSprite* button = rowButton(row)) {
-            EXPECT_FALSE(button->isEnabled()) << "row " << row;
+            EXPECT_TRUE(RankingArt::shows(button->getNormalImage(), "sent_invitation_button_01.png")) << "row " << row;
         }
     }
     EXPECT_GT(unsupported, 0) << "the simulated circle has friends on unsupported devices";
+}
+
+// A locked row answers a touch with the reason, asks nothing and sends nothing; its board's
+// confirm gives the list back.
+TEST_F(InvitationLayerTest, TouchingALockedInvitationSaysWhy) {
+    ASSERT_NE(openPanel(), nullptr);
+    int unsupported = -1;
+    for (int row = 0; panel()->friendAt(row) && unsupported < 0; ++row)
+        if (!panel()->friendAt(row)->supportedDevice) unsupported = row;
+    ASSERT_GE(unsupported, 0);
+    int invited = invitableRow();
+    ASSERT_GE(invited, 0);
+    panel()->friendAt(invited)->lastMessageSentAt = GameUserInfo::getInstance().getAdjustedTime();
+    panel()->table()->reloadData();
+
+    const struct {
+        const char* name;
+        int row;
+        const char* board;
+    } cases[] = {
+        {"unsupported device", unsupported, "cannot_send_inviting_message_for_kakao_notice_board.png"},
+        {"invited within the interval", invited, "when_sent_inviting_message_before_one_month_notice_board.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuItemSprite* button = rowButton(c.row);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isEnabled()) << "a locked row still takes the touch";
+        panel()->sendHeartAction(button);
+        AlertLayer* notice = alert(panel(), InvitationLayer::kRefusedAlert);
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(RankingArt::shows(notice->getBoradSprite(), c.board));
+        EXPECT_EQ(alert(panel(), InvitationLayer::kAskAlert), nullptr);
+        EXPECT_FALSE(panel()->table()->isTouchEnabled());
+        panel()->alertButtonAction(notice, AlertLayer::kYesButton);
+        frames(2);
+        EXPECT_TRUE(panel()->table()->isTouchEnabled());
+    }
+    EXPECT_EQ(count("SendInviteGameMessage"), 0);
 }
 
 TEST_F(InvitationLayerTest, ClosingTellsTheHomeScreenOnceTheBoardLeftAndTheServerAnswered) {
