@@ -677,24 +677,26 @@ void capStyle(Canvas& c, const PictureSpec& s) {
     if (!s.text.empty()) c.text(s.text, 8, 0, w - 16, h, labelStyle(h * 0.45, {1, 1, 1}, darker(col, 0.6), 2));
 }
 
-// Shop and selection tiles: an icon on a card, greyed out with a lock when locked.
+// Shop and selection tiles: an icon on a card, greyed out with a lock when locked (a tile whose
+// icon is the lock itself gets no second one in the corner).
 void tileStyle(Canvas& c, const PictureSpec& s) {
     cairo_t* cr = c.cr();
     const double w = c.width(), h = c.height();
     const bool locked = s.param("locked") == "1";
+    const std::string icon = s.param("icon", "star");
     const Rgb col = locked ? rgb(170, 170, 175) : paramColor(s, "color", rgb(255, 226, 150));
     pathRoundRect(cr, 3, 3, w - 6, h - 6, std::min(w, h) * 0.16);
     c.fillVertical(lighter(col, 0.5), col, 0, h);
     c.strokePath(darker(col, 0.5), 3);
     const double size = std::min(w, h) * (s.text.empty() ? 0.7 : 0.55);
-    drawIcon(c, s.param("icon", "star"), w / 2, s.text.empty() ? h / 2 : h * 0.4, size);
+    drawIcon(c, icon, w / 2, s.text.empty() ? h / 2 : h * 0.4, size);
     if (!s.text.empty())
         c.text(s.text, 6, h * 0.7, w - 12, h * 0.26, labelStyle(h * 0.16, rgb(90, 50, 20), {1, 1, 1}, 1.5));
     if (locked) {
         pathRoundRect(cr, 3, 3, w - 6, h - 6, std::min(w, h) * 0.16);
         c.setColor(rgb(60, 60, 70), 0.45);
         cairo_fill(cr);
-        drawIcon(c, "lock", w * 0.72, h * 0.7, std::min(w, h) * 0.4);
+        if (icon != "lock") drawIcon(c, "lock", w * 0.72, h * 0.7, std::min(w, h) * 0.4);
     }
 }
 
