@@ -5,6 +5,7 @@
 #include "engine/platform/Log.h"
 #include "server/MakerRequest.h"
 #include "server/RepeatedLog.h"
+#include "service/EconomyLedger.h"
 #include "service/JsonOut.h"
 #include "service/LocalGameService.h"
 #include "service/ServiceSchema.h"
@@ -45,6 +46,7 @@ bool takeRankingReward(LocalGameService& service, ServiceStore& store, long long
     if (store.queryInteger("SELECT COUNT(*) FROM ranking_rewards WHERE user_id = ? AND season = ?", {userId, season}) > 0)
         return false;
     store.execute("INSERT INTO ranking_rewards (user_id, season) VALUES (?, ?)", {userId, season});
+    EconomyLedger(store).grantRankingReward(userId, now);
     return true;
 }
 
@@ -52,15 +54,18 @@ constexpr const char* kDeleted = "{\"success\":true}";
 
 // True when the gift was there (it is handed out once); kAllMessages deletes every gift of the
 // player, and a withdrawing player with nothing left to hand out is as good as deleted.
-bool deleteGift(ServiceStore& store, long long userId, long long messageId) {
+bool deleteGift(ServiceStore& store, long long userId, long long messageId, long long now) {
     if (messageId == MessageRoute::kAllMessages) {
         store.execute("DELETE FROM event_messages WHERE user_id = ?", {userId});
         Log::info("message server: every gift of player %lld deleted", userId);
         return true;
     }
-    bool there = store.queryInteger("SELECT COUNT(*) FROM event_messages WHERE message_id = ? AND user_id = ?",
-                                    {messageId, userId}) > 0;
-    store.execute("DELETE FROM event_messages WHERE message_id = ? AND user_id = ?", {messageId, userId});
+    // Handed out once: granted in the same transaction, so the upload that adds the gift is accepted.
+    std::vector<StoreRow> gift = store.query(
+        "DELETE FROM event_messages WHERE message_id = ? AND user_id = ? RETURNING gift_type, gift_value",
+        {messageId, userId});
+    bool there = !gift.empty();
+    if (there) EconomyLedger(store).grantEventGift(userId, gift[0].text(0), gift[0].integer(1), now);
     if (there) Log::info("message server: gift %lld of player %lld handed out", messageId, userId);
     else Log::info("message server: gift %lld of player %lld is not there", messageId, userId);
     return there;
@@ -135,9 +140,9 @@ void MessageRoute::addRoutes(httplib::Server& server, LocalGameService& service,
                         "message server: a deletion from " + request.remote_addr + " is malformed");
             return MakerRequest::refuse(response);
         }
-        MakerRequest::serve(service, request, response, *userId, "message server", log, [&](ServiceStore& store, long long) {
+        MakerRequest::serve(service, request, response, *userId, "message server", log, [&](ServiceStore& store, long long now) {
             ensureTables(store);
-            return deleteGift(store, *userId, *messageId) ? std::string(kDeleted) : std::string(MakerRequest::kRefusal);
+            return deleteGift(store, *userId, *messageId, now) ? std::string(kDeleted) : std::string(MakerRequest::kRefusal);
         });
     });
 }

@@ -61,6 +61,11 @@ std::string ServerOptions::helpText() {
            "                        the address of a reverse proxy in front of this server: for its\n"
            "                        requests the client is the last address of X-Forwarded-For\n"
            "                        (the login limit counts per client, not per proxy)\n"
+           "  --trust-clients[=yes|no]\n"
+           "                        yes (the default for now): profile uploads are stored as sent;\n"
+           "                        no: each upload is checked against the stored profile, the asset\n"
+           "                        tree's prices and what the service granted, and one holding\n"
+           "                        money, hearts or goods nobody paid for is refused (-403)\n"
            "  --help                print this help and exit\n"
            "\n"
            "Stop it with Ctrl-C. The data survives a restart.\n";
@@ -92,6 +97,11 @@ ServerOptions::Result ServerOptions::parse(const std::vector<std::string>& argum
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         auto [name, value, inlineValue] = CommandLineArgument::split(arguments[i]);
         if (name == "--help" || name == "-h") return {Outcome::Help, {}};
+        if (name == "--trust-clients") {
+            if (inlineValue && value != "yes" && value != "no") return fail("--trust-clients expects yes or no");
+            trustClients = !inlineValue || value == "yes";
+            continue;
+        }
         if (name == "--fresh-world") {
             if (inlineValue) return fail("--fresh-world takes no value");
             freshWorld = true;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "service/ServiceSettings.h"
+
 // The command line of zumblo-server.
 struct ServerOptions {
     static constexpr int kDefaultPort = 8765;
@@ -18,6 +20,7 @@ struct ServerOptions {
     int loginLimit = 5;        // Logins a second from one client address; 0: no limit
     std::string trustedProxy;  // a reverse proxy's address whose X-Forwarded-For is believed
     bool freshWorld = false;   // a damaged SQLite file is set aside and an empty world begun
+    bool trustClients = ServiceSettings{}.trustClients;  // profile uploads stored unchecked
 
     enum class Outcome { Run, Help, Error };
     struct Result {

@@ -7,6 +7,7 @@
 
 #include <sys/resource.h>
 
+#include "app/AssetsDownload.h"
 #include "server/ServerCertificate.h"
 #include "server/ServerOptions.h"
 #include "server/ServiceHttpServer.h"
@@ -77,7 +78,12 @@ int main(int argc, char** argv) {
         if (file) setAside = file->setAsidePath();
         store = std::move(file);
     }
-    auto service = LocalGameService::create(std::move(store), {},
+    ServiceSettings settings;
+    settings.trustClients = options.trustClients;
+    std::string root = options.root.empty() ? StaticFiles::defaultRoot() : options.root;
+    // Uploads are priced with the content the players' games download from this server.
+    settings.contentFile = root + "/" + AssetsDownload::kServerPath + "config.plist";
+    auto service = LocalGameService::create(std::move(store), settings,
                                             SandboxStore::Failure::fromSetting(options.storeFailure));
     if (!service) {
         std::fprintf(stderr, "zumblo-server: cannot use the database %s\n", database.c_str());
@@ -92,7 +98,7 @@ int main(int argc, char** argv) {
     ServiceHttpServer server(*service, certificate);
     server.setLoginLimit(options.loginLimit);
     server.setTrustedProxy(options.trustedProxy);
-    StaticFiles::addRoutes(server.routes(), options.root.empty() ? StaticFiles::defaultRoot() : options.root);
+    StaticFiles::addRoutes(server.routes(), root);
     if (!server.start(options.host, options.port)) {
         std::fprintf(stderr, "zumblo-server: %s\n", server.startError().c_str());
         return 1;

@@ -57,4 +57,25 @@ bool EconomyLedger::closeGame(long long user) {
                 .empty();
 }
 
+void EconomyLedger::grantEventGift(long long user, const std::string& type, long long value, long long now) {
+    if (value <= 0) return;
+    EconomyGrants gift;
+    if (type == "honey") gift.gold = value;
+    else if (type == "diamond") gift.dia = value;
+    else if (type == "giftPoint") gift.gift = value;
+    else if (type == "strawberry") gift.hearts = value;
+    else return;
+    grant(user, "event gift", gift, now);
+}
+
+void EconomyLedger::grantRankingReward(long long user, long long now) {
+    // Ties share the better place: the game's sort may put the player first among equals.
+    long long place = store_.queryInteger(
+        "SELECT COUNT(*) FROM accounts WHERE kind <> 2 AND last_season_score >"
+        " (SELECT last_season_score FROM accounts WHERE user_id = ?)",
+        {user});
+    static constexpr EconomyGrants kRewards[] = {{.gold = 6000}, {.gold = 4000}, {.hearts = 5}};
+    if (place >= 0 && place < 3) grant(user, "ranking reward", kRewards[place], now);
+}
+
 void EconomyLedger::forget(long long user) { store_.execute("DELETE FROM economy_ledger WHERE user_id = ?", {user}); }

@@ -27,6 +27,12 @@ public:
     // Closes the account's open game; false when none was open (no game, or its result came already).
     bool closeGame(long long user);
 
+    // A gift the message server handed out: "honey", "diamond", "giftPoint" or "strawberry" (hearts).
+    void grantEventGift(long long user, const std::string& type, long long value, long long now);
+    // Last week's ranking reward, by the player's place among the players' last-week scores:
+    // honey for the first two, hearts for the third.
+    void grantRankingReward(long long user, long long now);
+
     void forget(long long user);
 
 private:

@@ -40,6 +40,17 @@ constexpr long long kGiftPerHeartSent = 3;
 // A level-up's hearts; the diamonds of reaching level 5.
 constexpr long long kLevelUpHearts = 5;
 constexpr long long kLevelFiveDiamonds = 10;
+constexpr long long kEarlyAcceptSeconds = 60 * 60;
+constexpr long long kEarlyAcceptGift = 5;
+
+// The game's reward of every invitation, and of the invitations that make 10, 20 and 30.
+constexpr EconomyGrants kInvitationReward{.gold = 1000, .gift = 10};
+struct InvitationMilestone {
+    long long count;
+    EconomyGrants reward;
+};
+constexpr InvitationMilestone kInvitationMilestones[] = {
+    {10, {.gold = 15000}}, {20, {.dia = 10}}, {30, {.dia = 20}}};
 
 // The columns a friend row is written from (writeFriend reads them by position).
 constexpr const char* kFriendColumns =
@@ -216,7 +227,8 @@ LocalGameService::LocalGameService(std::unique_ptr<ServiceStore> store, ServiceS
       week_(settings_.scoreResetWday, settings_.scoreResetHour),
       tokens_(*store_, settings_.accessTokenLifetime, settings_.refreshTokenLifetime), sandbox_(*store_, failure),
       answered_(*store_), ledger_(*store_), simulated_(*store_, settings_), clock_([] { return Clock::nowSeconds(); }) {
-    if (!settings_.trustClients && !settings_.contentFile.empty()) content_ = ContentTables::loadFile(settings_.contentFile);
+    // Read also when uploads are trusted: the ledger's purchase rows are priced from it.
+    if (!settings_.contentFile.empty()) content_ = ContentTables::loadFile(settings_.contentFile);
     if (!settings_.trustClients)
         Log::info("game service: profile uploads are checked against %s", content_ ? settings_.contentFile.c_str()
                                                                                    : "the game's content tables");
@@ -789,6 +801,7 @@ LocalGameService::Outcome LocalGameService::sendInviteGameMessage(Call& call) {
         return Refusal{ServiceStatus::kMonthlyLimit, "no more invitations this month"};
     store_->execute("INSERT INTO invitations (sender_id, receiver_id, sent_at) VALUES (?, ?, ?)",
                     {call.user, receiver, call.now});
+    grantInvitation(call);
     return recordSend(call, receiver, kInvitationSend);
 }
 
@@ -820,8 +833,11 @@ LocalGameService::Outcome LocalGameService::acceptGameMessage(Call& call) {
     long long id = idMember(call.request, "message_id");
     // Taken and deleted in one statement: of two acceptances only one finds the message.
     std::vector<StoreRow> rows = store_->query(
-        "DELETE FROM messages WHERE message_id = ? AND receiver_id = ? RETURNING heart", {id, call.user});
+        "DELETE FROM messages WHERE message_id = ? AND receiver_id = ? RETURNING heart, sent_at", {id, call.user});
     if (rows.empty()) return badRequest("no such message");
+    // The game adds gift points for a heart taken within the hour it was sent.
+    if (call.now - rows[0].integer(1) <= kEarlyAcceptSeconds)
+        ledger_.grant(call.user, "early acceptance", {.gift = kEarlyAcceptGift}, call.now);
     HeartStock stock = hearts_.added(heartsOf(call.user, call.now), static_cast<int>(rows[0].integer(0)), call.now);
     storeHearts(call.user, stock);
     ledger_.record(call.user, "message accepted", {.hearts = rows[0].integer(0)}, call.now);
@@ -874,11 +890,12 @@ LocalGameService::Outcome LocalGameService::getInventory(Call& call) {
 
 LocalGameService::Outcome LocalGameService::purchaseRequest(Call& call) {
     int pack = J::int32(call.request, "index");
-    Outcome outcome = fromStore(sandbox_.request(call.user, pack, call.now), call.tag);
-    // The game adds the pack's diamonds when the store's answer reaches it, before the finish.
-    if (!outcome)
+    SandboxStore::Answer answer = sandbox_.request(call.user, pack, call.now);
+    // The game adds the pack's diamonds when the store's answer (or a later inventory check) tells
+    // it the order was paid, before the finish.
+    if (answer.paid)
         ledger_.grant(call.user, "store purchase", {.dia = ProfileTransition::diamondsOfPack(content(), pack)}, call.now);
-    return outcome;
+    return fromStore(answer, call.tag);
 }
 
 LocalGameService::Outcome LocalGameService::purchaseFinish(Call& call) {
@@ -936,4 +953,11 @@ LocalGameService::Outcome LocalGameService::grantResult(Call& call, long long sc
     if (to > from) ledger_.grant(call.user, "level up", {.hearts = kLevelUpHearts}, call.now);
     if (from < 5 && to >= 5) ledger_.grant(call.user, "level 5", {.dia = kLevelFiveDiamonds}, call.now);
     return {};
+}
+
+void LocalGameService::grantInvitation(Call& call) {
+    ledger_.grant(call.user, "invitation", kInvitationReward, call.now);
+    long long sent = store_->queryInteger("SELECT COUNT(*) FROM invitations WHERE sender_id = ?", {call.user});
+    for (const InvitationMilestone& milestone : kInvitationMilestones)
+        if (sent == milestone.count) ledger_.grant(call.user, "invitations", milestone.reward, call.now);
 }

@@ -61,8 +61,8 @@ SandboxStore::Answer SandboxStore::request(long long userId, int pack, long long
     store_.execute("INSERT INTO orders (user_id, pack, state, reported, paid_at) VALUES (?, ?, ?, ?, ?)",
                    {userId, static_cast<long long>(pack), kPaid, lost ? 0LL : 1LL, now});
     Log::info("sandbox store: pack %d paid%s", pack, lost ? " (the answer is withheld)" : "");
-    if (lost) return {ServiceStatus::kStoreProblem, "the purchase was paid but its answer was lost", {}};
-    return {};
+    if (lost) return {ServiceStatus::kStoreProblem, "the purchase was paid but its answer was lost", {}, true};
+    return {0, {}, {}, true};
 }
 
 SandboxStore::Answer SandboxStore::finish(long long userId, int pack, long long now) {

@@ -36,6 +36,8 @@ public:
         int status = 0;
         std::string message;
         std::optional<int> tag;
+        // An order was paid (also when its answer is withheld): its goods are the player's.
+        bool paid = false;
     };
 
     SandboxStore(ServiceStore& store, Failure failure) : store_(store), failure_(failure) {}
