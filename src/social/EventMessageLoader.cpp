@@ -9,6 +9,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/UserDefault.h"
 #include "profile/JxCommonUtil.h"
+#include "social/RequestKeys.h"
 #include "social/SessionAuthorization.h"
 
 namespace {
@@ -52,7 +53,7 @@ void EventMessageLoader::startDownload() {
 
 void EventMessageLoader::startDelete(const std::string& messageId, const std::string& requestKey) {
     messageId_ = messageId;
-    requestKey_ = requestKey.empty() ? SessionAuthorization::newRequestKey() : requestKey;
+    requestKey_.clear();
     const std::string& userId = JxCommonUtil::getUserIdCStr();
     if (!isDecimal(messageId) || !isDecimal(userId)) {
         Log::warning("message server: gift id \"%s\" cannot be deleted", messageId.c_str());
@@ -60,9 +61,12 @@ void EventMessageLoader::startDelete(const std::string& messageId, const std::st
         tellDelegate();
         return;
     }
-    post("deleteMessage.php", "{\"KakaoId\":" + userId + ",\"MessageId\":" + messageId + "}", kDeleteTag,
-         requestKey_);
+    std::string body = "{\"KakaoId\":" + userId + ",\"MessageId\":" + messageId + "}";
+    requestKey_ = requestKey.empty() ? RequestKeys::keyFor(deleteAction(), body) : requestKey;
+    post("deleteMessage.php", body, kDeleteTag, requestKey_);
 }
+
+std::string EventMessageLoader::deleteAction() const { return std::string("deleteMessage ") + messageId_; }
 
 void EventMessageLoader::post(const char* path, const std::string& body, const char* tag,
                               const std::string& requestKey) {
@@ -92,6 +96,7 @@ void EventMessageLoader::takeDeletedMessage() {
 
 void EventMessageLoader::onHttpRequestCompleted(const HttpResponse& response) {
     deleted_ = nullptr;
+    if (response.tag() == kDeleteTag) RequestKeys::answered(deleteAction(), response);
     if (!response.isSucceed()) {
         Log::info("response failed");
         Log::info("error buffer: %s", response.error.c_str());

@@ -30,9 +30,9 @@ public:
     // Deletes the gift with this MessageId on the server. The gift is found in the list by its
     // id when the answer arrives (a refresh in between may have moved it), so the id alone
     // names what is deleted and granted. A non-numeric id is refused at once (delegate told).
-    // The request carries a key (a fresh one unless given): a deletion whose answer never came,
-    // sent again with the first one's requestKey(), is answered as the first was and hands the
-    // gift out once; a deletion with a new key of a gift already handed out is refused.
+    // The request carries a key (RequestKeys's unless given): a deletion of this gift whose
+    // answer never came, was cut or was a server fault is sent again with the first one's key,
+    // so the server answers it as the first time and the gift is handed out once.
     void startDelete(const std::string& messageId, const std::string& requestKey = {});
     const std::string& requestKey() const { return requestKey_; }
     void stopDownload() {}
@@ -50,6 +50,8 @@ private:
     void tellDelegate();
     void post(const char* path, const std::string& body, const char* tag, const std::string& requestKey);
     void takeDeletedMessage();
+    // The deletion of this gift, as RequestKeys names it.
+    std::string deleteAction() const;
 
     bool success_ = false;
     bool rankingReward_ = false;

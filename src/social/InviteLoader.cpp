@@ -8,6 +8,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/UserDefault.h"
 #include "profile/JxCommonUtil.h"
+#include "social/RequestKeys.h"
 #include "social/SessionAuthorization.h"
 
 namespace {
@@ -41,9 +42,23 @@ void InviteLoader::setDelegate(InviteLoaderDelegate* delegate, const CallbackGua
 void InviteLoader::reqInviteCount() { post("reqInviteCount.php", "{\"KakaoId\":" + userIdNumber() + "}", kCountTag); }
 
 void InviteLoader::addInviteCount(int n) {
-    added_ = n;
-    post("addInviteCount.php", "{\"KakaoId\":" + userIdNumber() + ",\"AddValue\":" + std::to_string(n) + "}", kAddTag,
-         SessionAuthorization::newRequestKey());
+    int kept = unsettledAddition();
+    added_ = kept > 0 && kept <= n ? kept : n;
+    if (added_ < n) Log::info("invitations: the unsettled addition of %d goes again first", added_);
+    std::string body = additionBody(added_);
+    post("addInviteCount.php", body, kAddTag, RequestKeys::keyFor(kAddAction, body));
+}
+
+std::string InviteLoader::additionBody(int n) {
+    return "{\"KakaoId\":" + userIdNumber() + ",\"AddValue\":" + std::to_string(n) + "}";
+}
+
+int InviteLoader::unsettledAddition() {
+    std::string request = RequestKeys::unsettled(kAddAction);
+    RefPtr<Dictionary> kept = request.empty() ? nullptr : JsonDictionaryConverter::dictionaryFromJson(request);
+    int n = kept ? kept->intForKey("AddValue") : 0;
+    // Another player's addition is no resend of ours.
+    return n > 0 && additionBody(n) == request ? n : 0;
 }
 
 void InviteLoader::post(const char* path, const std::string& body, const char* tag, const std::string& requestKey) {
@@ -60,6 +75,7 @@ void InviteLoader::post(const char* path, const std::string& body, const char* t
 
 void InviteLoader::onHttpRequestCompleted(const HttpResponse& response) {
     success_ = false;
+    if (response.tag() == kAddTag) RequestKeys::answered(kAddAction, response);
     count_ = -1;
     RefPtr<Dictionary> answer = response.isSucceed() ? JsonDictionaryConverter::dictionaryFromJson(response.text())
                                                      : nullptr;

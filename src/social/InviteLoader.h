@@ -14,6 +14,7 @@ class InviteLoader : public Node {
 public:
     static constexpr const char* kCountTag = "GETCOUNT_MESSAGE";
     static constexpr const char* kAddTag = "ADDCOUNT_MESSAGE";
+    static constexpr const char* kAddAction = "addInviteCount";  // as RequestKeys names it
     static constexpr const char* kInvitePath = "invite/ver1.0/";
 
     static RefPtr<InviteLoader> create();
@@ -22,6 +23,9 @@ public:
 
     void setDelegate(InviteLoaderDelegate* delegate, const CallbackGuard& guard);
     void reqInviteCount();
+    // Adds n invitations, or first an addition whose answer never came, was cut or was a server
+    // fault (its n, at most this one, with its first key), so the server counts it once; added()
+    // says which was sent and the caller sends the rest afterwards.
     void addInviteCount(int n);
 
     bool isSuccess() const { return success_; }
@@ -32,6 +36,9 @@ public:
     void onHttpRequestCompleted(const HttpResponse& response);
 
 private:
+    static std::string additionBody(int n);
+    // The AddValue of the player's unsettled addition, 0 when there is none.
+    static int unsettledAddition();
     void post(const char* path, const std::string& body, const char* tag, const std::string& requestKey = {});
 
     bool success_ = false;

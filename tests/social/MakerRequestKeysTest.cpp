@@ -65,14 +65,14 @@ protected:
 
 } // namespace
 
-// Every request that changes something carries a key of its own; a deletion sent again after
-// its answer was lost carries the first one's key, so the server answers it as the first time
-// (and a new deletion of a gift already handed out, with a new key, is refused).
+// Every request that changes something carries a key of its own; a deletion sent again before
+// an answer settled it carries the first one's key, so the server answers it as the first time;
+// the deletion of another gift is a new request with a new key.
 TEST_F(MakerRequestKeysTest, RequestsThatChangeSomethingCarryAKeyAndADeletionSentAgainKeepsItsKey) {
     RefPtr<EventMessageLoader> first = EventMessageLoader::create();
     first->startDelete("42");
     EventMessageLoader::create()->startDelete("42", first->requestKey());
-    EventMessageLoader::create()->startDelete("42");
+    EventMessageLoader::create()->startDelete("43");
     std::vector<std::string> deletions = keysOf("/m/deleteMessage.php", 3);
     ASSERT_EQ(deletions.size(), 3u);
     EXPECT_EQ(std::count(deletions.begin(), deletions.end(), first->requestKey()), 2);
