@@ -123,6 +123,7 @@ std::unique_ptr<PostgresStore> PostgresStore::open(const std::string& address, i
         }
         store->all_.push_back(connection);
         store->idle_.push_back(connection);
+        store->prepared_[connection];
     }
     Log::info("game service: on the database %s (%d connections)", store->description_.c_str(),
               static_cast<int>(store->all_.size()));
@@ -153,18 +154,19 @@ PGconn* PostgresStore::acquire() {
 void PostgresStore::reconnect(PGconn* connection) {
     Log::warning("game service: the connection to %s was lost; connecting again", description_.c_str());
     PQreset(connection);
+    prepared_.at(connection).clear();  // a new session knows none of them
     if (PQstatus(connection) != CONNECTION_OK) throw StoreError("the database cannot be reached: " + reasonOf(connection));
 }
 
 void PostgresStore::begin(PGconn* connection) {
     const char* begin = "BEGIN ISOLATION LEVEL SERIALIZABLE";
     try {
-        run(connection, begin, {});
+        control(connection, begin);
     } catch (const StoreError&) {
         if (PQstatus(connection) == CONNECTION_OK) throw;
         // Dropped while it was idle (the server restarted): nothing was done yet, so begin anew.
         reconnect(connection);
-        run(connection, begin, {});
+        control(connection, begin);
     }
 }
 
@@ -188,39 +190,79 @@ void PostgresStore::bindThread(PGconn* connection) {
     else inTransaction_.erase(std::this_thread::get_id());
 }
 
-std::vector<StoreRow> PostgresStore::run(PGconn* connection, const std::string& sql,
-                                         const std::vector<StoreValue>& parameters) {
+namespace {
+
+// Throws the error a failed result reports: a Conflict when a concurrent transaction caused it.
+void throwIfFailed(PGconn* connection, const PGresult* result) {
+    ExecStatusType status = PQresultStatus(result);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+    // The primary message only: the detail may quote the values of a row.
+    const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    std::string message = std::string("a statement failed: ") + (primary ? primary : reasonOf(connection).c_str());
+    if (isConflict(PQresultErrorField(result, PG_DIAG_SQLSTATE))) throw Conflict(message);
+    throw StoreError(message);
+}
+
+// The statement as the server takes it, checked against the number of values given.
+std::string serverText(const std::string& sql, std::size_t parameterCount) {
     std::size_t count = 0;
     std::string text = PostgresDialect::numberedParameters(PostgresDialect::columnTypes(sql), count);
-    if (count != parameters.size())
+    if (count != parameterCount)
         throw StoreError("a statement has " + std::to_string(count) + " parameters but was given " +
-                         std::to_string(parameters.size()));
-    // Values always travel apart from the statement text, as bound parameters.
+                         std::to_string(parameterCount));
+    return text;
+}
+
+} // namespace
+
+void PostgresStore::control(PGconn* connection, const char* statement) {
+    Result result{PQexecParams(connection, statement, 0, nullptr, nullptr, nullptr, nullptr, 0)};
+    throwIfFailed(connection, result.handle);
+}
+
+std::string PostgresStore::prepared(PGconn* connection, const std::string& key, const std::string& sql,
+                                    const std::vector<Oid>& types) {
+    auto& statements = prepared_.at(connection);
+    if (auto found = statements.find(key); found != statements.end()) return found->second;
+    if (statements.size() >= kMaxPrepared) return {};
+    std::string name = "zumblo_" + std::to_string(statements.size() + 1);
+    std::string text = serverText(sql, types.size());
+    Result result{PQprepare(connection, name.c_str(), text.c_str(), static_cast<int>(types.size()), types.data())};
+    throwIfFailed(connection, result.handle);
+    statements.emplace(key, name);
+    return name;
+}
+
+std::vector<StoreRow> PostgresStore::run(PGconn* connection, const std::string& sql,
+                                         const std::vector<StoreValue>& parameters) {
+    // Values always travel apart from the statement text, as bound parameters. A statement is
+    // prepared per parameter types: a NULL lets the server choose the slot's type.
     std::vector<std::string> texts(parameters.size());
     std::vector<const char*> values(parameters.size(), nullptr);
     std::vector<Oid> types(parameters.size(), 0);
+    std::string key = sql;
+    key += '\0';
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         if (const auto* number = std::get_if<long long>(&parameters[i])) {
             texts[i] = std::to_string(*number);
             types[i] = kInt8;
+            key += 'i';
         } else if (const auto* value = std::get_if<std::string>(&parameters[i])) {
             if (!StoredText::valid(*value)) throw StoreError("a text that is not UTF-8 without NUL cannot be stored");
             texts[i] = *value;
+            key += 't';
         } else {
+            key += 'n';
             continue;  // NULL
         }
         values[i] = texts[i].c_str();
     }
-    Result result{PQexecParams(connection, text.c_str(), static_cast<int>(parameters.size()), types.data(),
-                               values.data(), nullptr, nullptr, 0)};
-    ExecStatusType status = PQresultStatus(result.handle);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        // The primary message only: the detail may quote the values of a row.
-        const char* primary = PQresultErrorField(result.handle, PG_DIAG_MESSAGE_PRIMARY);
-        std::string message = std::string("a statement failed: ") + (primary ? primary : reasonOf(connection).c_str());
-        if (isConflict(PQresultErrorField(result.handle, PG_DIAG_SQLSTATE))) throw Conflict(message);
-        throw StoreError(message);
-    }
+    std::string name = prepared(connection, key, sql, types);
+    Result result{name.empty() ? PQexecParams(connection, serverText(sql, parameters.size()).c_str(), static_cast<int>(parameters.size()), types.data(),
+                                              values.data(), nullptr, nullptr, 0)
+                               : PQexecPrepared(connection, name.c_str(), static_cast<int>(parameters.size()),
+                                                values.data(), nullptr, nullptr, 0)};
+    throwIfFailed(connection, result.handle);
     std::vector<StoreRow> rows;
     int rowCount = PQntuples(result.handle), columns = PQnfields(result.handle);
     rows.reserve(static_cast<std::size_t>(rowCount));
@@ -285,7 +327,7 @@ void PostgresStore::commit(PGconn* connection) {
     std::vector<StoreRow> id = run(connection, "SELECT pg_current_xact_id_if_assigned()::text", {});
     std::string transaction = id.empty() ? std::string() : id[0].text(0);
     try {
-        run(connection, "COMMIT", {});
+        control(connection, "COMMIT");
         return;
     } catch (const StoreError&) {
         // The server answered: the commit was refused (a conflict is run again by the caller).

@@ -17,8 +17,9 @@ struct pg_conn;
 // one world. Every transaction is SERIALIZABLE: the database decides the races between
 // instances (the last heart spent twice, one message accepted twice, one week reset twice) by
 // giving up all but one of the conflicting transactions, and this store runs those again. A
-// small pool of connections lets one instance serve several requests at once; a connection
-// the server dropped is opened again before its next use.
+// small pool of connections lets one instance serve several requests at once; each keeps the
+// statements it ran prepared. A connection the server dropped is opened again before its next
+// use.
 class PostgresStore : public ServiceStore {
 public:
     static constexpr int kDefaultConnections = 8;
@@ -26,6 +27,9 @@ public:
     static constexpr int kMaxAttempts = 40;
     // How long connecting may take, unless the address sets connect_timeout.
     static constexpr int kConnectSeconds = 10;
+    // Statements kept prepared on each connection at most (SQL built from values must not grow
+    // the server's memory forever); beyond it a statement is sent whole each time.
+    static constexpr std::size_t kMaxPrepared = 256;
 
     // Null when the server cannot be reached or refuses the login (logged without secrets).
     // `address` is a libpq connection string or URI ("postgresql://user@host:port/db").
@@ -60,10 +64,20 @@ private:
     pg_conn* currentConnection();
     void bindThread(pg_conn* connection);
     std::vector<StoreRow> run(pg_conn* connection, const std::string& sql, const std::vector<StoreValue>& parameters);
+    // BEGIN or COMMIT, sent as text each time (never prepared), so that whoever watches the
+    // connection sees each transaction's end.
+    void control(pg_conn* connection, const char* statement);
+    // The name of the statement prepared on the connection for this text and these parameter
+    // types, prepared now on first use; empty when no more are kept.
+    std::string prepared(pg_conn* connection, const std::string& key, const std::string& sql,
+                         const std::vector<unsigned int>& types);
 
     std::string description_;
     std::vector<pg_conn*> all_;
     std::vector<pg_conn*> idle_;
+    // Each connection's prepared statements, by SQL text and parameter types: filled in open()
+    // and then read without the lock, each connection's own by the one thread holding it.
+    std::unordered_map<pg_conn*, std::unordered_map<std::string, std::string>> prepared_;
     // The connection of the transaction each thread is running.
     std::unordered_map<std::thread::id, pg_conn*> inTransaction_;
     std::mutex mutex_;

@@ -151,7 +151,10 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, IfDamage
     return store;
 }
 
-SqliteStore::~SqliteStore() { sqlite3_close(db_); }
+SqliteStore::~SqliteStore() {
+    statements_.clear();
+    sqlite3_close(db_);
+}
 
 void SqliteStore::configure() {
     query("PRAGMA journal_mode=WAL");
@@ -162,19 +165,17 @@ void SqliteStore::configure() {
 void SqliteStore::execute(const std::string& sql, const std::vector<StoreValue>& parameters) { query(sql, parameters); }
 
 std::vector<StoreRow> SqliteStore::query(const std::string& sql, const std::vector<StoreValue>& parameters) {
-    Statement statement;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement.handle, nullptr) != SQLITE_OK)
-        throw StoreError(std::string("preparing a statement failed: ") + sqlite3_errmsg(db_));
-    bind(db_, statement.handle, parameters);
+    SqliteStatements::Lease statement = statements_.take(sql);
+    bind(db_, statement.get(), parameters);
     std::vector<StoreRow> rows;
-    int columns = sqlite3_column_count(statement.handle);
+    int columns = sqlite3_column_count(statement.get());
     while (true) {
-        int rc = sqlite3_step(statement.handle);
+        int rc = sqlite3_step(statement.get());
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) throw StoreError(std::string("a statement failed: ") + sqlite3_errmsg(db_));
         StoreRow row;
         row.values.reserve(static_cast<std::size_t>(columns));
-        for (int i = 0; i < columns; ++i) row.values.push_back(column(statement.handle, i));
+        for (int i = 0; i < columns; ++i) row.values.push_back(column(statement.get(), i));
         rows.push_back(std::move(row));
     }
     return rows;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "service/ServiceStore.h"
+#include "service/SqliteStatements.h"
 
 struct sqlite3;
 
@@ -35,13 +36,14 @@ public:
     const std::string& setAsidePath() const { return setAsidePath_; }
 
 private:
-    SqliteStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+    SqliteStore(sqlite3* db, std::string path) : db_(db), statements_(db), path_(std::move(path)) {}
     static sqlite3* openConnection(const std::string& path);
     enum class Health { Sound, Damaged, Unusable };
     static Health check(sqlite3* db);
     void configure();
 
     sqlite3* db_;
+    SqliteStatements statements_;  // finalised before db_ closes
     std::string path_;
     std::string setAsidePath_;
     bool inTransaction_ = false;
