@@ -106,6 +106,7 @@ ZeluLayer* BoardLayer::pieceAt(int column, int row) const {
 
 void BoardLayer::onEnter() {
     Layer::onEnter();
+    schedule([this](float dt) { boardSeconds_ += dt; }, "boardClock", 0);
     if (!gameStarted_) startGame();
 }
 
@@ -298,7 +299,7 @@ BoardLayer::CheckEnd BoardLayer::runCheck(ZeluLayer* piece) {
     } else if (piece->movedByPlayer) {
         ++failcounter;
         if (failcounter > 2 && secondsSince(lastFailTime) < 0.5) applyPenalty();
-        lastFailTime = Clock::now();
+        lastFailTime = boardNow();
     }
 
     // Settling step. A piece recycled by its own match is falling again and stays in motion.
@@ -1545,8 +1546,15 @@ std::string BoardLayer::nameString(int kind) const { return ZeluLayer::nameStrin
 
 std::string BoardLayer::pngString(int kind) const { return ZeluLayer::pngString(kind); }
 
-double BoardLayer::secondsSince(const TimeValue& then) {
-    TimeValue now = Clock::now();
+TimeValue BoardLayer::boardNow() const {
+    // Far from zero, so a time never set (zero) stays long ago.
+    const double seconds = 1e6 + boardSeconds_;
+    const auto whole = static_cast<long long>(seconds);
+    return {whole, static_cast<long long>((seconds - static_cast<double>(whole)) * 1e6)};
+}
+
+double BoardLayer::secondsSince(const TimeValue& then) const {
+    TimeValue now = boardNow();
     return static_cast<double>(now.seconds - then.seconds) +
            static_cast<double>(now.microseconds - then.microseconds) / 1e6;
 }
@@ -1606,7 +1614,7 @@ bool BoardLayer::ccTouchBegan(Touch* touch) {
     }
 
     touchStart = point;
-    touchStartTime = Clock::now();
+    touchStartTime = boardNow();
     Cell cell = touchCell(point.x, point.y);
     startCol = currentCol = cell.column;
     startRow = currentRow = cell.row;
@@ -1647,7 +1655,7 @@ bool BoardLayer::ccTouchBegan(Touch* touch) {
     } else {
         quickTouchCount = 0;
     }
-    lastTouchTime = Clock::now();
+    lastTouchTime = boardNow();
     return true;
 }
 

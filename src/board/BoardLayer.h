@@ -276,7 +276,10 @@ private:
     void dragVertically(float dy);
     void showMatchEffect(ZeluLayer* left, ZeluLayer* right, int kind);
     void showTripleEffect(ZeluLayer* piece);
-    static double secondsSince(const TimeValue& then);
+    // The board's own clock: the game time of its frames, so a replay with the same frame steps
+    // reads the same times (the wall clock would differ from machine to machine).
+    TimeValue boardNow() const;
+    double secondsSince(const TimeValue& then) const;
 
     // Scoring.
     void startGame();
@@ -333,4 +336,5 @@ private:
     bool gameStarted_ = false;
     bool playing_ = false;  // between onPlay and onClose
     unsigned laterCount_ = 0;
+    double boardSeconds_ = 0;  // game time of the frames since the board entered
 };

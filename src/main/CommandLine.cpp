@@ -70,6 +70,9 @@ std::string CommandLine::helpText() {
            "                        bot follows it)\n"
            "  --seed N              start the game's random draws from N (0..4294967295): with\n"
            "                        --fast the same game on every run\n"
+           "  --replay FILE         play a kept game again from its replay (replays/ in the\n"
+           "                        writable directory keeps the last games and best.zrpl); with\n"
+           "                        --headless it prints the result line the game printed\n"
            "  --server URL          use the game service of a zumblo-server (http://HOST:PORT/ or\n"
            "                        https://HOST:PORT/)\n"
            "                        instead of the one inside the program; players sharing a\n"
@@ -100,7 +103,7 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         auto [name, value, inlineValue] = CommandLineArgument::split(arguments[i]);
         auto takesValue = name == "--window" || name == "--data-dir" || name == "--quit-after" || name == "--screenshot" ||
-                          name == "--server" || name == "--server-ca" || name == "--store-failure" || name == "--seed";
+                          name == "--server" || name == "--server-ca" || name == "--store-failure" || name == "--seed" || name == "--replay";
         if (takesValue && !inlineValue) {
             if (i + 1 >= arguments.size()) return fail(name + " needs a value");
             value = arguments[++i];
@@ -132,6 +135,9 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
             std::uint32_t seed = 0;
             if (!parseSeed(value, seed)) return fail("--seed expects a whole number from 0 to 4294967295, not \"" + value + "\"");
             o.seed = seed;
+        } else if (name == "--replay") {
+            if (value.empty()) return fail("--replay needs a replay file");
+            o.replayFile = value;
         } else if (name == "--server") {
             if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0)
                 return fail("--server expects an http:// or https:// address, like http://192.168.0.10:8765/, not \"" + value + "\"");
@@ -167,6 +173,8 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
     }
     if (o.demo && (o.miniPlay || o.autoplay || o.tutorial))
         return fail("--mini-play, --autoplay and --tutorial play the game; they cannot be used with --demo");
+    if (!o.replayFile.empty() && (o.demo || o.miniPlay || o.autoplay || o.tutorial))
+        return fail("--replay plays a kept game; it cannot be used with --demo, --mini-play, --autoplay or --tutorial");
     if (o.headless && !o.screenshot.empty()) return fail("--screenshot needs the window; it cannot be used with --headless");
     return result;
 }

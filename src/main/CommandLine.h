@@ -22,6 +22,7 @@ struct ProgramOptions {
     bool autoplay = false;        // the bot plays (through the touch path)
     bool tutorial = false;        // straight into the tutorial's lesson
     std::optional<std::uint32_t> seed;  // the game's random draws start here: a replayable game
+    std::string replayFile;       // a kept game to play again instead of the game
     bool verbose = false;         // the debug lines too (every bridge text)
 };
 

@@ -7,6 +7,7 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
 #include "play/PlayLayer.h"
+#include "play/ReplayRecorder.h"
 #include "profile/ContentTables.h"
 #include "ui/Common.h"
 
@@ -52,6 +53,12 @@ void MiniPlayLauncher::miniPlay() {
     if (ContentTables::config() == nullptr || ContentTables::config()->count() == 0) loadContent();
     Common::loadImage("common.plist", this);
     GameApplication& app = GameApplication::getInstance();
+    if (options_.replay) {
+        ReplayRecorder::applyChoices(options_.replay->choices);
+        ++gamesStarted_;
+        Director::getInstance().pushScene(PlayLayer::scene(options_.replay->seed));
+        return;
+    }
     if (options_.tutorial) {
         app.isMiniPlay = false;
         app.isTutorialPlay = true;

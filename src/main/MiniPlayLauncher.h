@@ -5,6 +5,7 @@
 
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
+#include "play/GameReplay.h"
 
 // The program's root scene until the splash screen exists: it loads the content and goes
 // straight into a guest game (a mini play); when that game's scene pops back here it quits
@@ -15,6 +16,8 @@ public:
         std::optional<std::uint32_t> seed;  // each game's random draws start here
         bool quitAfterGame = false;
         bool tutorial = false;  // the tutorial's game instead of a guest game
+        // A replay's choices and seed instead of a guest game (owned by the caller).
+        const GameReplay* replay = nullptr;
     };
 
     static RefPtr<MiniPlayLauncher> create(Options options);

@@ -30,6 +30,7 @@
 #include "main/DemoApplication.h"
 #include "main/FrameClock.h"
 #include "main/MiniPlayLauncher.h"
+#include "play/ReplayShelf.h"
 #include "ui/Common.h"
 
 namespace {
@@ -84,8 +85,16 @@ Size Program::framePoints() const {
 }
 
 int Program::run() {
+    if (!options_.replayFile.empty()) {
+        replay_ = GameReplay::load(options_.replayFile);
+        if (!replay_) {
+            std::fprintf(stderr, "zumblo: %s is not a replay this game can play (see the log)\n", options_.replayFile.c_str());
+            return kExitFailure;
+        }
+    }
     Director::getInstance().setWinSize(framePoints());
     int code = options_.headless ? runHeadless() : runWindowed();
+    if (code == kExitOk && !replayMatched_) code = kExitFailure;
     Director::getInstance().reset();
     AudioEngine::install(nullptr);
     service_.reset();
@@ -121,6 +130,10 @@ Application& Program::createApplication() {
     // game, --tutorial into the tutorial's lesson.
     game.setRootSceneFactory([this]() -> RefPtr<Scene> {
         Common::resetShared(Director::getInstance().getWinSize());
+        if (replay_) {
+            launcher_ = MiniPlayLauncher::create({replay_->seed, true, false, &*replay_});
+            return launcher_->scene();
+        }
         if (!options_.miniPlay && !options_.tutorial) return LogoLayer::scene();
         // The bot plays one game here: after it nobody is there to press the guest button.
         const bool quitAfterGame = options_.quitAfter.has_value() || options_.autoplay;
@@ -132,7 +145,79 @@ Application& Program::createApplication() {
     return game;
 }
 
+void Program::startRecording() {
+    Director::getInstance().getTouchDispatcher().setObserver([this](TouchDispatcher::Event event, int id, Vec2 point) {
+        recorder_.touch(static_cast<GameReplay::Phase>(event), id, point.x, point.y);
+    });
+    resultLines_.setListener([this](const ResultLines::Line& line) {
+        std::optional<GameReplay> replay = recorder_.takeFinished();
+        if (!replay) return;
+        replay->reported.season = line.season;
+        replay->reported.honey = line.honey;
+        ReplayShelf shelf(FileUtils::getInstance().getWritablePath() + "replays");
+        if (std::string path = shelf.keep(*replay); !path.empty()) Log::info("replay kept in %s", path.c_str());
+    });
+}
+
+bool Program::playReplay(const std::function<Poll()>& poll, const std::function<void(float)>& frame) {
+    const GameReplay& replay = *replay_;
+    Clock::setFixed({Clock::now().seconds, 0});
+    // The launcher enters, then the game's screen: frames of no time, as the game's own screen
+    // only starts counting from the frame after it entered.
+    for (int i = 0; i < 10 && !ReplayRecorder::playLayerOnScreen(); ++i) frame(0);
+    if (!ReplayRecorder::playLayerOnScreen()) {
+        Log::error("replay: the game's screen did not start");
+        return false;
+    }
+    TouchDispatcher& touches = Director::getInstance().getTouchDispatcher();
+    std::size_t next = 0;
+    const auto started = std::chrono::steady_clock::now();
+    double gameTime = 0;
+    for (std::uint32_t i = 0; i < replay.steps.size(); ++i) {
+        Poll state = poll();
+        if (state == Poll::Quit) return true;
+        for (; next < replay.touches.size() && replay.touches[next].frame == i; ++next) {
+            const GameReplay::Touch& t = replay.touches[next];
+            const Vec2 at{t.x, t.y};
+            switch (t.phase) {
+            case GameReplay::Phase::Began: touches.touchBegan(t.id, at); break;
+            case GameReplay::Phase::Moved: touches.touchMoved(t.id, at); break;
+            case GameReplay::Phase::Ended: touches.touchEnded(t.id, at); break;
+            case GameReplay::Phase::Cancelled: touches.touchCancelled(t.id, at); break;
+            }
+        }
+        const float dt = replay.steps[i];
+        Clock::advance(dt);
+        frame(dt);
+        gameTime += dt;
+        // Watched in a window it runs at the speed it was played.
+        if (!options_.headless && !options_.fast) waitSeconds(gameTime - secondsSince(started));
+    }
+    Clock::useSystemClock();
+    const GameApplication& app = GameApplication::getInstance();
+    const bool played = app.playState >= GameApplication::Playing;
+    const ResultLines::Line line{played ? app.playScore : 0, played ? app.maxCombo : 0, app.playState,
+                                 static_cast<long>(replay.reported.frameOffset + static_cast<long>(replay.steps.size())),
+                                 replay.reported.season, replay.reported.honey};
+    std::fputs(ResultLines::format(line).c_str(), stdout);
+    std::fflush(stdout);
+    const auto& told = replay.reported;
+    if (line.score != told.score || line.maxCombo != told.maxCombo || line.state != told.state) {
+        Log::warning("replay: the game played from %s ends score=%d maxCombo=%d state=%d, the file says score=%d "
+                     "maxCombo=%d state=%d",
+                     options_.replayFile.c_str(), line.score, line.maxCombo, line.state, told.score, told.maxCombo,
+                     told.state);
+        return false;
+    }
+    return true;
+}
+
 void Program::runFrames(const std::function<Poll()>& poll, const std::function<void(float)>& frame) {
+    if (replay_) {
+        replayMatched_ = playReplay(poll, frame);
+        return;
+    }
+    startRecording();
     FrameClock clock(options_.fast, options_.quitAfter, Director::getInstance().getAnimationInterval());
     // Virtual time: the game's clock readings follow the frames, so touch timings (taps, mashing)
     // and everything timed by the clock repeat from run to run.
@@ -156,6 +241,7 @@ void Program::runFrames(const std::function<Poll()>& poll, const std::function<v
         // Also after the bot's touch: what it asked for is answered in this very frame.
         if (options_.fast) background.waitUntilSettled();
         frame(dt);
+        recorder_.afterFrame(dt, clock.frames());
         resultLines_.afterFrame(clock.frames());
         previous = frameStart;
         if (clock.finished()) break;
@@ -165,7 +251,9 @@ void Program::runFrames(const std::function<Poll()>& poll, const std::function<v
     Log::info("ran %ld frames, %.2f s of game time in %.2f s (%.1f frames per second)", clock.frames(),
               clock.gameTime(), wall, wall > 0 ? clock.frames() / wall : 0.0);
     if (options_.fast) Clock::useSystemClock();
+    recorder_.stop();
     resultLines_.finish(clock.frames());
+    Director::getInstance().getTouchDispatcher().setObserver(nullptr);
     if (autoPlayer_)
         Log::info("autoplay: %d moves, %d of them on items; %d buttons pressed", autoPlayer_->movesMade(),
                   autoPlayer_->itemsTouched(), autoPlayer_->buttonsPressed());

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "main/GameServiceConnection.h"
 #include "main/MiniPlayLauncher.h"
 #include "main/ResultLines.h"
+#include "play/GameReplay.h"
+#include "play/ReplayRecorder.h"
 
 class HostTransport;
 
@@ -45,6 +48,11 @@ private:
     void runFrames(const std::function<Poll()>& poll, const std::function<void(float)>& frame);
     // The window's points: the largest frame of the art's shape inside the window asked for.
     Size framePoints() const;
+    // Plays replay_ back in place of the frame loop; false when its game did not end as the
+    // file says (or never started).
+    bool playReplay(const std::function<Poll()>& poll, const std::function<void(float)>& frame);
+    // Records every game's touches and frames and keeps each replay when its result line is out.
+    void startRecording();
     int runHeadless();
     int runWindowed();
     void setUpFiles();
@@ -55,4 +63,7 @@ private:
     RefPtr<MiniPlayLauncher> launcher_;    // the root scene under --mini-play and --tutorial
     std::unique_ptr<AutoPlayer> autoPlayer_;  // --autoplay
     ResultLines resultLines_;
+    ReplayRecorder recorder_;
+    std::optional<GameReplay> replay_;  // --replay
+    bool replayMatched_ = true;
 };

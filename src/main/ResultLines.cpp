@@ -38,8 +38,17 @@ void ResultLines::finish(long frames) {
     onScreen_.reset();
 }
 
+std::string ResultLines::format(const Line& line) {
+    char text[192];
+    std::snprintf(text, sizeof text, "result score=%d maxCombo=%d state=%d frames=%ld season=%lld honey=%d\n", line.score,
+                  line.maxCombo, line.state, line.frames, line.season, line.honey);
+    return text;
+}
+
 void ResultLines::print(const Game& game) {
-    std::printf("result score=%d maxCombo=%d state=%d frames=%ld season=%lld honey=%d\n", game.score, game.maxCombo,
-                game.state, game.frames, JxCommonUtil::getSeasonScore(), JxCommonUtil::getGoldMoney());
+    const Line line{game.score, game.maxCombo, game.state, game.frames, JxCommonUtil::getSeasonScore(),
+                    JxCommonUtil::getGoldMoney()};
+    std::fputs(format(line).c_str(), stdout);
     std::fflush(stdout);
+    if (listener_) listener_(line);
 }

@@ -63,6 +63,7 @@ RefPtr<PlayLayer> PlayLayer::create(std::optional<std::uint32_t> seed) {
 
 bool PlayLayer::init(std::optional<std::uint32_t> seed) {
     const auto start = seed ? *seed : GameApplication::getInstance().nextGameSeed();
+    seed_ = start;
     Common::srand(start);
     srand48(start);
     addChild(LayerColor::create({24, 18, 40, 255}));

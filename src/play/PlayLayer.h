@@ -43,6 +43,8 @@ public:
     static RefPtr<PlayLayer> create(std::optional<std::uint32_t> seed = {});
 
     BoardLayer* board() const { return board_.get(); }
+    // The seed this game's random draws started from (a replay starts there too).
+    std::uint32_t seed() const { return seed_; }
     // The diamond offers of this game (pre-game item, time extension).
     PlayPurchase& purchase() { return purchase_; }
     bool isScreenReady() const { return screenReady_; }
@@ -138,6 +140,7 @@ private:
 
     RefPtr<BoardLayer> board_;
     RefPtr<TutorialLesson> lesson_;
+    std::uint32_t seed_ = 0;
     bool screenReady_ = false;
     bool entered_ = false;
     float elapsed_ = -0.3f;

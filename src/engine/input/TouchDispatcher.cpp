@@ -97,6 +97,7 @@ void TouchDispatcher::touchBegan(int id, Vec2 point) { touchBegan(id, point, clo
 void TouchDispatcher::touchBegan(int id, Vec2 point, double timestamp) {
     if (!dispatchEvents_) return;
     if (touches_.count(id)) touchCancelled(id, touches_[id]->getLocation(), timestamp);
+    if (observer_) observer_(Event::Began, id, point);
     auto touch = makeRef<Touch>(id, point, timestamp);
     touches_[id] = touch;
     ++dispatching_;
@@ -115,6 +116,8 @@ void TouchDispatcher::touchBegan(int id, Vec2 point, double timestamp) {
 void TouchDispatcher::follow(int id, Vec2 point, double timestamp, Phase phase) {
     auto found = touches_.find(id);
     if (found == touches_.end()) return;
+    if (observer_)
+        observer_(phase == Phase::Moved ? Event::Moved : phase == Phase::Ended ? Event::Ended : Event::Cancelled, id, point);
     RefPtr<Touch> touch = found->second;
     touch->moveTo(point, timestamp);
     if (phase != Phase::Moved) touches_.erase(found);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -44,6 +45,10 @@ public:
     void touchMoved(int id, Vec2 point, double timestamp);
     void touchEnded(int id, Vec2 point, double timestamp);
     void touchCancelled(int id, Vec2 point, double timestamp);
+    // Told of every touch event that is dispatched (a recorder of input), before its handlers.
+    enum class Event { Began, Moved, Ended, Cancelled };
+    using Observer = std::function<void(Event, int id, Vec2 point)>;
+    void setObserver(Observer observer) { observer_ = std::move(observer); }
     // Cancels every touch in progress (leaving the foreground, pausing input).
     void cancelAllTouches();
     std::size_t touchesInProgress() const { return touches_.size(); }
@@ -68,4 +73,5 @@ private:
     std::map<int, RefPtr<Touch>> touches_;
     int dispatching_ = 0;
     bool dispatchEvents_ = true;
+    Observer observer_;
 };

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Everything that decides one game's outcome, so the game can be played again anywhere with the
+// same result: the seed of its random draws, the choices made before it, every frame's time step
+// and every touch with the frame it arrived in. Stored as a small versioned, zlib-compressed file
+// ("ZRPL", version, size, then the packed record) that the game service can check as well.
+class GameReplay {
+public:
+    static constexpr std::uint32_t kVersion = 1;
+    // Bounds on what a file from outside may hold: a game of half an hour at 60 frames a second.
+    static constexpr std::size_t kMaxFileBytes = 4u << 20;
+    static constexpr std::size_t kMaxRecordBytes = 16u << 20;
+    static constexpr std::uint32_t kMaxFrames = 60 * 60 * 30;
+    static constexpr std::uint32_t kMaxTouches = 400000;
+    static constexpr std::uint32_t kMaxItems = 16;
+    static constexpr float kMaxStep = 0.25f;
+
+    enum class Phase : std::uint8_t { Began, Moved, Ended, Cancelled };
+    struct Touch {
+        std::uint32_t frame = 0;  // index of the frame it arrived before
+        Phase phase = Phase::Began;
+        std::int32_t id = 0;
+        float x = 0, y = 0;  // window points
+        bool operator==(const Touch&) const = default;
+    };
+    struct Item {
+        std::int32_t index = 0, level = 0;
+        bool operator==(const Item&) const = default;
+    };
+    // What the player chose before the game.
+    struct Choices {
+        bool miniPlay = false, tutorial = false, startBonus = false, hint = false;
+        std::int32_t missionIndex = -1;
+        std::vector<Item> items;
+        bool operator==(const Choices&) const = default;
+    };
+    // What the game reported when it ended (checked against the replay, never believed).
+    struct Reported {
+        std::int32_t score = 0, maxCombo = 0, state = 0;
+        std::int64_t frameOffset = 0;  // the program's frames before the game's first
+        std::int64_t season = 0;       // the account after the game, as the result line showed it
+        std::int32_t honey = 0;
+        bool operator==(const Reported&) const = default;
+    };
+
+    std::uint32_t seed = 0;
+    Choices choices;
+    Reported reported;
+    std::vector<float> steps;  // one a frame, seconds
+    std::vector<Touch> touches;
+
+    bool operator==(const GameReplay&) const = default;
+
+    std::string encode() const;
+    // Nullopt (and a log line naming the source and the fault) for a file that is not a replay
+    // of this version or breaks a bound.
+    static std::optional<GameReplay> decode(const std::string& bytes, const std::string& source);
+    bool save(const std::string& path) const;
+    static std::optional<GameReplay> load(const std::string& path);
+
+};

@@ -1,0 +1,100 @@
+#include "play/ReplayRecorder.h"
+
+#include "app/GameApplication.h"
+#include "bridge/GameUserInfo.h"
+#include "engine/core/Dictionary.h"
+#include "engine/director/Director.h"
+#include "engine/platform/Log.h"
+#include "engine/scene/Scene.h"
+#include "play/PlayLayer.h"
+
+PlayLayer* ReplayRecorder::playLayerOnScreen() {
+    Scene* scene = Director::getInstance().getRunningScene();
+    return scene ? dynamic_cast<PlayLayer*>(scene->getChildByTag(PlayLayer::kTag)) : nullptr;
+}
+
+void ReplayRecorder::touch(GameReplay::Phase phase, int id, float x, float y) {
+    if (!recording_) return;
+    if (recording_->touches.size() >= GameReplay::kMaxTouches) return;
+    recording_->touches.push_back({static_cast<std::uint32_t>(recording_->steps.size()), phase, id, x, y});
+}
+
+void ReplayRecorder::afterFrame(float dt, long programFrames) {
+    PlayLayer* layer = playLayerOnScreen();
+    if (recording_ && layer != game_) finish();
+    if (recording_) {
+        // A game longer than a replay holds is played on without one.
+        if (recording_->steps.size() >= GameReplay::kMaxFrames) {
+            Log::warning("replay: the game ran past %u frames; it is not recorded", GameReplay::kMaxFrames);
+            recording_.reset();
+            return;
+        }
+        recording_->steps.push_back(dt);
+        const GameApplication& app = GameApplication::getInstance();
+        // Until play starts the application still holds the last game's score.
+        const bool started = app.playState >= GameApplication::Playing;
+        recording_->reported.score = started ? app.playScore : 0;
+        recording_->reported.maxCombo = started ? app.maxCombo : 0;
+        recording_->reported.state = app.playState;
+        return;
+    }
+    if (!layer || layer == game_) return;
+    // The game's screen entered in this frame: its draws start from its seed, and its own frames
+    // are the next ones.
+    game_ = layer;
+    recording_.emplace();
+    recording_->seed = layer->seed();
+    recording_->choices = currentChoices();
+    recording_->reported.frameOffset = programFrames;
+}
+
+void ReplayRecorder::stop() {
+    if (recording_) finish();
+}
+
+void ReplayRecorder::finish() {
+    // Touches of the frame that took the screen away did not reach the game.
+    auto& touches = recording_->touches;
+    while (!touches.empty() && touches.back().frame >= recording_->steps.size()) touches.pop_back();
+    finished_ = std::move(recording_);
+    recording_.reset();
+}
+
+std::optional<GameReplay> ReplayRecorder::takeFinished() {
+    std::optional<GameReplay> out = std::move(finished_);
+    finished_.reset();
+    return out;
+}
+
+GameReplay::Choices ReplayRecorder::currentChoices() {
+    const GameApplication& app = GameApplication::getInstance();
+    GameReplay::Choices c;
+    c.miniPlay = app.isMiniPlay;
+    c.tutorial = app.isTutorialPlay;
+    c.startBonus = app.startBonusItemOn;
+    c.hint = app.hintItemOn;
+    if (const Dictionary* own = GameUserInfo::getInstance().privateDic.get()) c.missionIndex = own->intForKey("missionIndex");
+    if (app.selectedItemArray)
+        for (std::size_t i = 0; i < app.selectedItemArray->count() && c.items.size() < GameReplay::kMaxItems; ++i)
+            if (const Dictionary* item = app.selectedItemArray->dictionaryAtIndex(i))
+                c.items.push_back({item->intForKey("itemIndex"), item->intForKey("itemLevel")});
+    return c;
+}
+
+void ReplayRecorder::applyChoices(const GameReplay::Choices& c) {
+    GameApplication& app = GameApplication::getInstance();
+    app.isMiniPlay = c.miniPlay;
+    app.isTutorialPlay = c.tutorial;
+    app.startBonusItemOn = c.startBonus;
+    app.hintItemOn = c.hint;
+    app.selectedItemArray = Array::createWithCapacity(10);
+    for (const auto& item : c.items) {
+        auto entry = Dictionary::create();
+        entry->setInt("itemIndex", item.index);
+        entry->setInt("itemLevel", item.level);
+        app.selectedItemArray->addObject(entry);
+    }
+    RefPtr<Dictionary>& own = GameUserInfo::getInstance().privateDic;
+    if (!own) own = Dictionary::create();
+    own->setInt("missionIndex", c.missionIndex);
+}
