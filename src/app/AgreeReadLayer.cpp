@@ -41,6 +41,7 @@ void AgreeReadLayer::onExit() {
 }
 
 void AgreeReadLayer::makeScreen() {
+    Common::loadImage("login.plist", this);
     std::string path = FileUtils::getInstance().fullPathForFilename(kTermsFile);
     Log::info("configFilePath=%s", path.c_str());
     terms_ = path.empty() ? nullptr : PropertyList::dictionaryFromFile(path);

@@ -125,6 +125,7 @@ MyRoomLayer::~MyRoomLayer() {
 void MyRoomLayer::makeScreen() {
     Common::loadImage("myRoom.plist", this);
     Common::loadImage("myRoomAnimation.plist", this);
+    for (const char* sheet : {"common.plist", "mainMenu.plist", "mainAccessory.plist"}) Common::loadImage(sheet, this);
     const Common& c = common();
     auto background = picture("myroom_background.png", c.ccsp(160, 240));
     stretchToWindow(background.get());
