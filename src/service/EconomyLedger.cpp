@@ -42,6 +42,11 @@ void EconomyLedger::settleHearts(long long user) {
                    {kSettled, user, kWaiting});
 }
 
+void EconomyLedger::settleAll(long long user) {
+    store_.execute("UPDATE economy_ledger SET settled = ? WHERE user_id = ? AND settled = ? AND cause <> ?",
+                   {kSettled, user, kWaiting, std::string(kGameCause)});
+}
+
 void EconomyLedger::openGame(long long user, long long now) {
     // One game open at a time: a start without a result gives up the earlier game.
     closeGame(user);

@@ -22,6 +22,8 @@ public:
     EconomyGrants pending(long long user);
     void settleMoney(long long user);
     void settleHearts(long long user);
+    // Both at once (uploads taken unchecked).
+    void settleAll(long long user);
 
     void openGame(long long user, long long now);
     // Closes the account's open game; false when none was open (no game, or its result came already).

@@ -909,8 +909,7 @@ const Dictionary& LocalGameService::content() const { return content_ ? *content
 LocalGameService::Outcome LocalGameService::checkUpload(Call& call, const std::string& privateData, long long heartsAdded) {
     if (settings_.trustClients) {
         // Taken as they are, so that grants do not pile up for a later check.
-        ledger_.settleMoney(call.user);
-        ledger_.settleHearts(call.user);
+        ledger_.settleAll(call.user);
         return {};
     }
     RefPtr<Dictionary> next = JsonDictionaryConverter::dictionaryFromJson(privateData);
@@ -918,20 +917,24 @@ LocalGameService::Outcome LocalGameService::checkUpload(Call& call, const std::s
     std::string storedText =
         store_->query("SELECT private_data FROM accounts WHERE user_id = ?", {call.user}).at(0).text(0);
     RefPtr<Dictionary> stored = storedText.empty() ? nullptr : JsonDictionaryConverter::dictionaryFromJson(storedText);
-    ProfileTransition::Verdict verdict =
-        ProfileTransition::check(stored.get(), *next, content(), ledger_.pending(call.user), heartsAdded);
+    EconomyGrants pending = ledger_.pending(call.user);
+    ProfileTransition::Verdict verdict = ProfileTransition::check(stored.get(), *next, content(), pending, heartsAdded);
     if (!verdict.accepted) {
         Log::warning("game service: account %lld's upload refused at \"%s\": %s", call.user, verdict.field.c_str(),
                      verdict.reason.c_str());
         return Refusal{ServiceStatus::kProfileRefused, "the upload holds " + verdict.field + " nobody paid for"};
     }
-    ledger_.settleMoney(call.user);
-    if (heartsAdded > 0) ledger_.settleHearts(call.user);
+    if (pending != EconomyGrants{}) ledger_.settleMoney(call.user);
+    if (heartsAdded > 0 && pending.hearts != 0) ledger_.settleHearts(call.user);
     return {};
 }
 
 LocalGameService::Outcome LocalGameService::checkHearts(Call& call, long long heartsAdded) {
-    if (settings_.trustClients || heartsAdded <= 0) return {};
+    if (settings_.trustClients) {
+        ledger_.settleAll(call.user);
+        return {};
+    }
+    if (heartsAdded <= 0) return {};
     if (heartsAdded > ledger_.pending(call.user).hearts) {
         Log::warning("game service: account %lld asked for %lld hearts no known cause gives", call.user, heartsAdded);
         return Refusal{ServiceStatus::kHeartMismatch, "hearts no known cause gives"};
