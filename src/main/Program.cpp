@@ -194,6 +194,10 @@ bool Program::playReplay(const std::function<Poll()>& poll, const std::function<
         if (!options_.headless && !options_.fast) waitSeconds(gameTime - secondsSince(started));
     }
     Clock::useSystemClock();
+    // The cost of checking a game, start-up aside (the replay-speed benchmark reads it).
+    const double wall = secondsSince(started);
+    Log::info("replay: %.2f s of game time played in %.4f s (%.0f times real time)", gameTime, wall,
+              wall > 0 ? gameTime / wall : 0.0);
     const GameApplication& app = GameApplication::getInstance();
     const bool played = app.playState >= GameApplication::Playing;
     const ResultLines::Line line{played ? app.playScore : 0, played ? app.maxCombo : 0, app.playState,
