@@ -58,6 +58,7 @@ bool ensureParentOf(const std::string& path) {
 AssetsDownload::AssetsDownload(AssetsDownloadDelegate* delegate, std::string serverRoot)
     : delegate_(delegate),
       assetDirectory_(FileUtils::getInstance().getWritablePath() + "assets/"),
+      verified_(FileUtils::getInstance().getWritablePath() + kVerifiedName, &AssetsDownload::isCorrectMD5),
       helper_(makeRef<Helper>(*this)) {
     if (!serverRoot.empty() && serverRoot.back() != '/') serverRoot += '/';
     baseAddress_ = serverRoot + kServerPath;
@@ -147,6 +148,7 @@ void AssetsDownload::run() {
         case kEnded: break;
         }
     }
+    verified_.save();
     working_ = false;
 }
 
@@ -193,6 +195,7 @@ void AssetsDownload::fetchConfig() {
     entries_ = assets ? RefPtr<Array>(assets) : Array::create();
     total_ = static_cast<int>(entries_->count());
     index_ = 0;
+    verified_.load();
     state_ = kCheckEntry;
 }
 
@@ -209,8 +212,8 @@ void AssetsDownload::checkEntry() {
     const Dictionary* entry = currentEntry();
     std::string name = entry ? entry->textForKey("name") : std::string();
     if (!isSafeName(name)) return fail(kTransferError, "sheet name refused: \"" + name + "\"");
-    if (isCorrectMD5(localPath(name + ".plist"), entry->textForKey("plist")) &&
-        isCorrectMD5(localPath(name + ".pvr.ccz"), entry->textForKey("pvr"))) {
+    if (verified_.isCorrect(localPath(name + ".plist"), entry->textForKey("plist")) &&
+        verified_.isCorrect(localPath(name + ".pvr.ccz"), entry->textForKey("pvr"))) {
         ++index_;
         post(Kind::Progress, 0);
         return;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/AssetsDownloadDelegate.h"
+#include "app/VerifiedFiles.h"
 #include "engine/core/Dictionary.h"
 #include "engine/core/Ref.h"
 
@@ -34,6 +35,9 @@ public:
     static constexpr const char* kServerPath = "assets/ver1.5/";
     static constexpr const char* kArchiveName = "assets.zip";
     static constexpr const char* kConfigName = "config.plist";
+    // In the writable directory: the sheets that passed their check, so unchanged ones are not
+    // hashed again on every start.
+    static constexpr const char* kVerifiedName = "verified-sheets";
     // Caps on what one update may bring.
     static constexpr std::int64_t kMaxArchiveBytes = 256LL * 1024 * 1024;
     static constexpr std::int64_t kMaxFileBytes = 64LL * 1024 * 1024;
@@ -132,6 +136,7 @@ private:
     int index_ = 0;
     int total_ = 0;
     RefPtr<Array> entries_;
+    VerifiedFiles verified_;
     int lastTransferPercent_ = -1;
 
     std::atomic<bool> cancelled_{false};
