@@ -122,6 +122,7 @@ TEST_P(LocalGameServiceTest, LogoutAndUnregister) {
     EXPECT_EQ(call(me, kLoadUser).status, S::kNotAuthorized);
 
     me = login();
+    ASSERT_TRUE(call(me, "{\"action\":\"UseHeart\", \"useHeart\":1}").success);
     ASSERT_TRUE(call(me, "{\"action\":\"UpdateResult\", \"leaderboardKey\":\"DEFAULT\", \"score\":5000, \"exp\":40,"
                          " \"public_data\":\"AD|1|\", \"private_data\":{\"V\":\"1\"}}")
                     .success);
@@ -259,7 +260,9 @@ TEST_P(LocalGameServiceTest, TheProfileTextsAreKeptAsUploaded) {
 
 TEST_P(LocalGameServiceTest, ResultsKeepBestAndSeasonScoresAndTheWeekMovesThem) {
     Player me = login();
+    // Each result closes a game started with UseHeart, as the game posts them.
     auto result = [&](long long score) {
+        if (!call(me, "{\"action\":\"UseHeart\", \"useHeart\":1}").success) return Answer{};
         return call(me, "{\"action\":\"UpdateResult\", \"leaderboardKey\":\"DEFAULT\", \"score\":" + std::to_string(score) +
                             ", \"exp\":97, \"public_data\":\"AD|1|\", \"private_data\":{\"V\":\"1\"}}");
     };
