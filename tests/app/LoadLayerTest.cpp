@@ -186,7 +186,10 @@ TEST_F(LoadLayerTouchTest, TheFriendsAlertAnswersItsConfirmWhenTheNoticesArriveA
     cacheNoticePicture("event_welcome.png");
     setMessageAnswer(kOneNotice);
     fail("LoadGameFriends");
+    holdMessages();  // the friends step's failure first, then the notices, on every machine
     LoadLayer* layer = startLoading();
+    ASSERT_TRUE(framesUntil([&] { return alert(layer, LoadLayer::kFriendsAlert) != nullptr; }));
+    releaseMessages();
     ASSERT_TRUE(framesUntil([&] {
         return alert(layer, LoadLayer::kFriendsAlert) && (layer->progress() & LoadLayer::kEventMessagesLoaded);
     }));

@@ -4,6 +4,7 @@
 #include <rapidjson/document.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,7 +66,10 @@ protected:
         server_ = std::make_unique<ServiceHttpServer>(*service_);
         server_->routes().Post("/message/ver1.2/reqMessage.php",
                                [this](const httplib::Request& request, httplib::Response& response) {
-                                   std::lock_guard<std::mutex> lock(mutex_);
+                                   std::unique_lock<std::mutex> lock(mutex_);
+                                   // A held answer waits (10 s at most) for the test to release it.
+                                   messageReleased_.wait_for(lock, std::chrono::seconds(10),
+                                                             [this] { return !holdMessages_; });
                                    messageRequests_.push_back(request.body);
                                    messageAuthorizations_.push_back(request.get_header_value("Authorization"));
                                    response.set_content(messageAnswer_, "application/json");
@@ -100,6 +104,7 @@ protected:
     }
 
     void TearDown() override {
+        releaseMessages();
         harness_->director().reset();
         bridge().setTransport(nullptr);
         transport_->shutdown();
@@ -209,6 +214,18 @@ protected:
         std::lock_guard<std::mutex> lock(mutex_);
         actions_.clear();
     }
+    // The message server's answers wait until released, so a test can order them after another answer.
+    void holdMessages() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holdMessages_ = true;
+    }
+    void releaseMessages() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            holdMessages_ = false;
+        }
+        messageReleased_.notify_all();
+    }
     void setMessageAnswer(std::string json) {
         std::lock_guard<std::mutex> lock(mutex_);
         messageAnswer_ = std::move(json);
@@ -237,6 +254,8 @@ private:
     std::vector<std::string> actions_;
     std::map<std::string, int> failures_;
     std::string messageAnswer_ = "{\"success\":true}";
+    bool holdMessages_ = false;
+    std::condition_variable messageReleased_;
     std::vector<std::string> messageRequests_;
     std::vector<std::string> messageAuthorizations_;
 };
