@@ -235,6 +235,11 @@ RefPtr<SpriteFrame> SpriteFrameCache::placeholderFrame() {
     return placeholder_;
 }
 
+void SpriteFrameCache::keepResident(RefPtr<SpriteFrame>& frame) const {
+    if (!frame || !frame->texture() || frame->texture()->isResident()) return;
+    if (auto standIn = residentStandIn(*frame)) frame = std::move(standIn);
+}
+
 RefPtr<SpriteFrame> SpriteFrameCache::residentStandIn(const SpriteFrame& frame) const {
     for (const auto& [path, sheet] : sheets_) {
         if (sheet.textureObject != frame.texture()) continue;

@@ -43,10 +43,11 @@ public:
     const SpriteFrame* loadedSpriteFrame(const std::string& name) const;
     // The named frame, or (reported once, as above) a visible placeholder frame, never null.
     RefPtr<SpriteFrame> spriteFrameOrPlaceholder(const std::string& name);
-    // For a frame whose texture was evicted: the same-named frame of a resident sheet showing the
-    // same picture size (several sheets define some names), else null. Drawing calls it so that
-    // a sprite made while another sheet's copy was loaded keeps showing the picture.
-    RefPtr<SpriteFrame> residentStandIn(const SpriteFrame& frame) const;
+    // A frame whose texture was evicted is swapped for the same-named frame of a resident sheet
+    // showing the same picture size (several sheets define some names), where there is one.
+    // Drawing calls it so that a sprite made while another sheet's copy was loaded keeps showing
+    // the picture.
+    void keepResident(RefPtr<SpriteFrame>& frame) const;
     // A 16 x 16 magenta and black checker that stands in for frames that are not loaded.
     RefPtr<SpriteFrame> placeholderFrame();
     // Logs the missing-frame line unless it was logged for this name before (since the last
@@ -77,6 +78,7 @@ public:
     std::size_t count() const { return frames_.size(); }
 
 private:
+    RefPtr<SpriteFrame> residentStandIn(const SpriteFrame& frame) const;
     SpriteFrameCache();
     ~SpriteFrameCache();
     RefPtr<SpriteFrame> findOrLoad(const std::string& name);

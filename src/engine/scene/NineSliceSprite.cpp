@@ -40,8 +40,7 @@ NineSliceSprite::Stops NineSliceSprite::stops(float pictureLength, float capLow,
 
 void NineSliceSprite::draw(DrawList& list, const AffineTransform& transform) {
     if (!frame_ || !frame_->texture()) return;
-    if (!frame_->texture()->isResident())
-        if (auto standIn = SpriteFrameCache::getInstance().residentStandIn(*frame_)) frame_ = std::move(standIn);
+    SpriteFrameCache::getInstance().keepResident(frame_);
     Rect picture = frame_->trimmedRectInOriginal();
     Size drawn = getContentSize();
     Stops xs = stops(picture.size.width, left_, right_, drawn.width);

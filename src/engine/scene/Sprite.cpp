@@ -80,8 +80,7 @@ BlendFunc Sprite::getBlendFunc() const {
 
 void Sprite::draw(DrawList& list, const AffineTransform& transform) {
     if (!frame_) return;
-    if (!frame_->texture()->isResident())
-        if (auto standIn = SpriteFrameCache::getInstance().residentStandIn(*frame_)) frame_ = std::move(standIn);
+    SpriteFrameCache::getInstance().keepResident(frame_);
     Rect quad = frame_->trimmedRectInOriginal();
     Size size = getContentSize();
     float x0 = quad.minX(), x1 = quad.maxX(), y0 = quad.minY(), y1 = quad.maxY();
