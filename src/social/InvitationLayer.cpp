@@ -175,6 +175,11 @@ void InvitationLayer::completionAddInvite(InviteLoader* loader) {
         addOnServer();
     } else {
         Log::info("invitations: %d invitation(s) not added on the server yet", pending_);
+        // Closing retries a failed addition once; one still on its way then is retried when it fails.
+        if (retryAtClose_) {
+            retryAtClose_ = false;
+            addOnServer();
+        }
     }
     finishWhenSettled();
 }
@@ -370,6 +375,7 @@ void InvitationLayer::alertButtonAction(AlertLayer* alert, int button) {
 void InvitationLayer::backButtonAction(Ref*) {
     if (closing_) return;
     closing_ = true;
+    retryAtClose_ = adding_;
     addOnServer();
     if (TableView* list = table()) list->setTouchEnabled(false);
     if (Node* stage = board_->getParent())

@@ -91,6 +91,7 @@ public:
     int count() const { return count_; }
     bool isCountKnown() const { return countKnown_; }
     int pending() const { return pending_; }
+    bool adding() const { return adding_; }
 
 private:
     void makeScreen();
@@ -113,6 +114,7 @@ private:
     // Invitations counted before this panel that earn no milestone here.
     int milestoneFloor_ = 0;
     bool adding_ = false;
+    bool retryAtClose_ = false;  // closing began while an addition was on its way
     bool closing_ = false;
     bool boardGone_ = false;
     bool finished_ = false;

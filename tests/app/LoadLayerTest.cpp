@@ -93,9 +93,15 @@ TEST_F(LoadLayerTest, AFailedStepShowsTheConnectionAlertAndConfirmRepeatsOnlyIt)
         std::vector<std::string> before = actions();
         heal();
         confirm(layer, c.alertTag);
-        ASSERT_TRUE(framesUntil([this] { return home() != nullptr; }));
+        // Home asks for the record and then the friends again once it is there, a frame or more
+        // later; both are waited for, so that none reaches the next case.
+        auto sent = [&](const char* step) { return (std::string(step) == c.action ? 2 : 1) + 1; };
+        ASSERT_TRUE(framesUntil([&] {
+            return home() != nullptr && count("LoadGameUserInfo") == sent("LoadGameUserInfo") &&
+                   count("LoadGameFriends") == sent("LoadGameFriends");
+        }));
         std::vector<std::string> after = actions();
-        after.pop_back();  // home's own record request
+        after.erase(std::find(after.rbegin(), after.rend(), "LoadGameUserInfo").base() - 1, after.end());  // home's
         ASSERT_GT(after.size(), before.size());
         EXPECT_EQ(after[before.size()], c.action) << "the failed step is the one repeated";
         for (const char* step : {"LoadGameInfo", "LoadGameUserInfo", "LoadGameFriends"})

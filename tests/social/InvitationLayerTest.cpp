@@ -193,29 +193,36 @@ TEST_F(InvitationLayerTest, ClosingTellsTheHomeScreenOnceTheBoardLeftAndTheServe
 
 // An addition that failed is retried at closing; its answer pays the 10th invitation's
 // milestone while the board leaves. Home reloads the record once told, so the panel must not
-// tell it before that reward is uploaded.
+// tell it before that reward is uploaded. Closing while the addition is still on its way retries
+// it once it fails.
 TEST_F(InvitationLayerTest, AMilestonePaidWhileClosingReachesTheService) {
-    setServerCount(9);
-    ASSERT_NE(openPanel(), nullptr);
-    panel()->setDelegate(home_);
-    UserDefault::getInstance().setStringForKey("invite_server_url", "http://127.0.0.1:1/invite/ver1.0/");
-    invite(invitableRow());
-    ASSERT_TRUE(framesUntil([&] { return count("UpdatePrivateData") == 0 && panel()->pending() == 1; }));
-    UserDefault::getInstance().removeKey("invite_server_url");
-    frames(30);
-    clearActions();
+    for (bool waitForTheFailure : {true, false}) {
+        SCOPED_TRACE(waitForTheFailure ? "closed after the failure" : "closed while adding");
+        harness_->director().reset();
+        setServerCount(9);
+        ASSERT_NE(openPanel(), nullptr);
+        panel()->setDelegate(home_);
+        UserDefault::getInstance().setStringForKey("invite_server_url", "http://127.0.0.1:1/invite/ver1.0/");
+        invite(invitableRow());
+        if (waitForTheFailure) {
+            ASSERT_TRUE(framesUntil([&] { return count("UpdatePrivateData") == 0 && !panel()->adding(); }));
+        }
+        EXPECT_EQ(panel()->pending(), 1);
+        UserDefault::getInstance().removeKey("invite_server_url");
+        clearActions();
 
-    panel()->backButtonAction(nullptr);
-    ASSERT_TRUE(framesUntil([&] { return !panel() || alert(panel(), InvitationLayer::kMilestoneAlert); }));
-    frames(60);  // the board has left: the panel waits for the player's answer
-    if (panel()) {
-        panel()->alertButtonAction(alert(panel(), InvitationLayer::kMilestoneAlert), AlertLayer::kYesButton);
-        ASSERT_TRUE(framesUntil([&] { return !panel(); }));
+        panel()->backButtonAction(nullptr);
+        ASSERT_TRUE(framesUntil([&] { return !panel() || alert(panel(), InvitationLayer::kMilestoneAlert); }));
+        frames(60);  // the board has left: the panel waits for the player's answer
+        if (panel()) {
+            panel()->alertButtonAction(alert(panel(), InvitationLayer::kMilestoneAlert), AlertLayer::kYesButton);
+            ASSERT_TRUE(framesUntil([&] { return !panel(); }));
+        }
+        ASSERT_TRUE(framesUntil([&] { return count("LoadGameUserInfo") > 0; }));
+        frames(60);
+        EXPECT_EQ(serverCount(), 10);
+        EXPECT_EQ(JxCommonUtil::getGoldMoney(), 100 + 1000 + 15000) << "the record home reloaded holds the milestone";
     }
-    ASSERT_TRUE(framesUntil([&] { return count("LoadGameUserInfo") > 0; }));
-    frames(60);
-    EXPECT_EQ(serverCount(), 10);
-    EXPECT_EQ(JxCommonUtil::getGoldMoney(), 100 + 1000 + 15000) << "the record home reloaded holds the milestone";
 }
 
 TEST(InvitationEventCount, TheLastSecondOfTheEventsLastDayCounts) {
