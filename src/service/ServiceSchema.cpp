@@ -125,7 +125,11 @@ void ServiceSchema::create(ServiceStore& store) {
             Log::warning("game service: the database has schema version %d, newer than this program's %d", applied,
                          kVersion);
         for (const Migration& migration : kMigrations) {
-            if (migration.version <= applied) continue;
+            // Each version is applied once by its own row, so one missing below the highest (a
+            // database that skipped it) is still applied; every statement may run again safely.
+            if (store.queryInteger("SELECT COUNT(*) FROM schema_version WHERE version = ?",
+                                   {static_cast<long long>(migration.version)}) > 0)
+                continue;
             for (const char* statement : migration.statements) store.execute(statement);
             for (const Column& column : migration.columns)
                 if (!hasColumn(store, column))

@@ -273,6 +273,22 @@ TEST_P(ServiceHostileInputsTest, AVersion3DatabaseMovesToVersion4WithItsData) {
     EXPECT_EQ(keyed(me, "{\"action\":\"UseHeart\", \"useHeart\":1}", "k").text, first.text);
 }
 
+// A database that lost one middle version's row (an older program's copy, a hand repair) gets
+// that version's tables again, not only the ones above its highest row.
+TEST_P(ServiceHostileInputsTest, AMissingMiddleVersionIsAppliedToo) {
+    Player me = login();
+    service_->runInTransaction([&](ServiceStore& store, long long) {
+        store.execute("DELETE FROM schema_version WHERE version = 4");
+        store.execute("DROP INDEX tokens_by_expiry");
+        store.execute("ALTER TABLE tokens DROP COLUMN predecessor");
+    });
+    open();
+    EXPECT_EQ(service_->store().queryInteger("SELECT COUNT(*) FROM schema_version", {}), ServiceSchema::kVersion);
+    EXPECT_EQ(call(me, kLoadUser).success, true) << "the session is kept";
+    Player other = login("device-2");
+    EXPECT_TRUE(call(other, kLoadUser).success) << "a new token pair needs the column version 4 adds";
+}
+
 // The case is about the wire: the nickname arrives in the HTTP envelope of a Login.
 TEST_P(ServiceHostileInputsTest, TheNicknameFileThroughLoginOverHttp) {
     ServiceHttpServer server(*service_);
