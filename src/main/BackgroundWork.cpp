@@ -19,18 +19,25 @@ bool BackgroundWork::assetUpdateRunning() {
     return false;
 }
 
-void BackgroundWork::waitUntilSettled() {
+BackgroundWork::Wait BackgroundWork::waitUntilSettled() {
     using Clock = std::chrono::steady_clock;
+    auto busy = [] { return HttpClient::getInstance().pendingCount() > 0 || assetUpdateRunning(); };
+    if (stuck_) {
+        if (busy()) return Wait::StillStuck;
+        stuck_ = false;
+        Log::info("fast: the background work that was stuck has ended");
+    }
     const Clock::time_point deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kMaxWaitSeconds));
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(maxWaitSeconds_));
     // The transport answers every request, if only with "unreachable", within its own time-outs.
     if (transport_) transport_->waitUntilIdle();
-    while (HttpClient::getInstance().pendingCount() > 0 || assetUpdateRunning()) {
+    while (busy()) {
         if (Clock::now() > deadline) {
-            if (!reportedStuck_) Log::warning("fast: background work still running after %.0f s; the frames go on", kMaxWaitSeconds);
-            reportedStuck_ = true;
-            return;
+            Log::warning("fast: background work still running after %g s; the frames go on", maxWaitSeconds_);
+            stuck_ = true;
+            return Wait::GaveUp;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    return Wait::Settled;
 }

@@ -12,16 +12,21 @@ class DesktopServiceTransport;
 class BackgroundWork {
 public:
     static constexpr double kMaxWaitSeconds = 30;
+    enum class Wait { Settled, GaveUp, StillStuck };
 
     // The transport may be null (no game service).
-    explicit BackgroundWork(std::shared_ptr<DesktopServiceTransport> transport) : transport_(std::move(transport)) {}
+    explicit BackgroundWork(std::shared_ptr<DesktopServiceTransport> transport, double maxWaitSeconds = kMaxWaitSeconds)
+        : transport_(std::move(transport)), maxWaitSeconds_(maxWaitSeconds) {}
 
-    // Waits until nothing is in flight, for at most kMaxWaitSeconds (then logged, and the frames
-    // go on as they would without waiting).
-    void waitUntilSettled();
+    // Waits until nothing is in flight, for at most the bound (then logged, and the frames go on
+    // as they would without waiting). Work that outlived the bound is not waited for again on
+    // every later frame (that would make each frame last the bound): those frames only look,
+    // until the work has settled; after that the next work is waited for as before.
+    Wait waitUntilSettled();
     static bool assetUpdateRunning();
 
 private:
     std::shared_ptr<DesktopServiceTransport> transport_;
-    bool reportedStuck_ = false;
+    double maxWaitSeconds_;
+    bool stuck_ = false;
 };
