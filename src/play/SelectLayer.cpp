@@ -394,9 +394,8 @@ void SelectLayer::updateForStart() {
             addChild(mission, kAlertZ, kMissionTag);
         }),
         guard_.wrap([this](const std::string&, const std::string&, int) {
-            auto alert = AlertLayer::createWithBoardName(kConnectionBoard, 2, this, kStartRetryTag);
-            alert->setScale(S());
-            addChild(alert, kAlertZ, kStartRetryTag);
+            addChild(AlertLayer::createWithBoardNameAtBase(kConnectionBoard, 2, this, kStartRetryTag), kAlertZ,
+                     kStartRetryTag);
         }),
         kStartSaveTag);
 }
