@@ -46,9 +46,11 @@ void EventMessageLoader::setDelegate(EventMessageLoaderDelegate* delegate, const
 void EventMessageLoader::startDownload() {
     // The user id is written as a bare number; anything else would not be JSON.
     const std::string& userId = JxCommonUtil::getUserIdCStr();
-    // Answering it flags the week's ranking reward: a lost answer sent again must not lose it.
-    post("reqMessage.php", "{\"KakaoId\":" + (isDecimal(userId) ? userId : std::string("0")) + "}", kDownloadTag,
-         SessionAuthorization::newRequestKey());
+    // Answering it flags the week's ranking reward: a lost answer sent again (by this loader or
+    // a later one, after a restart too) keeps its first key, so the server answers it as the first.
+    std::string body = "{\"KakaoId\":" + (isDecimal(userId) ? userId : std::string("0")) + "}";
+    requestKey_ = RequestKeys::keyFor(kDownloadAction, body);
+    post("reqMessage.php", body, kDownloadTag, requestKey_);
 }
 
 void EventMessageLoader::startDelete(const std::string& messageId, const std::string& requestKey) {
@@ -97,6 +99,7 @@ void EventMessageLoader::takeDeletedMessage() {
 void EventMessageLoader::onHttpRequestCompleted(const HttpResponse& response) {
     deleted_ = nullptr;
     if (response.tag() == kDeleteTag) RequestKeys::answered(deleteAction(), response);
+    if (response.tag() == kDownloadTag) RequestKeys::answered(kDownloadAction, response);
     if (!response.isSucceed()) {
         Log::info("response failed");
         Log::info("error buffer: %s", response.error.c_str());

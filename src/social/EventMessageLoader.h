@@ -16,6 +16,7 @@ class HttpResponse;
 class EventMessageLoader : public Node {
 public:
     static constexpr const char* kDownloadTag = "DOWNLOAD_MESSAGE";
+    static constexpr const char* kDownloadAction = "reqMessage";  // its request key's name
     static constexpr const char* kDeleteTag = "DELETE_MESSAGE";
     static constexpr const char* kMessagePath = "message/ver1.2/";
 

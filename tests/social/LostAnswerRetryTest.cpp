@@ -168,6 +168,37 @@ TEST_F(LostAnswerRetryTest, AGiftDeletionWhoseAnswerIsLostIsGrantedOnceWhenSentA
     }
 }
 
+// The week's ranking reward is flagged by the message list's answer, and that answer is lost:
+// the list asked for again (by a new loader, as the next screen does) carries the first key and
+// gets the flag, once.
+TEST_F(LostAnswerRetryTest, ARankingRewardWhoseAnswerIsLostIsFlaggedWhenTheListIsAskedForAgain) {
+    auto seeding = EventMessageLoader::create();  // the message server's tables and welcome gifts
+    await(*seeding, [](EventMessageLoader& loader) { loader.startDownload(); });
+    ASSERT_TRUE(seeding->isSuccess());
+    for (const auto& c : kLosses) {
+        SCOPED_TRACE(c.name);
+        service_->runInTransaction([&](ServiceStore& store, long long) {
+            store.execute("DELETE FROM ranking_rewards WHERE user_id = ?", {userId_});
+            store.execute("UPDATE accounts SET last_season_score = 5000 WHERE user_id = ?", {userId_});
+        });
+        spoilFirst("/message/ver1.2/reqMessage.php", c.loss);
+        auto first = EventMessageLoader::create();
+        await(*first, [](EventMessageLoader& loader) { loader.startDownload(); });
+        EXPECT_FALSE(first->isSuccess());
+
+        auto again = EventMessageLoader::create();
+        await(*again, [](EventMessageLoader& loader) { loader.startDownload(); });
+        EXPECT_EQ(again->requestKey(), first->requestKey());
+        ASSERT_TRUE(again->isSuccess());
+        EXPECT_TRUE(again->isRankingReward()) << "the reward the lost answer flagged";
+
+        auto next = EventMessageLoader::create();
+        await(*next, [](EventMessageLoader& loader) { loader.startDownload(); });
+        EXPECT_NE(next->requestKey(), first->requestKey()) << "a settled list is asked for with a new key";
+        EXPECT_FALSE(next->isRankingReward()) << "once a week";
+    }
+}
+
 // The addition is counted on the server but its answer is lost; meanwhile one more invitation
 // was sent. The lost addition goes again alone with its key, then the new one with a fresh key:
 // the server counts each invitation once.
