@@ -28,7 +28,10 @@ namespace {
 class ServiceProcess {
 public:
     explicit ServiceProcess(const std::string& dataDir) {
-        std::string command = "exec " + std::string(ZUMBLO_BINARY_DIR) + "/zumblo-server --port 0 --data-dir " + dataDir;
+        // setpriv (util-linux) asks for a SIGTERM when this test dies, so a killed test leaves no server.
+        std::string server = std::string(ZUMBLO_BINARY_DIR) + "/zumblo-server --port 0 --data-dir " + dataDir;
+        std::string command = "if command -v setpriv >/dev/null; then exec setpriv --pdeathsig TERM " + server +
+                              "; else exec " + server + "; fi";
         pipe_ = popen(("echo $$; " + command).c_str(), "r");
         if (!pipe_) return;
         char line[512];
