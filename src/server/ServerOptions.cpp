@@ -66,6 +66,11 @@ std::string ServerOptions::helpText() {
            "                        no: each upload is checked against the stored profile, the asset\n"
            "                        tree's prices and what the service granted, and one holding\n"
            "                        money, hearts or goods nobody paid for is refused (-403)\n"
+           "  --everyone-friends    every player is every player's friend, as at a LAN party where\n"
+           "                        everyone knows everyone (the game's own in-process service does\n"
+           "                        this). Without it (the default, for a server strangers reach)\n"
+           "                        players befriend each other by friend code and each sees only\n"
+           "                        their own friends' scores, hearts and pictures\n"
            "  --help                print this help and exit\n"
            "\n"
            "Stop it with Ctrl-C. The data survives a restart.\n";
@@ -100,6 +105,11 @@ ServerOptions::Result ServerOptions::parse(const std::vector<std::string>& argum
         if (name == "--trust-clients") {
             if (inlineValue && value != "yes" && value != "no") return fail("--trust-clients expects yes or no");
             trustClients = !inlineValue || value == "yes";
+            continue;
+        }
+        if (name == "--everyone-friends") {
+            if (inlineValue) return fail("--everyone-friends takes no value");
+            everyoneFriends = true;
             continue;
         }
         if (name == "--fresh-world") {

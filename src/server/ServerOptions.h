@@ -20,6 +20,7 @@ struct ServerOptions {
     int loginLimit = 5;        // Logins a second from one client address; 0: no limit
     std::string trustedProxy;  // a reverse proxy's address whose X-Forwarded-For is believed
     bool freshWorld = false;   // a damaged SQLite file is set aside and an empty world begun
+    bool everyoneFriends = false;  // a LAN party: every player everyone's friend; else friends by code
     bool trustClients = ServiceSettings{}.trustClients;  // profile uploads stored unchecked
 
     enum class Outcome { Run, Help, Error };

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
     }
     ServiceSettings settings;
     settings.trustClients = options.trustClients;
+    settings.everyoneFriends = options.everyoneFriends;
     std::string root = options.root.empty() ? StaticFiles::defaultRoot() : options.root;
     // Uploads are priced with the content the players' games download from this server.
     settings.contentFile = root + "/" + AssetsDownload::kServerPath + "config.plist";

@@ -180,6 +180,9 @@ const LocalGameService::Action* LocalGameService::findAction(const std::string& 
         {"UseHeart", "UseHeart", Access::Account, Repeat::Answered, &S::useHeart},
         {"UpdateResult", "UpdateResult", Access::Account, Repeat::Answered, &S::updateResult},
         {"UpdateMultipleResults", "UpdateMultipleResults", Access::Account, Repeat::Answered, &S::updateMultipleResults},
+        {"RequestFriend", "RequestFriend", Access::Account, Repeat::Answered, &S::requestFriend},
+        {"AnswerFriendRequest", "AnswerFriendRequest", Access::Account, Repeat::Answered, &S::answerFriendRequest},
+        {"RemoveFriend", "RemoveFriend", Access::Account, Repeat::Answered, &S::removeFriend},
         {"LoadLeaderboard", "LoadLeaderboard", Access::Account, Repeat::Harmless, &S::loadLeaderboard},
         {"LoadGameFriends", "LoadGameFriends", Access::Account, Repeat::Harmless, &S::loadGameFriends},
         {"LoadGameMessages", "LoadGameMessages", Access::Account, Repeat::Harmless, &S::loadGameMessages},
@@ -226,7 +229,8 @@ LocalGameService::LocalGameService(std::unique_ptr<ServiceStore> store, ServiceS
       hearts_(settings_.maxHeart, settings_.rechargeableHeart, settings_.heartRegenInterval),
       week_(settings_.scoreResetWday, settings_.scoreResetHour),
       tokens_(*store_, settings_.accessTokenLifetime, settings_.refreshTokenLifetime), sandbox_(*store_, failure),
-      answered_(*store_), ledger_(*store_), simulated_(*store_, settings_), clock_([] { return Clock::nowSeconds(); }) {
+      answered_(*store_), ledger_(*store_), simulated_(*store_, settings_),
+      graph_(*store_, settings_.everyoneFriends), clock_([] { return Clock::nowSeconds(); }) {
     // Read also when uploads are trusted: the ledger's purchase rows are priced from it.
     if (!settings_.contentFile.empty()) content_ = ContentTables::loadFile(settings_.contentFile);
     if (!settings_.trustClients)
@@ -475,6 +479,7 @@ LocalGameService::Outcome LocalGameService::deleteUser(Call& call) {
     return {};
 }
 
+    graph_.forget(call.user);
 LocalGameService::Outcome LocalGameService::unregister(Call& call) {
     if (call.user == 0) return {};
     deleteGameData(call.user);
@@ -502,12 +507,13 @@ LocalGameService::Outcome LocalGameService::localUser(Call& call) {
 }
 
 LocalGameService::Outcome LocalGameService::friends(Call& call) {
-    auto list = [&](const char* name, const std::string& where) {
+    FriendGraph::Circle circle = graph_.circleOf(call.user);
+    auto list = [&](const char* name, const std::string& where, std::vector<StoreValue> parameters) {
         call.result.beginArray(name);
         for (const StoreRow& row : store_->query(
                  "SELECT user_id, nickname, picture, message_blocked, supported_device FROM accounts WHERE " + where +
                      " ORDER BY user_id",
-                 {call.user, kTalkKind})) {
+                 parameters)) {
             call.result.beginObject().member("user_id", row.integer(0));
             call.result.member("hashed_talk_user_id", AccountTokens::digest(row.text(0)).substr(0, 16));
             call.result.member("nickname", row.text(1)).member("friend_nickname", row.text(1));
@@ -517,8 +523,10 @@ LocalGameService::Outcome LocalGameService::friends(Call& call) {
         }
         call.result.endArray();
     };
-    list("app_friends_info", "user_id <> ? AND kind <> ?");
-    list("friends_info", "user_id <> ? AND kind = ?");
+    std::vector<StoreValue> inCircle = circle.parameters;
+    inCircle.push_back(call.user);
+    list("app_friends_info", "user_id IN (" + circle.sql + ") AND user_id <> ?", inCircle);
+    list("friends_info", "kind = ?", {kTalkKind});
     return {};
 }
 
@@ -589,6 +597,8 @@ LocalGameService::Outcome LocalGameService::loadGameUserInfo(Call& call) {
     storeHearts(call.user, stock);
     JsonOut& r = call.result;
     r.member("user_id", call.user).member("nickname", a.text(0));
+    // Friends are made by code on a public server only; elsewhere everyone is one already.
+    r.member("friend_code", graph_.everyone() ? std::string() : graph_.codeOf(call.user));
     r.member("profile_image_url", pictureUrl(call.from.baseUrl, a.text(1)));
     r.member("message_blocked", a.integer(2) != 0).member("exp", a.integer(3));
     writeHearts(r, stock);
@@ -696,10 +706,7 @@ LocalGameService::Outcome LocalGameService::updateMultipleResults(Call& call) {
 
 LocalGameService::Outcome LocalGameService::loadLeaderboard(Call& call) {
     if (J::text(call.request, "leaderboardKey") != kLeaderboardKey) return badRequest("no such leaderboard");
-    std::vector<StoreRow> rows = store_->query(
-        "SELECT user_id, best_score, season_score, last_season_score FROM accounts WHERE kind <> ?"
-        " ORDER BY season_score DESC, user_id",
-        {kTalkKind});
+    std::vector<StoreRow> rows = rankedCircle(call.user, "user_id, best_score, season_score, last_season_score", {});
     call.result.member("leaderboardKey", kLeaderboardKey);
     call.result.member("friends_count", static_cast<int>(rows.size()));
     call.result.beginArray("app_friends");
@@ -714,6 +721,15 @@ LocalGameService::Outcome LocalGameService::loadLeaderboard(Call& call) {
 // ---- friends, hearts and invitations
 
 void LocalGameService::writeFriend(JsonOut& out, const StoreRow& row, const std::string& baseUrl) {
+std::vector<StoreRow> LocalGameService::rankedCircle(long long user, const std::string& columns,
+                                                     std::vector<StoreValue> parameters) {
+    FriendGraph::Circle circle = graph_.circleOf(user);
+    parameters.insert(parameters.end(), circle.parameters.begin(), circle.parameters.end());
+    return store_->query("SELECT " + columns + " FROM accounts WHERE user_id IN (" + circle.sql +
+                             ") ORDER BY season_score DESC, user_id",
+                         parameters);
+}
+
     out.member("user_id", row.integer(0)).member("nickname", row.text(1)).member("friend_nickname", row.text(1));
     out.member("profile_image_url", pictureUrl(baseUrl, row.text(2)));
     out.member("message_blocked", row.integer(4) != 0);
@@ -722,11 +738,11 @@ void LocalGameService::writeFriend(JsonOut& out, const StoreRow& row, const std:
 LocalGameService::Outcome LocalGameService::loadGameFriends(Call& call) {
     simulated_.advance(call.user, call.now);
     JsonOut& r = call.result;
-    std::vector<StoreRow> players = store_->query(
-        std::string("SELECT ") + kFriendColumns +
-            ", (SELECT sent_at FROM sends WHERE sender_id = ? AND receiver_id = user_id AND kind = ?)"
-            " FROM accounts WHERE kind <> ? ORDER BY season_score DESC, user_id",
-        {call.user, kHeartSend, kTalkKind});
+    std::vector<StoreRow> players = rankedCircle(
+        call.user,
+        std::string(kFriendColumns) +
+            ", (SELECT sent_at FROM sends WHERE sender_id = ? AND receiver_id = user_id AND kind = ?)",
+        {call.user, kHeartSend});
     r.beginArray("app_friends");
     int rank = 0;
     for (const StoreRow& row : players) {
@@ -767,7 +783,8 @@ LocalGameService::Outcome LocalGameService::sendGameMessage(Call& call) {
     std::vector<StoreRow> rows = store_->query(
         "SELECT message_blocked FROM accounts WHERE user_id = ? AND user_id <> ? AND kind <> ?",
         {receiver, call.user, kTalkKind});
-    if (rows.empty()) return badRequest("the receiver is not a player among the friends");
+    if (rows.empty() || !graph_.inCircle(call.user, receiver))
+        return badRequest("the receiver is not a player among the friends");
     if (rows[0].integer(0) != 0) return Refusal{ServiceStatus::kReceiverBlocksMessages, "the friend refuses messages"};
     long long last = store_->queryInteger("SELECT sent_at FROM sends WHERE sender_id = ? AND receiver_id = ? AND kind = ?",
                                           {call.user, receiver, kHeartSend});
@@ -821,6 +838,7 @@ LocalGameService::Outcome LocalGameService::loadGameMessages(Call& call) {
              {call.user})) {
         call.result.beginObject().member("message_id", row.text(0)).member("sender_id", row.integer(1));
         call.result.member("sender_nickname", row.text(2));
+    if (!graph_.everyone()) graph_.writeWaiting(call.result, call.user);
         call.result.member("sender_profile_image_url", pictureUrl(call.from.baseUrl, row.text(3)));
         call.result.member("data", row.text(4)).member("message", row.text(5)).member("sent_at", row.integer(6));
         call.result.endObject();
@@ -862,6 +880,44 @@ LocalGameService::Outcome LocalGameService::acceptAllGameMessages(Call& call) {
 LocalGameService::Outcome LocalGameService::blockMessage(Call& call) {
     std::string block = J::text(call.request, "block");
     if (block != "true" && block != "false") return badRequest("block must be \"true\" or \"false\"");
+// ---- friends by code (a public server)
+
+namespace {
+
+LocalGameService::Outcome fromGraph(const FriendGraph::Outcome& outcome) {
+    if (!outcome) return {};
+    return LocalGameService::Refusal{outcome->status, outcome->message};
+}
+
+} // namespace
+
+LocalGameService::Outcome LocalGameService::requestFriend(Call& call) {
+    if (graph_.everyone()) return badRequest("every player is a friend already");
+    bool made = false;
+    if (Outcome refused = fromGraph(graph_.request(call.user, J::text(call.request, "friend_code"), call.now, made)))
+        return refused;
+    call.result.member("friends", made);
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::answerFriendRequest(Call& call) {
+    if (graph_.everyone()) return badRequest("every player is a friend already");
+    long long sender = idMember(call.request, "sender_id");
+    std::string accept = J::text(call.request, "accept");
+    if (accept != "true" && accept != "false") return badRequest("accept must be \"true\" or \"false\"");
+    if (Outcome refused = fromGraph(graph_.answer(call.user, sender, accept == "true", call.now))) return refused;
+    call.result.member("sender_id", sender).member("friends", accept == "true");
+    return {};
+}
+
+LocalGameService::Outcome LocalGameService::removeFriend(Call& call) {
+    if (graph_.everyone()) return badRequest("every player is a friend already");
+    long long other = idMember(call.request, "friend_id");
+    graph_.remove(call.user, other);
+    call.result.member("friend_id", other);
+    return {};
+}
+
     store_->execute("UPDATE accounts SET message_blocked = ? WHERE user_id = ?", {block == "true" ? 1LL : 0LL, call.user});
     call.result.member("message_blocked", block == "true");
     return {};

@@ -11,6 +11,7 @@
 #include "service/AccountTokens.h"
 #include "service/AnsweredRequests.h"
 #include "service/EconomyLedger.h"
+#include "service/FriendGraph.h"
 #include "service/HeartRules.h"
 #include "service/SandboxStore.h"
 #include "service/ServiceExchange.h"
@@ -96,6 +97,9 @@ private:
     Outcome loadGameMessages(Call& call);
     Outcome acceptAllGameMessages(Call& call);
     Outcome blockMessage(Call& call);
+    Outcome requestFriend(Call& call);
+    Outcome answerFriendRequest(Call& call);
+    Outcome removeFriend(Call& call);
     Outcome loadGameUserInfo(Call& call);
     Outcome loadHeartInfo(Call& call);
     Outcome updateUser(Call& call);
@@ -127,6 +131,9 @@ private:
     HeartStock heartsOf(long long userId, long long now);
     void storeHearts(long long userId, HeartStock stock);
     void writeHearts(JsonOut& out, HeartStock stock);
+    // The player's circle (FriendGraph) with the week's highest score first: the columns asked
+    // for (with their parameters) of every account the friend list and the leaderboard rank.
+    std::vector<StoreRow> rankedCircle(long long user, const std::string& columns, std::vector<StoreValue> parameters);
     void writeFriend(JsonOut& out, const StoreRow& row, const std::string& baseUrl);
     long long createAccount(const ServiceRequest& request, const std::string& deviceHash, long long now);
     void renameOnLogin(long long user, const std::string& nickname);
@@ -150,6 +157,7 @@ private:
     AnsweredRequests answered_;
     EconomyLedger ledger_;
     RefPtr<Dictionary> content_;
+    FriendGraph graph_;
     SimulatedFriends simulated_;
     TimeSource clock_;
     std::mutex mutex_;

@@ -103,6 +103,19 @@ const Migration kMigrations[] = {
          " settled INTEGER NOT NULL DEFAULT 0, at INTEGER NOT NULL)",
          "CREATE INDEX IF NOT EXISTS economy_ledger_waiting ON economy_ledger (user_id, settled)",
      }},
+    // Friends on a public server (FriendGraph): each friendship as two rows, so a player's friends
+    // are one key range; requests waiting (refused_at 0) or refused; the players' friend codes.
+    // Accounts by kind: the simulated circle and the messenger friends without a scan.
+    {6,
+     {
+         "CREATE TABLE IF NOT EXISTS friendships (user_id INTEGER NOT NULL, friend_id INTEGER NOT NULL,"
+         " since INTEGER NOT NULL, PRIMARY KEY (user_id, friend_id))",
+         "CREATE TABLE IF NOT EXISTS friend_requests (sender_id INTEGER NOT NULL, receiver_id INTEGER NOT NULL,"
+         " sent_at INTEGER NOT NULL, refused_at INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (sender_id, receiver_id))",
+         "CREATE INDEX IF NOT EXISTS friend_requests_by_receiver ON friend_requests (receiver_id, refused_at)",
+         "CREATE TABLE IF NOT EXISTS friend_codes (code TEXT PRIMARY KEY, user_id INTEGER NOT NULL UNIQUE)",
+         "CREATE INDEX IF NOT EXISTS accounts_by_kind ON accounts (kind)",
+     }},
 };
 
 } // namespace

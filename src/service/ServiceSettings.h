@@ -24,6 +24,9 @@ struct ServiceSettings {
     // Still on by default: the rewards of invitations, event gifts and the ranking week are not yet
     // granted by the service.
     bool trustClients = true;
+    // Every player is every player's friend (a LAN party, the desktop game's own service); otherwise
+    // friends are made by friend code and each player sees only their own circle (a public server).
+    bool everyoneFriends = true;
     // The content tables that price what an upload owns ("config.plist" of the asset tree).
     std::string contentFile;
     // Honey events multiply a game's honey; the most a running event may give.

@@ -21,6 +21,11 @@ struct ServiceStatus {
     static constexpr int kNotAuthorized = -401;
     // A profile upload holding money, hearts or goods that were neither owned, granted nor paid for.
     static constexpr int kProfileRefused = -403;
+    // Friends on a public server: no player has the code; a friend list is full; too many friend
+    // requests are waiting.
+    static constexpr int kNoSuchFriend = -404;
+    static constexpr int kFriendLimit = -409;
+    static constexpr int kTooManyRequests = -429;
     static constexpr int kStoreFailure = -500;
     static constexpr int kUnreachable = -503;
 };
