@@ -261,12 +261,17 @@ void LocalGameService::applyWeeklyReset(long long now) {
     long long seasonStart = store_->queryInteger("SELECT value FROM meta WHERE key = 'season_start'", {});
     long long current = week_.last(now);
     if (seasonStart >= current) return;
+    // Claimed by one conditional update: of the requests that find the week over at once (on
+    // several instances), one resets it.
+    if (store_->query("UPDATE meta SET value = ? WHERE key = 'season_start' AND CAST(value AS BIGINT) = ? RETURNING key",
+                      {current, seasonStart})
+            .empty())
+        return;
     // One week passed: the season becomes the last season; more than one: last season was empty.
     // One statement, writing only the accounts that had a score (most of a large world had none).
     bool oneWeek = seasonStart == current - WeeklyReset::kWeek;
     store_->execute(std::string("UPDATE accounts SET last_season_score = ") + (oneWeek ? "season_score" : "0") +
                     ", season_score = 0 WHERE season_score <> 0 OR last_season_score <> 0");
-    ServiceSchema::setMeta(*store_, "season_start", current);
     Log::info("game service: a new ranking week began at %s", WeeklyReset::text(current).c_str());
 }
 
@@ -310,6 +315,19 @@ long long LocalGameService::accessTokenOwner(const std::string& accessToken, lon
     return tokens_.check(TokenPair{accessToken, {}}, now).userId;
 }
 
+namespace {
+
+// Most actions change only their own player's rows, locked for the request (lockKey), and the
+// reads among them run beside each other. The friend graph's changes and an account's deletion
+// reach into other players' rows: the database decides those whole.
+ServiceStore::Isolation isolationOf(const std::string& action, Repeat repeat) {
+    for (const char* whole : {"RequestFriend", "AnswerFriendRequest", "RemoveFriend", "Unregister", "DeleteUser"})
+        if (action == whole) return ServiceStore::Isolation::Serial;
+    return repeat == Repeat::Harmless ? ServiceStore::Isolation::LockedReads : ServiceStore::Isolation::Locked;
+}
+
+} // namespace
+
 ServiceReply LocalGameService::handle(const ServiceRequest& request) {
     rapidjson::Document document;
     const Value* name = JsonReader::parse(document, request.text) ? J::find(document, "action") : nullptr;
@@ -337,6 +355,7 @@ ServiceReply LocalGameService::handle(const ServiceRequest& request) {
             applyWeeklyReset(call.now);
             AccountTokens::Check session = tokens_.check(request.tokens, call.now);
             call.user = session.userId;
+            if (call.user != 0) store_->lockKey(call.user);
             if (!session.renewed.empty()) call.tokenAnswer = session.renewed;
             std::string key = keptKey(*action, call);
             if (!key.empty()) {
@@ -363,7 +382,7 @@ ServiceReply LocalGameService::handle(const ServiceRequest& request) {
             own = ownAnswer(*action, call, outcome, requestTag);
             // The answer is kept by the transaction that applied the request, or by none.
             if (!key.empty()) answered_.keep(call.user, key, request.text, *own, call.now);
-        });
+        }, isolationOf(action->name, action->repeat));
     } catch (const StoreOutcomeUnknown& error) {
         // It may have been applied: not the "not kept" answer, so that the game sends it again
         // with its key, and the kept answer (or a first run) settles it.
@@ -445,8 +464,12 @@ void LocalGameService::renameOnLogin(long long user, const std::string& nickname
 
 long long LocalGameService::createAccount(const ServiceRequest& request, const std::string& deviceHash, long long now) {
     // Ids are never given twice: an unregistered player's id may still sit in others' records.
-    long long id = store_->queryInteger("SELECT value FROM meta WHERE key = 'next_user_id'", {}, kFirstPlayerId);
-    ServiceSchema::setMeta(*store_, "next_user_id", id + 1);
+    // Claimed by one statement, so that accounts made at the same moment get different ones.
+    store_->execute("INSERT INTO meta (key, value) VALUES ('next_user_id', ?) ON CONFLICT (key) DO NOTHING",
+                    {kFirstPlayerId});
+    long long id = store_->queryInteger("UPDATE meta SET value = CAST(value AS BIGINT) + 1 WHERE key = 'next_user_id'"
+                                        " RETURNING CAST(value AS BIGINT) - 1",
+                                        {});
     std::string nickname = StoredText::repaired(request.nickname, kMaxNicknameBytes);
     if (nickname.empty()) nickname = "플레이어";
     store_->execute(

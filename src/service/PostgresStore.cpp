@@ -2,7 +2,10 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <random>
 
 #include "engine/platform/Log.h"
@@ -99,9 +102,14 @@ std::string PostgresStore::describe(const std::string& address) {
     return "postgresql://" + (user.empty() ? "" : user + "@") + host + (port.empty() ? "" : ":" + port) + "/" + database;
 }
 
+int PostgresStore::defaultConnections() {
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), kMinConnections, kMaxConnections);
+}
+
 std::unique_ptr<PostgresStore> PostgresStore::open(const std::string& address, int connections) {
     std::unique_ptr<PostgresStore> store(new PostgresStore(describe(address)));
-    for (int i = 0; i < std::max(1, connections); ++i) {
+    if (connections <= 0) connections = defaultConnections();
+    for (int i = 0; i < connections; ++i) {
         // A connect timeout unless the address names one: a server that does not answer must
         // not hold a request for minutes.
         const char* keywords[] = {"connect_timeout", "dbname", nullptr};
@@ -123,7 +131,7 @@ std::unique_ptr<PostgresStore> PostgresStore::open(const std::string& address, i
         }
         store->all_.push_back(connection);
         store->idle_.push_back(connection);
-        store->prepared_[connection];
+        store->sessions_[connection];
     }
     Log::info("game service: on the database %s (%d connections)", store->description_.c_str(),
               static_cast<int>(store->all_.size()));
@@ -154,20 +162,8 @@ PGconn* PostgresStore::acquire() {
 void PostgresStore::reconnect(PGconn* connection) {
     Log::warning("game service: the connection to %s was lost; connecting again", description_.c_str());
     PQreset(connection);
-    prepared_.at(connection).clear();  // a new session knows none of them
+    sessions_.at(connection).prepared.clear();  // a new session knows none of them
     if (PQstatus(connection) != CONNECTION_OK) throw StoreError("the database cannot be reached: " + reasonOf(connection));
-}
-
-void PostgresStore::begin(PGconn* connection) {
-    const char* begin = "BEGIN ISOLATION LEVEL SERIALIZABLE";
-    try {
-        control(connection, begin);
-    } catch (const StoreError&) {
-        if (PQstatus(connection) == CONNECTION_OK) throw;
-        // Dropped while it was idle (the server restarted): nothing was done yet, so begin anew.
-        reconnect(connection);
-        control(connection, begin);
-    }
 }
 
 void PostgresStore::release(PGconn* connection) {
@@ -222,7 +218,7 @@ void PostgresStore::control(PGconn* connection, const char* statement) {
 
 std::string PostgresStore::prepared(PGconn* connection, const std::string& key, const std::string& sql,
                                     const std::vector<Oid>& types) {
-    auto& statements = prepared_.at(connection);
+    auto& statements = sessions_.at(connection).prepared;
     if (auto found = statements.find(key); found != statements.end()) return found->second;
     if (statements.size() >= kMaxPrepared) return {};
     std::string name = "zumblo_" + std::to_string(statements.size() + 1);
@@ -233,46 +229,167 @@ std::string PostgresStore::prepared(PGconn* connection, const std::string& key, 
     return name;
 }
 
-std::vector<StoreRow> PostgresStore::run(PGconn* connection, const std::string& sql,
-                                         const std::vector<StoreValue>& parameters) {
-    // Values always travel apart from the statement text, as bound parameters. A statement is
-    // prepared per parameter types: a NULL lets the server choose the slot's type.
-    std::vector<std::string> texts(parameters.size());
-    std::vector<const char*> values(parameters.size(), nullptr);
-    std::vector<Oid> types(parameters.size(), 0);
-    std::string key = sql;
-    key += '\0';
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        if (const auto* number = std::get_if<long long>(&parameters[i])) {
-            texts[i] = std::to_string(*number);
-            types[i] = kInt8;
-            key += 'i';
-        } else if (const auto* value = std::get_if<std::string>(&parameters[i])) {
-            if (!StoredText::valid(*value)) throw StoreError("a text that is not UTF-8 without NUL cannot be stored");
-            texts[i] = *value;
-            key += 't';
-        } else {
-            key += 'n';
-            continue;  // NULL
+namespace {
+
+// A statement's values as libpq sends them, apart from the statement text. A statement is
+// prepared per parameter types (the key): a NULL lets the server choose the slot's type.
+struct Bound {
+    std::vector<std::string> texts;
+    std::vector<const char*> values;
+    std::vector<Oid> types;
+    std::string key;
+
+    Bound(const std::string& sql, const std::vector<StoreValue>& parameters)
+        : texts(parameters.size()), values(parameters.size(), nullptr), types(parameters.size(), 0), key(sql) {
+        key += '\0';
+        for (std::size_t i = 0; i < parameters.size(); ++i) {
+            if (const auto* number = std::get_if<long long>(&parameters[i])) {
+                texts[i] = std::to_string(*number);
+                types[i] = kInt8;
+                key += 'i';
+            } else if (const auto* value = std::get_if<std::string>(&parameters[i])) {
+                if (!StoredText::valid(*value)) throw StoreError("a text that is not UTF-8 without NUL cannot be stored");
+                texts[i] = *value;
+                key += 't';
+            } else {
+                key += 'n';
+                continue;  // NULL
+            }
+            values[i] = texts[i].c_str();
         }
-        values[i] = texts[i].c_str();
     }
-    std::string name = prepared(connection, key, sql, types);
-    Result result{name.empty() ? PQexecParams(connection, serverText(sql, parameters.size()).c_str(), static_cast<int>(parameters.size()), types.data(),
-                                              values.data(), nullptr, nullptr, 0)
-                               : PQexecPrepared(connection, name.c_str(), static_cast<int>(parameters.size()),
-                                                values.data(), nullptr, nullptr, 0)};
-    throwIfFailed(connection, result.handle);
+    Bound(const Bound&) = delete;
+    Bound& operator=(const Bound&) = delete;
+    int count() const { return static_cast<int>(values.size()); }
+};
+
+std::vector<StoreRow> rowsOf(const PGresult* result) {
     std::vector<StoreRow> rows;
-    int rowCount = PQntuples(result.handle), columns = PQnfields(result.handle);
+    int rowCount = PQntuples(result), columns = PQnfields(result);
     rows.reserve(static_cast<std::size_t>(rowCount));
     for (int r = 0; r < rowCount; ++r) {
         StoreRow row;
         row.values.reserve(static_cast<std::size_t>(columns));
-        for (int c = 0; c < columns; ++c) row.values.push_back(cell(result.handle, r, c));
+        for (int c = 0; c < columns; ++c) row.values.push_back(cell(result, r, c));
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+// Whether a statement may change rows (anything but a plain SELECT).
+bool mayChange(const std::string& sql) {
+    std::size_t start = sql.find_first_not_of(" \t\r\n(");
+    if (start == std::string::npos || sql.size() - start < 6) return true;
+    std::string word = sql.substr(start, 6);
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word != "SELECT";
+}
+
+const char* const kTransactionId = "SELECT pg_current_xact_id_if_assigned()::text";
+
+} // namespace
+
+std::vector<StoreRow> PostgresStore::run(PGconn* connection, const std::string& sql,
+                                         const std::vector<StoreValue>& parameters) {
+    Session& session = sessions_.at(connection);
+    if (!session.queued.empty() || (session.begun && session.transactionId.empty() && mayChange(sql)))
+        return runPipelined(connection, sql, parameters);
+    Bound bound(sql, parameters);
+    std::string name = prepared(connection, bound.key, sql, bound.types);
+    Result result{name.empty() ? PQexecParams(connection, serverText(sql, parameters.size()).c_str(), bound.count(),
+                                              bound.types.data(), bound.values.data(), nullptr, nullptr, 0)
+                               : PQexecPrepared(connection, name.c_str(), bound.count(), bound.values.data(), nullptr,
+                                                nullptr, 0)};
+    throwIfFailed(connection, result.handle);
+    return rowsOf(result.handle);
+}
+
+std::vector<StoreRow> PostgresStore::runPipelined(PGconn* connection, const std::string& sql,
+                                                  const std::vector<StoreValue>& parameters) {
+    Session& session = sessions_.at(connection);
+    bool beginning = !session.begun && !session.queued.empty();
+    for (int attempt = 1;; ++attempt) {
+        std::vector<const Statement*> pieces;
+        for (const Statement& queued : session.queued) pieces.push_back(&queued);
+        Statement own{sql, parameters};
+        std::size_t ownIndex = pieces.size();
+        pieces.push_back(&own);
+        // Asked with what may be the transaction's first change, for a commit whose answer is lost.
+        Statement id{kTransactionId, {}};
+        bool asksId = session.transactionId.empty() && mayChange(sql);
+        if (asksId) pieces.push_back(&id);
+        // Prepared (or found) before the pipeline starts: a pipeline cannot wait for a PREPARE.
+        std::vector<std::unique_ptr<Bound>> bounds;
+        std::vector<std::string> names;
+        bool sent = true;
+        try {
+            for (const Statement* piece : pieces) {
+                bounds.push_back(std::make_unique<Bound>(piece->sql, piece->parameters));
+                bool isBegin = piece->sql.rfind("BEGIN", 0) == 0;  // as text, like COMMIT
+                names.push_back(isBegin ? std::string()
+                                        : prepared(connection, bounds.back()->key, piece->sql, bounds.back()->types));
+            }
+        } catch (const StoreError&) {
+            if (PQstatus(connection) == CONNECTION_OK || !beginning) throw;
+            sent = false;
+        }
+        sent = sent && PQenterPipelineMode(connection) == 1;
+        for (std::size_t i = 0; sent && i < pieces.size(); ++i) {
+            const Bound& b = *bounds[i];
+            sent = names[i].empty()
+                       ? PQsendQueryParams(connection, serverText(pieces[i]->sql, b.values.size()).c_str(), b.count(),
+                                           b.types.data(), b.values.data(), nullptr, nullptr, 0) == 1
+                       : PQsendQueryPrepared(connection, names[i].c_str(), b.count(), b.values.data(), nullptr,
+                                             nullptr, 0) == 1;
+        }
+        sent = sent && PQpipelineSync(connection) == 1;
+        std::vector<StoreRow> rows;
+        std::string failure, transactionId;
+        bool conflict = false;
+        for (std::size_t i = 0; sent && i < pieces.size() && PQstatus(connection) == CONNECTION_OK; ++i) {
+            while (PGresult* handle = PQgetResult(connection)) {
+                Result result{handle};
+                ExecStatusType status = PQresultStatus(handle);
+                if (status == PGRES_PIPELINE_ABORTED) continue;  // after an earlier failure
+                if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+                    if (failure.empty()) {
+                        // The primary message only: the detail may quote the values of a row.
+                        const char* primary = PQresultErrorField(handle, PG_DIAG_MESSAGE_PRIMARY);
+                        failure = std::string("a statement failed: ") + (primary ? primary : reasonOf(connection).c_str());
+                        conflict = isConflict(PQresultErrorField(handle, PG_DIAG_SQLSTATE));
+                    }
+                } else if (i == ownIndex) {
+                    rows = rowsOf(handle);
+                } else if (asksId && i == ownIndex + 1 && PQntuples(handle) > 0 && !PQgetisnull(handle, 0, 0)) {
+                    transactionId = PQgetvalue(handle, 0, 0);
+                }
+            }
+        }
+        if (sent && PQstatus(connection) == CONNECTION_OK) {
+            Result end{PQgetResult(connection)};  // the pipeline's sync point
+            PQexitPipelineMode(connection);
+        } else if (PQpipelineStatus(connection) != PQ_PIPELINE_OFF) {
+            PQexitPipelineMode(connection);
+        }
+        if (PQstatus(connection) != CONNECTION_OK) {
+            // Dropped while it was idle (the server restarted) before this transaction did
+            // anything: it begins anew on a new session.
+            if (beginning && attempt == 1) {
+                reconnect(connection);
+                continue;
+            }
+            throw StoreError("the connection to the database was lost: " + reasonOf(connection));
+        }
+        if (!sent) throw StoreError("a statement could not be sent: " + reasonOf(connection));
+        session.queued.clear();
+        if (beginning) session.begun = true;
+        if (!failure.empty()) {
+            if (conflict) throw Conflict(failure);
+            throw StoreError(failure);
+        }
+        if (!transactionId.empty()) session.transactionId = transactionId;
+        return rows;
+    }
 }
 
 void PostgresStore::execute(const std::string& sql, const std::vector<StoreValue>& parameters) { query(sql, parameters); }
@@ -283,31 +400,34 @@ std::vector<StoreRow> PostgresStore::query(const std::string& sql, const std::ve
     return run(lease.get(), sql, parameters);
 }
 
-void PostgresStore::transaction(const std::function<void()>& work) {
+void PostgresStore::transaction(const std::function<void()>& work, Isolation isolation) {
     if (currentConnection()) {  // a nested call joins the running transaction
         work();
         return;
     }
     Lease lease(*this);
     PGconn* connection = lease.get();
+    Session& session = sessions_.at(connection);
     struct Binding {
         PostgresStore& store;
-        ~Binding() { store.bindThread(nullptr); }
-    } binding{*this};
+        Session& session;
+        ~Binding() {
+            session.endTransaction();
+            store.bindThread(nullptr);
+        }
+    } binding{*this, session};
     bindThread(connection);
-    auto rollBack = [&] {
-        Result result{PQexec(connection, "ROLLBACK")};
-        if (PQresultStatus(result.handle) != PGRES_COMMAND_OK)
-            Log::error("game service: rollback failed: %s", reasonOf(connection).c_str());
-    };
+    const char* begin = isolation == Isolation::Serial ? "BEGIN ISOLATION LEVEL SERIALIZABLE"
+                                                       : "BEGIN ISOLATION LEVEL READ COMMITTED";
     for (int attempt = 1;; ++attempt) {
+        session.endTransaction();
+        session.queued.push_back({begin, {}});
         try {
-            begin(connection);
             work();
             commit(connection);
             return;
         } catch (const Conflict& conflict) {
-            rollBack();
+            rollBack(connection);
             if (attempt >= kMaxAttempts)
                 throw StoreError(std::string("gave up after ") + std::to_string(attempt) +
                                  " conflicts with concurrent requests: " + conflict.what());
@@ -316,16 +436,29 @@ void PostgresStore::transaction(const std::function<void()>& work) {
         } catch (const StoreOutcomeUnknown&) {
             throw;  // nothing left to roll back
         } catch (...) {
-            rollBack();
+            rollBack(connection);
             throw;
         }
     }
 }
 
+void PostgresStore::rollBack(PGconn* connection) {
+    Session& session = sessions_.at(connection);
+    bool begun = session.begun;
+    session.endTransaction();
+    if (!begun || PQstatus(connection) != CONNECTION_OK) return;  // nothing reached the server
+    Result result{PQexec(connection, "ROLLBACK")};
+    if (PQresultStatus(result.handle) != PGRES_COMMAND_OK)
+        Log::error("game service: rollback failed: %s", reasonOf(connection).c_str());
+}
+
 void PostgresStore::commit(PGconn* connection) {
-    // Null for a transaction that wrote nothing: its outcome changes nothing.
-    std::vector<StoreRow> id = run(connection, "SELECT pg_current_xact_id_if_assigned()::text", {});
-    std::string transaction = id.empty() ? std::string() : id[0].text(0);
+    Session& session = sessions_.at(connection);
+    // A transaction that sent nothing (its BEGIN still queued) has nothing to commit.
+    if (!session.begun) return;
+    // Empty for a transaction that changed nothing: its outcome changes nothing.
+    std::string transaction = session.transactionId;
+    session.endTransaction();
     try {
         control(connection, "COMMIT");
         return;
@@ -349,3 +482,14 @@ void PostgresStore::commit(PGconn* connection) {
 }
 
 void PostgresStore::lockSchema() { query("SELECT pg_advisory_xact_lock(?)", {kSchemaLockKey}); }
+
+void PostgresStore::lockKey(long long key) {
+    PGconn* connection = currentConnection();
+    if (!connection) return;  // outside a transaction there is nothing to hold it for
+    // The two-number form: a space of its own, apart from the schema's one-number key. Sent with
+    // the transaction's next statement.
+    long long high = key >> 32;
+    long long low = static_cast<long long>(static_cast<std::int32_t>(static_cast<std::uint32_t>(key & 0xffffffffLL)));
+    sessions_.at(connection).queued.push_back(
+        {"SELECT pg_advisory_xact_lock(CAST(? AS INTEGER), CAST(? AS INTEGER))", {high, low}});
+}

@@ -14,15 +14,21 @@
 struct pg_conn;
 
 // The service's store on a PostgreSQL server (libpq), for several service instances sharing
-// one world. Every transaction is SERIALIZABLE: the database decides the races between
-// instances (the last heart spent twice, one message accepted twice, one week reset twice) by
-// giving up all but one of the conflicting transactions, and this store runs those again. A
-// small pool of connections lets one instance serve several requests at once; each keeps the
-// statements it ran prepared. A connection the server dropped is opened again before its next
-// use.
+// one world. A Serial transaction is SERIALIZABLE: the database decides its races by giving up
+// all but one of the conflicting transactions, and this store runs those again. A Locked one is
+// READ COMMITTED: the service locks the keys it changes (an advisory lock held to the end of the
+// transaction) and claims shared rows with conditional updates, so nothing is given up but a
+// unique key taken at the same moment or a deadlock. A pool of connections lets one instance
+// serve several requests at once; each keeps the statements it ran prepared. A transaction's
+// BEGIN and key locks travel with its first statement, and the id of a writing transaction with
+// its first change, in one round trip. A connection the server dropped is opened again before
+// its next use.
 class PostgresStore : public ServiceStore {
 public:
-    static constexpr int kDefaultConnections = 8;
+    // Connections of one instance: one per core, within these bounds.
+    static constexpr int kMinConnections = 4;
+    static constexpr int kMaxConnections = 32;
+    static int defaultConnections();
     // Attempts of one transaction against concurrent ones before the request fails.
     static constexpr int kMaxAttempts = 40;
     // How long connecting may take, unless the address sets connect_timeout.
@@ -32,8 +38,9 @@ public:
     static constexpr std::size_t kMaxPrepared = 256;
 
     // Null when the server cannot be reached or refuses the login (logged without secrets).
-    // `address` is a libpq connection string or URI ("postgresql://user@host:port/db").
-    static std::unique_ptr<PostgresStore> open(const std::string& address, int connections = kDefaultConnections);
+    // `address` is a libpq connection string or URI ("postgresql://user@host:port/db"); 0
+    // connections: defaultConnections().
+    static std::unique_ptr<PostgresStore> open(const std::string& address, int connections = 0);
     // Whether a --database value names a PostgreSQL server.
     static bool isAddress(const std::string& text);
     // The address without its password, for logs and messages.
@@ -44,27 +51,53 @@ public:
 
     void execute(const std::string& sql, const std::vector<StoreValue>& parameters = {}) override;
     std::vector<StoreRow> query(const std::string& sql, const std::vector<StoreValue>& parameters = {}) override;
-    void transaction(const std::function<void()>& work) override;
+    using ServiceStore::transaction;
+    void transaction(const std::function<void()>& work, Isolation isolation) override;
     bool runsConcurrently() const override { return true; }
     void lockSchema() override;
+    void lockKey(long long key) override;
 
+    int connectionCount() const { return static_cast<int>(all_.size()); }
     // Transactions run again because a concurrent one won (for the load figures).
     long long conflictsRetried() const { return conflicts_; }
 
 private:
     class Lease;
+    struct Statement {
+        std::string sql;
+        std::vector<StoreValue> parameters;
+    };
+    // What this store knows of one connection's session and of the transaction it runs.
+    struct Session {
+        // Prepared statement names by SQL text and parameter types.
+        std::unordered_map<std::string, std::string> prepared;
+        // Sent ahead of the transaction's next statement: its BEGIN, its key locks.
+        std::vector<Statement> queued;
+        bool begun = false;
+        // The transaction's id once it changed something (asked with its first change).
+        std::string transactionId;
+        void endTransaction() {
+            queued.clear();
+            begun = false;
+            transactionId.clear();
+        }
+    };
     explicit PostgresStore(std::string description) : description_(std::move(description)) {}
     pg_conn* acquire();
     void release(pg_conn* connection);
     void reconnect(pg_conn* connection);
-    void begin(pg_conn* connection);
     // Commits; when the connection breaks meanwhile, asks the database on a new one whether the
     // transaction was kept.
     void commit(pg_conn* connection);
+    void rollBack(pg_conn* connection);
     pg_conn* currentConnection();
     void bindThread(pg_conn* connection);
     std::vector<StoreRow> run(pg_conn* connection, const std::string& sql, const std::vector<StoreValue>& parameters);
-    // BEGIN or COMMIT, sent as text each time (never prepared), so that whoever watches the
+    // The statement with what was queued before it (and the transaction's id after it, when it
+    // may be the first change) in one pipeline.
+    std::vector<StoreRow> runPipelined(pg_conn* connection, const std::string& sql,
+                                       const std::vector<StoreValue>& parameters);
+    // COMMIT or ROLLBACK, sent as text each time (never prepared), so that whoever watches the
     // connection sees each transaction's end.
     void control(pg_conn* connection, const char* statement);
     // The name of the statement prepared on the connection for this text and these parameter
@@ -75,9 +108,9 @@ private:
     std::string description_;
     std::vector<pg_conn*> all_;
     std::vector<pg_conn*> idle_;
-    // Each connection's prepared statements, by SQL text and parameter types: filled in open()
-    // and then read without the lock, each connection's own by the one thread holding it.
-    std::unordered_map<pg_conn*, std::unordered_map<std::string, std::string>> prepared_;
+    // Each connection's session: filled in open() and then used without the lock, each
+    // connection's own by the one thread holding it.
+    std::unordered_map<pg_conn*, Session> sessions_;
     // The connection of the transaction each thread is running.
     std::unordered_map<std::thread::id, pg_conn*> inTransaction_;
     std::mutex mutex_;

@@ -38,14 +38,31 @@ class ServiceStore {
 public:
     virtual ~ServiceStore() = default;
 
+    // How a transaction is kept apart from the ones running beside it.
+    enum class Isolation {
+        // As if transactions ran one at a time, whatever they read and write.
+        Serial,
+        // Each statement sees what was committed before it. The work serialises what it reads
+        // and then changes with lockKey, and claims shared rows with conditional updates
+        // (UPDATE … WHERE the value it read … RETURNING); a unique key taken by a concurrent
+        // transaction, or a deadlock, runs it again.
+        Locked,
+        // Locked, and expected to only read: a store may run it beside the writer and other
+        // readers, and moves it to the writer (running work again) at its first change.
+        LockedReads,
+    };
+
     virtual void execute(const std::string& sql, const std::vector<StoreValue>& parameters = {}) = 0;
     virtual std::vector<StoreRow> query(const std::string& sql, const std::vector<StoreValue>& parameters = {}) = 0;
-    // Runs work as one transaction, isolated as if transactions ran one at a time: committed
-    // when work returns, rolled back when it throws (the exception goes on). A commit whose
-    // outcome cannot be learnt throws StoreOutcomeUnknown; any other StoreError means not kept. A store whose
-    // database gives up a transaction in favour of a concurrent one runs work again, so work
-    // sets its results rather than adding to them.
-    virtual void transaction(const std::function<void()>& work) = 0;
+    // Runs work as one transaction: committed when work returns, rolled back when it throws (the
+    // exception goes on). A commit whose outcome cannot be learnt throws StoreOutcomeUnknown; any
+    // other StoreError means not kept. A store whose database gives up a transaction in favour of
+    // a concurrent one runs work again, so work sets its results rather than adding to them.
+    virtual void transaction(const std::function<void()>& work, Isolation isolation) = 0;
+    void transaction(const std::function<void()>& work) { transaction(work, Isolation::Serial); }
+    // Inside a transaction: waits until no other transaction holds `key`, then holds it until
+    // this one ends. A store whose writers run one at a time has nothing to wait for.
+    virtual void lockKey(long long key) { (void)key; }
     // Whether transactions may run side by side on several threads; otherwise the caller
     // serialises them.
     virtual bool runsConcurrently() const { return false; }

@@ -96,8 +96,13 @@ void SimulatedFriends::advance(long long userId, long long now) {
         // A clock set back starts over from its hour rather than waiting for the old one.
         store_.execute("UPDATE meta SET value = ? WHERE key = 'simulated_until'", {current});
     } else if (current > done) {
-        playHours(std::max(done + 1, current - kMaxHoursPerStep + 1), current);
-        ServiceSchema::setMeta(store_, "simulated_until", current);
+        // Claimed by one conditional update, so that requests arriving together (on several
+        // instances) play each hour once.
+        bool claimed = !store_.query("UPDATE meta SET value = ? WHERE key = 'simulated_until' AND"
+                                     " CAST(value AS BIGINT) = ? RETURNING key",
+                                     {current, done})
+                            .empty();
+        if (claimed) playHours(std::max(done + 1, current - kMaxHoursPerStep + 1), current);
     }
     sendHeartsTo(userId, now);
 }

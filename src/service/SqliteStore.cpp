@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 
@@ -66,12 +67,14 @@ std::string setAsideName(const std::string& path) {
 
 } // namespace
 
-sqlite3* SqliteStore::openConnection(const std::string& path) {
+sqlite3* SqliteStore::openConnection(const std::string& path, bool reader) {
     // Owner-only: the file holds every player's profile (its log files copy this mode).
     if (int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
+    // A reader is used by one thread at a time (leased); it opens the file read-write so that it
+    // shares the log's index like the writer, and refuses changes by query_only.
+    int threading = reader ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | threading, nullptr);
     if (rc != SQLITE_OK) {
         Log::error("game service: cannot open the database %s: %s", path.c_str(), db ? sqlite3_errmsg(db) : "no memory");
         sqlite3_close(db);
@@ -151,28 +154,98 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, IfDamage
     return store;
 }
 
-SqliteStore::~SqliteStore() {
-    statements_.clear();
-    sqlite3_close(db_);
+SqliteStore::Connection::~Connection() {
+    statements.clear();
+    sqlite3_close(db);
 }
 
+SqliteStore::~SqliteStore() = default;
+
 void SqliteStore::configure() {
-    query("PRAGMA journal_mode=WAL");
-    execute("PRAGMA synchronous=NORMAL");
-    execute("PRAGMA foreign_keys=ON");
+    run(*writer_, "PRAGMA journal_mode=WAL", {});
+    run(*writer_, "PRAGMA synchronous=NORMAL", {});
+    run(*writer_, "PRAGMA foreign_keys=ON", {});
+    openReaders();
+}
+
+void SqliteStore::openReaders() {
+    // A file in memory or a temporary one is private to its connection: no readers beside it.
+    if (path_.empty() || path_ == ":memory:" || path_.rfind("file:", 0) == 0) return;
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+    int count = std::clamp(cores, kMinReaders, kMaxReaders);
+    for (int i = 0; i < count; ++i) {
+        sqlite3* db = openConnection(path_, true);
+        if (!db) break;
+        auto reader = std::make_unique<Connection>(db, true);
+        try {
+            run(*reader, "PRAGMA query_only=1", {});
+        } catch (const StoreError& error) {
+            Log::warning("game service: a read connection could not be prepared (%s); reads wait for the writer",
+                         error.what());
+            break;
+        }
+        idleReaders_.push_back(reader.get());
+        readers_.push_back(std::move(reader));
+    }
+}
+
+namespace {
+
+// Thrown inside a reader's transaction at its first change: the store runs the work again on
+// the writer. Not a StoreError, so that no handler in the work takes it for a failure.
+struct MovesToWriter {};
+
+} // namespace
+
+// Names the connection of the thread's transaction for as long as it runs; a reader goes back
+// to the idle ones after.
+class SqliteStore::Binding {
+public:
+    Binding(SqliteStore& store, Connection& connection) : store_(store), connection_(connection) {
+        std::lock_guard<std::mutex> lock(store_.mutex_);
+        store_.active_[std::this_thread::get_id()] = &connection_;
+    }
+    ~Binding() {
+        {
+            std::lock_guard<std::mutex> lock(store_.mutex_);
+            store_.active_.erase(std::this_thread::get_id());
+            if (connection_.reader) store_.idleReaders_.push_back(&connection_);
+        }
+        if (connection_.reader) store_.readerFreed_.notify_one();
+    }
+    Binding(const Binding&) = delete;
+    Binding& operator=(const Binding&) = delete;
+
+private:
+    SqliteStore& store_;
+    Connection& connection_;
+};
+
+SqliteStore::Connection* SqliteStore::active() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = active_.find(std::this_thread::get_id());
+    return found == active_.end() ? nullptr : found->second;
 }
 
 void SqliteStore::execute(const std::string& sql, const std::vector<StoreValue>& parameters) { query(sql, parameters); }
 
 std::vector<StoreRow> SqliteStore::query(const std::string& sql, const std::vector<StoreValue>& parameters) {
-    SqliteStatements::Lease statement = statements_.take(sql);
-    bind(db_, statement.get(), parameters);
+    if (Connection* connection = active()) return run(*connection, sql, parameters);
+    std::lock_guard<std::mutex> lock(writerMutex_);
+    return run(*writer_, sql, parameters);
+}
+
+std::vector<StoreRow> SqliteStore::run(Connection& connection, const std::string& sql,
+                                       const std::vector<StoreValue>& parameters) {
+    SqliteStatements::Lease statement = connection.statements.take(sql);
+    if (connection.reader && !sqlite3_stmt_readonly(statement.get())) throw MovesToWriter{};
+    bind(connection.db, statement.get(), parameters);
     std::vector<StoreRow> rows;
     int columns = sqlite3_column_count(statement.get());
     while (true) {
         int rc = sqlite3_step(statement.get());
         if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) throw StoreError(std::string("a statement failed: ") + sqlite3_errmsg(db_));
+        if (rc != SQLITE_ROW) throw StoreError(std::string("a statement failed: ") + sqlite3_errmsg(connection.db));
         StoreRow row;
         row.values.reserve(static_cast<std::size_t>(columns));
         for (int i = 0; i < columns; ++i) row.values.push_back(column(statement.get(), i));
@@ -181,24 +254,61 @@ std::vector<StoreRow> SqliteStore::query(const std::string& sql, const std::vect
     return rows;
 }
 
-void SqliteStore::transaction(const std::function<void()>& work) {
-    if (inTransaction_) {  // a nested call joins the running transaction
+void SqliteStore::control(Connection& connection, const char* statement) {
+    // Kept prepared like any other; a transaction's control changes nothing by itself, so a
+    // reader may run it.
+    run(connection, statement, {});
+}
+
+void SqliteStore::rollBack(Connection& connection) {
+    try {
+        control(connection, "ROLLBACK");
+    } catch (const StoreError& error) {
+        Log::error("game service: rollback failed: %s", error.what());
+    }
+}
+
+void SqliteStore::transaction(const std::function<void()>& work, Isolation isolation) {
+    if (active()) {  // a nested call joins the running transaction
         work();
         return;
     }
-    execute("BEGIN IMMEDIATE");
-    inTransaction_ = true;
+    if (isolation == Isolation::LockedReads && !readers_.empty() && read(work)) return;
+    write(work);
+}
+
+bool SqliteStore::read(const std::function<void()>& work) {
+    Connection* reader = nullptr;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        readerFreed_.wait(lock, [&] { return !idleReaders_.empty(); });
+        reader = idleReaders_.back();
+        idleReaders_.pop_back();
+    }
+    Binding binding(*this, *reader);
+    control(*reader, "BEGIN");
     try {
         work();
-        execute("COMMIT");
-        inTransaction_ = false;
+        control(*reader, "COMMIT");
+        return true;
+    } catch (const MovesToWriter&) {
+        rollBack(*reader);
+        return false;
     } catch (...) {
-        inTransaction_ = false;
-        try {
-            execute("ROLLBACK");
-        } catch (const StoreError& error) {
-            Log::error("game service: rollback failed: %s", error.what());
-        }
+        rollBack(*reader);
+        throw;
+    }
+}
+
+void SqliteStore::write(const std::function<void()>& work) {
+    std::lock_guard<std::mutex> lock(writerMutex_);
+    Binding binding(*this, *writer_);
+    control(*writer_, "BEGIN IMMEDIATE");
+    try {
+        work();
+        control(*writer_, "COMMIT");
+    } catch (...) {
+        rollBack(*writer_);
         throw;
     }
 }
