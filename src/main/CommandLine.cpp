@@ -73,6 +73,11 @@ std::string CommandLine::helpText() {
            "  --replay FILE         play a kept game again from its replay (replays/ in the\n"
            "                        writable directory keeps the last games and best.zrpl); with\n"
            "                        --headless it prints the result line the game printed\n"
+           "  --check-replay FILE   check a replay quickly: its game is played by the board's rules\n"
+           "                        alone (nothing drawn, no pictures decoded, no service) and one\n"
+           "                        verdict line is printed (\"replay-check reached=1 score=..\");\n"
+           "                        exit 0 when the game ends as the file says, else 1. FILE \"-\"\n"
+           "                        reads the replay from standard input\n"
            "  --server URL          use the game service of a zumblo-server (http://HOST:PORT/ or\n"
            "                        https://HOST:PORT/)\n"
            "                        instead of the one inside the program; players sharing a\n"
@@ -103,7 +108,8 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         auto [name, value, inlineValue] = CommandLineArgument::split(arguments[i]);
         auto takesValue = name == "--window" || name == "--data-dir" || name == "--quit-after" || name == "--screenshot" ||
-                          name == "--server" || name == "--server-ca" || name == "--store-failure" || name == "--seed" || name == "--replay";
+                          name == "--server" || name == "--server-ca" || name == "--store-failure" || name == "--seed" || name == "--replay" ||
+                          name == "--check-replay";
         if (takesValue && !inlineValue) {
             if (i + 1 >= arguments.size()) return fail(name + " needs a value");
             value = arguments[++i];
@@ -138,6 +144,10 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
         } else if (name == "--replay") {
             if (value.empty()) return fail("--replay needs a replay file");
             o.replayFile = value;
+        } else if (name == "--check-replay") {
+            if (value.empty()) return fail("--check-replay needs a replay file (or - for standard input)");
+            o.checkReplayFile = value;
+            o.headless = true;
         } else if (name == "--server") {
             if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0)
                 return fail("--server expects an http:// or https:// address, like http://192.168.0.10:8765/, not \"" + value + "\"");
@@ -175,6 +185,10 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
         return fail("--mini-play, --autoplay and --tutorial play the game; they cannot be used with --demo");
     if (!o.replayFile.empty() && (o.demo || o.miniPlay || o.autoplay || o.tutorial))
         return fail("--replay plays a kept game; it cannot be used with --demo, --mini-play, --autoplay or --tutorial");
+    if (!o.checkReplayFile.empty() && (!o.replayFile.empty() || o.demo || o.miniPlay || o.autoplay || o.tutorial ||
+                                       !o.serverUrl.empty() || !o.screenshot.empty()))
+        return fail("--check-replay checks a replay alone; it cannot be used with --replay, --demo, --mini-play, "
+                    "--autoplay, --tutorial, --server or --screenshot");
     if (o.headless && !o.screenshot.empty()) return fail("--screenshot needs the window; it cannot be used with --headless");
     return result;
 }

@@ -23,6 +23,7 @@ struct ProgramOptions {
     bool tutorial = false;        // straight into the tutorial's lesson
     std::optional<std::uint32_t> seed;  // the game's random draws start here: a replayable game
     std::string replayFile;       // a kept game to play again instead of the game
+    std::string checkReplayFile;  // a replay to check headless, board only ("-": standard input)
     bool verbose = false;         // the debug lines too (every bridge text)
 };
 

@@ -2,13 +2,12 @@
 
 #include "app/GameApplication.h"
 #include "engine/director/Director.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
+#include "play/PlayContent.h"
 #include "play/PlayLayer.h"
 #include "play/ReplayRecorder.h"
-#include "profile/ContentTables.h"
 #include "ui/Common.h"
 
 RefPtr<MiniPlayLauncher> MiniPlayLauncher::create(Options options) {
@@ -38,19 +37,8 @@ void MiniPlayLauncher::makeScreen() {
 
 void MiniPlayLauncher::miniPlayAction(Ref*) { miniPlay(); }
 
-void MiniPlayLauncher::loadContent() {
-    // A copy kept by an asset update comes first, as for the sprite sheets.
-    std::string kept = FileUtils::getInstance().getWritablePath() + "assets/config.plist";
-    std::string path = FileUtils::isFileExist(kept) ? kept : FileUtils::getInstance().fullPathForFilename("config.plist");
-    if (RefPtr<Dictionary> config = path.empty() ? nullptr : ContentTables::loadFile(path)) {
-        ContentTables::setConfig(config);
-        return;
-    }
-    Log::warning("mini play: no readable config.plist; the game runs with the built-in defaults");
-}
-
 void MiniPlayLauncher::miniPlay() {
-    if (ContentTables::config() == nullptr || ContentTables::config()->count() == 0) loadContent();
+    PlayContent::ensureLoaded();
     Common::loadImage("common.plist", this);
     GameApplication& app = GameApplication::getInstance();
     if (options_.replay) {

@@ -33,7 +33,6 @@ public:
 
 private:
     void makeScreen();
-    static void loadContent();
 
     Options options_;
     int gamesStarted_ = 0;

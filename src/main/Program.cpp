@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <thread>
 
@@ -30,6 +31,7 @@
 #include "main/DemoApplication.h"
 #include "main/FrameClock.h"
 #include "main/MiniPlayLauncher.h"
+#include "play/ReplayCheck.h"
 #include "play/ReplayShelf.h"
 #include "ui/Common.h"
 
@@ -85,6 +87,7 @@ Size Program::framePoints() const {
 }
 
 int Program::run() {
+    if (!options_.checkReplayFile.empty()) return runCheck();
     if (!options_.replayFile.empty()) {
         replay_ = GameReplay::load(options_.replayFile);
         if (!replay_) {
@@ -261,6 +264,25 @@ void Program::runFrames(const std::function<Poll()>& poll, const std::function<v
     if (autoPlayer_)
         Log::info("autoplay: %d moves, %d of them on items; %d buttons pressed", autoPlayer_->movesMade(),
                   autoPlayer_->itemsTouched(), autoPlayer_->buttonsPressed());
+}
+
+int Program::runCheck() {
+    const std::string& file = options_.checkReplayFile;
+    std::optional<GameReplay> replay =
+        file == "-" ? GameReplay::read(std::cin, "from standard input") : GameReplay::load(file);
+    ReplayVerdict verdict;
+    if (replay) {
+        Director::getInstance().setWinSize(framePoints());
+        setUpFiles();
+        AudioEngine::install(std::make_shared<NullAudioEngine>(false));
+        verdict = ReplayCheck::run(*replay);
+        AudioEngine::install(nullptr);
+    } else {
+        verdict.reason = "not a replay this game can check (see the log)";
+    }
+    std::fputs(verdict.format().c_str(), stdout);
+    std::fflush(stdout);
+    return verdict.reached ? kExitOk : kExitFailure;
 }
 
 int Program::runHeadless() {

@@ -53,6 +53,8 @@ private:
     bool playReplay(const std::function<Poll()>& poll, const std::function<void(float)>& frame);
     // Records every game's touches and frames and keeps each replay when its result line is out.
     void startRecording();
+    // --check-replay: the board-only check of a replay and its verdict line.
+    int runCheck();
     int runHeadless();
     int runWindowed();
     void setUpFiles();

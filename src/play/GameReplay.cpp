@@ -189,9 +189,13 @@ std::optional<GameReplay> GameReplay::load(const std::string& path) {
         Log::warning("replay %s cannot be opened", path.c_str());
         return std::nullopt;
     }
+    return read(in, path);
+}
+
+std::optional<GameReplay> GameReplay::read(std::istream& in, const std::string& source) {
     std::string bytes;
     bytes.resize(kMaxFileBytes + 1);
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return decode(bytes, path);
+    return decode(bytes, source);
 }

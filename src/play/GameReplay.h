@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,5 +63,7 @@ public:
     static std::optional<GameReplay> decode(const std::string& bytes, const std::string& source);
     bool save(const std::string& path) const;
     static std::optional<GameReplay> load(const std::string& path);
+    // From a stream (a pipe, standard input), reading no more than a file may hold.
+    static std::optional<GameReplay> read(std::istream& in, const std::string& source);
 
 };

@@ -1,4 +1,5 @@
-// Games recorded by the program itself, played back by `zumblo --headless --replay`.
+// Games recorded by the program itself, played back by `zumblo --headless --replay` and checked by
+// `zumblo --check-replay` (the board alone).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "play/GameReplay.h"
+#include "play/ReplayVerdict.h"
 #include "support/TempDirectory.h"
 
 namespace {
@@ -68,6 +70,17 @@ protected:
         return std::regex_search(output, m, line) ? m.str() : std::string{};
     }
     std::string data() const { return dir_.file("data"); }
+    // The verdict of the board-only check (nullopt when it printed none).
+    std::optional<ReplayVerdict> check(const std::string& file, int expectedExit) const {
+        const ProgramRun run = zumblo({"--check-replay", file, "--data-dir", dir_.file("check")});
+        EXPECT_EQ(run.exitCode, expectedExit) << run.errors;
+        return ReplayVerdict::parse(run.output);
+    }
+    static int field(const std::string& line, const std::string& key) {
+        std::smatch m;
+        const std::regex value(key + "=(-?[0-9]+)");
+        return std::regex_search(line, m, value) ? std::stoi(m[1]) : -1;
+    }
 
     TempDirectory dir_;
 };
@@ -76,15 +89,15 @@ protected:
 
 // Frames stepped by the wall clock (as in a window) vary from one to the next; the replay keeps
 // each step, so the game is played again to the same end. The second case is the bot's fixed-step
-// game.
+// game. The board-only check reaches the same score; only the finished game passes it.
 TEST_F(ReplayProgramTest, RecordedGamesReplayToTheSameResultLine) {
     const struct {
         const char* what;
         std::vector<std::string> timing;
-        bool stepsVary;
+        bool stepsVary, finished;
     } cases[] = {
-        {"real-time frames", {"--quit-after", "10"}, true},
-        {"fixed frames", {"--fast"}, false},
+        {"real-time frames, stopped mid-game", {"--quit-after", "10"}, true, false},
+        {"fixed frames, a whole game", {"--fast"}, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -102,6 +115,17 @@ TEST_F(ReplayProgramTest, RecordedGamesReplayToTheSameResultLine) {
         const ProgramRun played = zumblo({"--headless", "--replay", file, "--data-dir", dir_.file("watch")});
         EXPECT_EQ(played.exitCode, 0) << played.errors;
         EXPECT_EQ(resultLine(played.output), recorded);
+
+        std::optional<ReplayVerdict> verdict = check(file, c.finished ? 0 : 1);
+        ASSERT_TRUE(verdict);
+        EXPECT_EQ(verdict->reached, c.finished) << verdict->reason;
+        EXPECT_EQ(verdict->score, field(recorded, "score"));
+        EXPECT_EQ(verdict->maxCombo, field(recorded, "maxCombo"));
+        EXPECT_EQ(verdict->state, field(recorded, "state"));
+        EXPECT_EQ(verdict->seed, 9u);
+        double seconds = 0;
+        for (float step : replay->steps) seconds += step;
+        EXPECT_NEAR(verdict->seconds, seconds, 0.001);
     }
 }
 
@@ -138,5 +162,41 @@ TEST_F(ReplayProgramTest, ReplayEditedByOneTouchIsDetected) {
         EXPECT_EQ(played.exitCode, 1);
         EXPECT_NE(played.errors.find("replay: the game played from"), std::string::npos) << played.errors;
         EXPECT_NE(resultLine(played.output), "") << "the replayed game's own result is shown";
+
+        std::optional<ReplayVerdict> verdict = check(file, 1);
+        ASSERT_TRUE(verdict);
+        EXPECT_FALSE(verdict->reached);
+        EXPECT_EQ(verdict->score, field(resultLine(played.output), "score")) << "the check reaches what playback reaches";
     }
+}
+
+// What is no replay gets a verdict too, read from a file or from standard input.
+TEST_F(ReplayProgramTest, CheckOfWhatIsNoReplayIsAVerdictNotACrash) {
+    const std::string junk = dir_.file("junk.zrpl");
+    std::ofstream(junk) << "ZRPL but not really a replay";
+    for (const std::string& argument : {junk, dir_.file("missing.zrpl")}) {
+        SCOPED_TRACE(argument);
+        std::optional<ReplayVerdict> verdict = check(argument, 1);
+        ASSERT_TRUE(verdict);
+        EXPECT_FALSE(verdict->reached);
+        EXPECT_NE(verdict->reason.find("not a replay"), std::string::npos) << verdict->reason;
+    }
+}
+
+// A replay piped in checks as the same file does.
+TEST_F(ReplayProgramTest, CheckReadsTheReplayFromStandardInput) {
+    const std::string recorded = recordGame({"--fast"});
+    ASSERT_FALSE(recorded.empty());
+    std::string command = "'" + program() + "' --check-replay - --data-dir '" + dir_.file("check") + "' < '" + keptReplay() +
+                          "' 2>/dev/null";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+        EXPECT_EQ(pclose(pipe), 0);
+    }
+    std::optional<ReplayVerdict> verdict = ReplayVerdict::parse(output);
+    ASSERT_TRUE(verdict) << output;
+    EXPECT_TRUE(verdict->reached) << verdict->reason;
+    EXPECT_EQ(verdict->score, field(recorded, "score"));
 }

@@ -103,7 +103,7 @@ void Director::mainLoop(float dt) {
     // What no node on the stage holds any more leaves memory before the frame is drawn.
     SpriteFrameCache::getInstance().evictSuspendedSheets();
     drawList_.clear();
-    if (running_) {
+    if (running_ && drawing_) {
         RefPtr<Scene> scene = running_;
         scene->visit(drawList_, AffineTransform::identity());
         drawList_.dropHidden(Rect({0, 0}, winSize_));
@@ -133,6 +133,7 @@ void Director::reset() {
     drawList_.clear();
     paused_ = false;
     endRequested_ = false;
+    drawing_ = true;
     frames_ = 0;
     dt_ = 0;
 }

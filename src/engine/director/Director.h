@@ -64,6 +64,9 @@ public:
     void mainLoop(float dt);
     // The draw list of the last frame.
     const DrawList& getDrawList() const { return drawList_; }
+    // A program that only runs the scene's logic (a replay checker) skips drawing: the frame's
+    // draw list stays empty.
+    void setDrawing(bool drawing) { drawing_ = drawing; }
     std::uint64_t getTotalFrames() const { return frames_; }
     float getDeltaTime() const { return dt_; }
 
@@ -93,6 +96,7 @@ private:
     RefPtr<Scene> running_;
     bool paused_ = false;
     bool endRequested_ = false;
+    bool drawing_ = true;
     std::uint64_t frames_ = 0;
     float dt_ = 0;
 

@@ -234,6 +234,27 @@ std::optional<Image> decodeCcz(const std::vector<std::uint8_t>& data, const std:
     return image;
 }
 
+// The PVR header inside a CCZ container, nothing past it inflated.
+std::optional<Image> cczHeader(const std::vector<std::uint8_t>& data, const std::string& source) {
+    if (data.size() < cczHeaderSize) return refuse(source, "truncated CCZ header");
+    if (readBE16(data.data() + 4) != 0) return refuse(source, "CCZ compression other than zlib");
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return refuse(source, "zlib unavailable");
+    std::vector<std::uint8_t> head(pvrHeaderSize);
+    zs.next_in = const_cast<Bytef*>(data.data() + cczHeaderSize);
+    zs.avail_in = static_cast<uInt>(data.size() - cczHeaderSize);
+    zs.next_out = head.data();
+    zs.avail_out = static_cast<uInt>(head.size());
+    int rc = Z_OK;
+    while (zs.avail_out > 0 && rc == Z_OK) rc = inflate(&zs, Z_NO_FLUSH);
+    const bool whole = zs.avail_out == 0;
+    inflateEnd(&zs);
+    if (!whole) return refuse(source, "corrupt or truncated CCZ data");
+    auto header = readPvrHeader(head.data(), head.size(), source);
+    if (!header) return std::nullopt;
+    return pvrImage(*header);
+}
+
 } // namespace
 
 void Image::setPvrImagesHavePremultipliedAlpha(bool premultiplied) { pvrPremultipliedDeclared = premultiplied; }
@@ -301,4 +322,39 @@ std::optional<Image> Image::decodeFile(const std::string& path) {
         return std::nullopt;
     }
     return decode(*data, path);
+}
+
+std::optional<Image> Image::readHeader(const std::vector<std::uint8_t>& data, const std::string& sourceName) {
+    const Format format = formatOf(data);
+    const Format named = formatNamed(sourceName);
+    if (format == Format::Unknown || (named != Format::Unknown && named != format)) return decode(data, sourceName);
+    long long w = 0, h = 0;
+    Image image;
+    switch (format) {
+    case Format::Png:
+    case Format::Jpeg:
+        if (!(format == Format::Png ? pngDimensions(data, w, h) : jpegDimensions(data, w, h)))
+            return refuse(sourceName, "unreadable header");
+        if (!sizeAllowed(w, h)) return refuseSize(sourceName, w, h);
+        image.width = static_cast<int>(w);
+        image.height = static_cast<int>(h);
+        return image;
+    case Format::Ccz: return cczHeader(data, sourceName);
+    case Format::Pvr: {
+        auto header = readPvrHeader(data.data(), data.size(), sourceName);
+        if (!header) return std::nullopt;
+        return pvrImage(*header);
+    }
+    case Format::Unknown: break;
+    }
+    return std::nullopt;
+}
+
+std::optional<Image> Image::readFileHeader(const std::string& path) {
+    auto data = FileUtils::readData(path);
+    if (!data) {
+        Log::warning("image %s: cannot read the file", path.c_str());
+        return std::nullopt;
+    }
+    return readHeader(*data, path);
 }

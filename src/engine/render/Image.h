@@ -16,6 +16,10 @@ public:
 
     static std::optional<Image> decode(const std::vector<std::uint8_t>& data, const std::string& sourceName);
     static std::optional<Image> decodeFile(const std::string& path);
+    // The size and alpha kind from the header alone, with no pixels (rgba empty): what a program
+    // that draws nothing needs. The same checks and refusals as decoding.
+    static std::optional<Image> readHeader(const std::vector<std::uint8_t>& data, const std::string& sourceName);
+    static std::optional<Image> readFileHeader(const std::string& path);
 
     enum class Format { Unknown, Png, Jpeg, Ccz, Pvr };
     // The format the data's signature shows, and the one a name's extension expects.

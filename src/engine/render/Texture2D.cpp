@@ -27,6 +27,17 @@ RefPtr<Texture2D> Texture2D::createWithImage(Image image, std::string name) {
                             std::move(name));
 }
 
+RefPtr<Texture2D> Texture2D::createUnread(const Image& header, std::string sourceFile) {
+    if (header.width <= 0 || header.height <= 0 || sourceFile.empty()) return nullptr;
+    auto t = createWithPixels(1, 1, std::vector<std::uint8_t>(4, 0), header.premultipliedAlpha, sourceFile);
+    t->width_ = header.width;
+    t->height_ = header.height;
+    t->opaque_.assign(static_cast<std::size_t>(t->wordsPerRow()) * header.height, 0);
+    t->source_ = std::move(sourceFile);
+    std::vector<std::uint8_t>().swap(t->pixels_);
+    return t;
+}
+
 const std::vector<std::uint8_t>& Texture2D::pixels() const {
     if (!pixels_.empty() || source_.empty() || !resident_) return pixels_;
     auto image = Image::decodeFile(source_);

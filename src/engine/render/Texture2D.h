@@ -20,6 +20,9 @@ public:
     static RefPtr<Texture2D> createWithPixels(int width, int height, std::vector<std::uint8_t> rgba,
                                               bool premultipliedAlpha, std::string name = {});
     static RefPtr<Texture2D> createWithImage(Image image, std::string name = {});
+    // A texture of a file's size whose pixels are not read until someone asks for them (an image
+    // from Image::readHeader). It counts as not opaque anywhere.
+    static RefPtr<Texture2D> createUnread(const Image& header, std::string sourceFile);
 
     int pixelsWide() const { return width_; }
     int pixelsHigh() const { return height_; }

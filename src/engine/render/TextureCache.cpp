@@ -32,9 +32,9 @@ RefPtr<Texture2D> TextureCache::addImage(const std::string& pathOrName) {
         makeResident(*cached->second);
         return cached->second;
     }
-    auto image = Image::decodeFile(full);
+    auto image = headersOnly_ ? Image::readFileHeader(full) : Image::decodeFile(full);
     if (!image) return cached != textures_.end() ? cached->second : nullptr;  // a broken update keeps the old one
-    auto texture = Texture2D::createWithImage(std::move(*image), full);
+    auto texture = headersOnly_ ? Texture2D::createUnread(*image, full) : Texture2D::createWithImage(std::move(*image), full);
     if (texture) {
         texture->setSourceFile(full);
         handOver(*texture);

@@ -41,6 +41,9 @@ public:
     // them after the upload instead.
     void setReleasePixelsOnLoad(bool release) { releaseOnLoad_ = release; }
     bool releasesPixelsOnLoad() const { return releaseOnLoad_; }
+    // Whether pictures from files are only measured (their headers read, no pixels decoded): for
+    // a program that draws nothing, such as a replay checker. Their pixels are read if asked for.
+    void setHeadersOnly(bool headersOnly) { headersOnly_ = headersOnly; }
     // Bytes of pixels the cached textures hold in memory.
     std::size_t bytesInMemory() const;
     // Bytes of pixels of the cached textures that are resident (in memory or in a backend).
@@ -65,5 +68,6 @@ private:
     std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
     std::unordered_map<std::string, FileStamp> stamps_;  // of the textures loaded from files
     bool releaseOnLoad_ = false;
+    bool headersOnly_ = false;
     std::function<void(Texture2D&)> uploader_;
 };
