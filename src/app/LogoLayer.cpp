@@ -64,6 +64,7 @@ void LogoLayer::onExit() {
 
 void LogoLayer::makeScreen() {
     Image::setPvrImagesHavePremultipliedAlpha(true);
+    Common::loadImage("splash.plist", this);
     Common::loadImage("login.plist", this);
     const Common& c = common();
     addChild(fullScreenPicture(c, "kakao_splash.png"), 0, kSplashTag);

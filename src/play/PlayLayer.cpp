@@ -116,10 +116,7 @@ void PlayLayer::onEnter() {
 }
 
 void PlayLayer::realInit() {
-    if (app().isTutorialPlay) {
-        Common::loadImage("selectItem.plist", this);
-        Common::loadImage("help.plist", this);
-    }
+    if (app().isTutorialPlay) Common::loadImage("help.plist", this);
     makeScreen();
 }
 
@@ -137,8 +134,9 @@ Sprite* PlayLayer::stretchedToScreen(const std::string& picture, int z) {
 }
 
 void PlayLayer::makeScreen() {
-    for (const char* sheet : {"common.plist", "mainMenu.plist", "mainAccessory.plist", "playAnimation.plist",
-                              "playAniSmall1.plist", "playAniSmall2.plist"})
+    // The screen draws from its own sheets only: the sky holds its sheet, alerts hold the common one
+    // while they show, the results hold what they draw.
+    for (const char* sheet : {"playAnimation.plist", "playAniSmall1.plist", "playAniSmall2.plist"})
         Common::loadImage(sheet, this);
     common().makeCloud(this, 0);
     stretchedToScreen("screenLockGray.png", 0)->setBlendFunc(Common::kVeilBlend);  // tints the sky

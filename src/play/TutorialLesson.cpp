@@ -113,7 +113,17 @@ void TutorialLesson::setBackground(const std::string& picture) {
     Sprite* background = sprite(kBackgroundTag);
     if (!background) return;
     background->stopAllActions();
+    // A full-screen veil is a sheet of its own, named as the picture: a child node holds the one on
+    // show, so the veils shown before leave memory.
+    RefPtr<Node> shown = getChildByTag(kVeilSheetTag);
+    const std::string sheet = picture.substr(0, picture.rfind('.')) + ".plist";
+    if (Common::hasSheet(sheet)) {
+        auto holder = Node::create();
+        Common::loadImage(sheet, holder.get());
+        addChild(holder, 0, kVeilSheetTag);
+    }
     background->setDisplayFrameWithName(picture);
+    if (shown) removeChild(shown.get());
     // Each veil covers the whole screen, whatever the size it is drawn at.
     const Size size = background->getContentSize();
     if (size.width > 0 && size.height > 0) {

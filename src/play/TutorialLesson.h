@@ -33,6 +33,7 @@ public:
         kThreeMatchTag = 19,
         kTouchMarkTag = 20,
         kTimerExplanationTag = 46,
+        kVeilSheetTag = 47,  // holds the sheet of the veil on show
         kSaveAlertTag = 27,
     };
     static constexpr int kNodeTag = 45;  // the lesson on the play screen

@@ -39,6 +39,8 @@ const std::vector<ButtonPlace>& layout(int type) {
     return type >= 0 && type < static_cast<int>(std::size(layouts)) ? layouts[type] : none;
 }
 
+constexpr const char* kBoardSheet = "common.plist";
+
 // The menu's one picture item.
 MenuItemSprite* itemOf(Node* menu) {
     if (!menu || menu->getChildren().empty()) return nullptr;
@@ -52,6 +54,9 @@ void showFrame(Node* picture, const std::string& frameName) {
 RefPtr<AlertLayer> built(RefPtr<AlertLayer> alert, const std::string& board, int type, AlertLayerDelegate* delegate, int tag) {
     alert->setDelegate(delegate);
     alert->setTag(tag);
+    // Boards and buttons come from the common sheet: the alert holds it itself, so a screen that
+    // draws nothing else from it (the play screen) need not keep it loaded.
+    Common::loadImage(kBoardSheet, alert.get());
     alert->makeScreen(board.empty() ? nullptr : Sprite::createWithSpriteFrameName(board), type);
     return alert;
 }
@@ -112,6 +117,7 @@ void AlertLayer::makeScreen(RefPtr<Sprite> board, int type) {
 }
 
 void AlertLayer::makeLackScreen(const std::string& board, const std::string& buyButton) {
+    Common::loadImage(kBoardSheet, this);
     addLock(kLockPicture);
     addBoard(Sprite::createWithSpriteFrameName(board));
     addButton(kYesTag, buyButton, Common::ccnp(220, 170));

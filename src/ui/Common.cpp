@@ -227,13 +227,23 @@ std::string Common::frameName(const std::string& name, int number) {
 
 bool Common::loadImage(const std::string& sheet) { return loadImage(sheet, nullptr); }
 
+std::string Common::sheetPath(const std::string& sheet) {
+    if (!FileUtils::isConfinedName(sheet)) return {};
+    std::string kept = FileUtils::getInstance().getWritablePath() + "assets/" + sheet;
+    return FileUtils::isFileExist(kept) ? kept : sheet;
+}
+
+bool Common::hasSheet(const std::string& sheet) {
+    const std::string path = sheetPath(sheet);
+    return !path.empty() && !FileUtils::getInstance().fullPathForFilename(path).empty();
+}
+
 bool Common::loadImage(const std::string& sheet, Node* holder) {
-    if (!FileUtils::isConfinedName(sheet)) {
+    const std::string path = sheetPath(sheet);
+    if (path.empty()) {
         Log::warning("Common: sheet name \"%s\" refused", sheet.c_str());
         return false;
     }
-    std::string kept = FileUtils::getInstance().getWritablePath() + "assets/" + sheet;
-    std::string path = FileUtils::isFileExist(kept) ? kept : sheet;
     return holder ? holder->holdSpriteSheet(path) : SpriteFrameCache::getInstance().addSpriteFramesWithFile(path);
 }
 
@@ -279,6 +289,7 @@ RefPtr<Sprite> Common::createAnimateAndSprite(const std::string& name, int n, fl
 
 void Common::makeCloud(Node* layer, int z) const {
     if (!layer) return;
+    loadImage("sky.plist", layer);
     const float w = screen_.width;
     const Vec2 cloudScale(2 * horizontalFactor(), 2 * verticalFactor());
     auto cloud = [&](Vec2 start) {

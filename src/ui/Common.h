@@ -88,6 +88,8 @@ public:
     // The same, held by the node while it is on the stage (see Node::holdSpriteSheet): the sheet
     // leaves memory when no node on the stage holds it, and is read again when one comes back.
     static bool loadImage(const std::string& sheet, Node* holder);
+    // True when that sheet is there to load (kept by the asset update or along the search paths).
+    static bool hasSheet(const std::string& sheet);
     static RefPtr<Animate> createAnimate(const std::string& name, int n, float delay);
     // A sprite showing frame 1 that plays the animation forever / once / once and then leaves.
     // The named frame placed at a point: the usual first step of building a screen.
@@ -100,6 +102,7 @@ public:
     static RefPtr<Sprite> createAnimateAndSpriteWithStartNo(const std::string& name, int n, float delay, int start);
     static RefPtr<Sprite> createAnimateAndSprite(const std::string& name, int n, float delay);
     // The scrolling sky and the background picture, added to the layer with z.
+    // Holds the sky's sheet on the layer while the layer is on the stage.
     void makeCloud(Node* layer, int z) const;
     // Call-back targets of actions and menus.
     static void removeSpriteObject(Node* sprite);
@@ -133,6 +136,10 @@ public:
     static std::string frameName(const std::string& name, int number);
 
 private:
+    // Where a sheet is read from: the asset update's copy, else the name along the search paths;
+    // empty for a name that is not confined to them.
+    static std::string sheetPath(const std::string& sheet);
+
     Size screen_;
     float scale_ = 1;
     std::uint32_t randomState_ = 0;

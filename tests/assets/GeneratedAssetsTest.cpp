@@ -3,6 +3,9 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "AssetTree.h"
 #include "engine/core/Array.h"
@@ -118,6 +121,7 @@ TEST(GeneratedAssets, EverySheetFrameLiesInsideItsTexture) {
         const auto* pixels = reinterpret_cast<const std::uint8_t*>(pvr.data()) + 52 + le32(pvr, 48);
         Dictionary* frames = sheet->dictionaryForKey("frames");
         ASSERT_TRUE(frames && !frames->empty()) << stem;
+        std::vector<std::pair<std::string, PixelRect>> placed;
         for (const auto& name : frames->allKeys()) {
             Dictionary* f = frames->dictionaryForKey(name);
             PixelRect r, source;
@@ -134,7 +138,17 @@ TEST(GeneratedAssets, EverySheetFrameLiesInsideItsTexture) {
                 << name << " trimmed rectangle outside its source";
             EXPECT_TRUE(transparentBorder(pixels, width, r)) << name << " has no transparent border";
             EXPECT_EQ(f->intForKey("rotated"), 0) << name;
+            placed.emplace_back(name, r);
         }
+        // Rectangles may share their transparent edge pixel, never a picture's pixels.
+        for (size_t i = 0; i < placed.size(); ++i)
+            for (size_t j = i + 1; j < placed.size(); ++j) {
+                const PixelRect& a = placed[i].second;
+                const PixelRect& b = placed[j].second;
+                const bool apart = a.x + a.w - 1 <= b.x || b.x + b.w - 1 <= a.x || a.y + a.h - 1 <= b.y ||
+                                   b.y + b.h - 1 <= a.y;
+                EXPECT_TRUE(apart) << placed[i].first << " overlaps " << placed[j].first << " in " << stem;
+            }
     }
 }
 

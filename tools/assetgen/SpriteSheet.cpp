@@ -14,6 +14,7 @@ constexpr int kPadding = 2;
 // rotated sprite's edge is smoothed by the texture filter instead of cut by the quad.
 constexpr int kMargin = 1;
 constexpr int kMaxWidth = 4096;
+constexpr int kWidthStep = 16;
 constexpr int kZlibLevel = 6;
 constexpr uint32_t kPvrVersion = 0x03525650;
 constexpr uint64_t kPvrRgba8888 = 0x0808080861626772ULL;
@@ -40,23 +41,57 @@ uint32_t get32be(const std::string& s, size_t at) {
     return v;
 }
 
-// Height of a shelf packing at the given width; fills in the places when place is true.
-int shelfPack(std::vector<SheetFrame>& frames, int width, bool place) {
-    int x = kPadding, y = kPadding, shelf = 0;
+// Height of a skyline packing at the given width (each frame goes where its top ends lowest,
+// leftmost on a tie); fills in the places when place is true. Frames keep kPadding between them and
+// from the edges.
+int skylinePack(std::vector<SheetFrame>& frames, int width, bool place) {
+    struct Segment {
+        int x, y, width;
+    };
+    std::vector<Segment> skyline{{kPadding, kPadding, width - kPadding}};
+    int height = kPadding;
     for (auto& f : frames) {
-        if (x + f.width + kPadding > width) {
-            x = kPadding;
-            y += shelf + kPadding;
-            shelf = 0;
+        const int w = f.width + kPadding, h = f.height + kPadding;
+        size_t bestIndex = skyline.size();
+        int bestY = 0, bestTop = 0;
+        for (size_t i = 0; i < skyline.size(); ++i) {
+            const int x = skyline[i].x;
+            if (x + w > width) break;
+            int y = 0;
+            for (size_t j = i; j < skyline.size() && skyline[j].x < x + w; ++j) y = std::max(y, skyline[j].y);
+            if (bestIndex == skyline.size() || y + h < bestTop) {
+                bestIndex = i;
+                bestY = y;
+                bestTop = y + h;
+            }
         }
+        if (bestIndex == skyline.size()) {  // wider than the sheet: below everything, at the left
+            bestIndex = 0;
+            bestY = height;
+            bestTop = bestY + h;
+        }
+        const int x = skyline[bestIndex].x;
         if (place) {
             f.x = x;
-            f.y = y;
+            f.y = bestY;
         }
-        x += f.width + kPadding;
-        shelf = std::max(shelf, f.height);
+        height = std::max(height, bestTop);
+        // The new segment covers [x, x + w); what it hides goes, a segment it cuts keeps its rest.
+        std::vector<Segment> next;
+        next.reserve(skyline.size() + 2);
+        for (const Segment& s : skyline) {
+            const int end = s.x + s.width;
+            if (end <= x || s.x >= x + w) {
+                next.push_back(s);
+                continue;
+            }
+            if (s.x < x) next.push_back({s.x, s.y, x - s.x});
+            if (s.x <= x) next.push_back({x, bestTop, w});
+            if (end > x + w) next.push_back({x + w, s.y, end - (x + w)});
+        }
+        skyline = std::move(next);
     }
-    return y + shelf + kPadding;
+    return height;
 }
 
 std::string rectText(int x, int y, int w, int h) {
@@ -101,13 +136,14 @@ SpriteSheet packSheet(const std::string& stem, std::vector<SheetFrame> frames) {
     });
     int widest = 1;
     for (const auto& f : frames) widest = std::max(widest, f.width + 2 * kPadding);
-    // The power-of-two width that gives the smallest texture (and not taller than it may be).
-    int start = 64;
-    while (start < widest) start *= 2;
+    // The width that gives the smallest texture (and not taller than it may be). Widths need not
+    // be powers of two (the engine draws from sheets without mipmaps or repeats), so a sheet of one
+    // full-screen picture is about that picture's size.
+    const int start = (widest + kWidthStep - 1) / kWidthStep * kWidthStep;
     int width = start;
     long best = -1;
-    for (int w = start; w <= kMaxWidth; w *= 2) {
-        const int h = shelfPack(frames, w, false);
+    for (int w = start; w <= kMaxWidth; w += kWidthStep) {
+        const int h = skylinePack(frames, w, false);
         const long a = static_cast<long>(w) * h;
         if (h <= kMaxWidth && (best < 0 || a < best)) {
             best = a;
@@ -118,7 +154,7 @@ SpriteSheet packSheet(const std::string& stem, std::vector<SheetFrame> frames) {
     SpriteSheet sheet;
     sheet.stem = stem;
     sheet.width = width;
-    sheet.height = (shelfPack(frames, width, true) + 3) / 4 * 4;
+    sheet.height = (skylinePack(frames, width, true) + 3) / 4 * 4;
     sheet.rgba.assign(static_cast<size_t>(sheet.width) * sheet.height * 4, 0);
     for (auto& f : frames) {
         for (int y = 0; y < f.height; ++y)

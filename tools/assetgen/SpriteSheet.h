@@ -25,7 +25,8 @@ struct SpriteSheet {
 // Cuts a picture down to its visible pixels (at least 1 x 1).
 SheetFrame trimFrame(SheetFrame frame);
 
-// Shelf packing, tallest first; deterministic for the same input.
+// Skyline packing, tallest first, at the width that gives the smallest sheet; deterministic for
+// the same input.
 SpriteSheet packSheet(const std::string& stem, std::vector<SheetFrame> frames);
 
 std::string sheetPlistXml(const SpriteSheet& sheet);

@@ -301,6 +301,10 @@ void SpriteFrameCache::eraseOwnFrames(const Sheet& sheet) {
 }
 
 bool SpriteFrameCache::holdSheet(const std::string& plist) {
+    // A sheet about to be read makes room first: what no screen holds any more leaves before it, so
+    // a screen coming back does not hold its sheets beside those of the one that just left.
+    const Sheet* sheet = loadedSheet(plist);
+    if (!sheet || !sheet->textureObject || !sheet->textureObject->isResident()) evictSuspendedSheets();
     if (!addSpriteFramesWithFile(plist)) return false;
     ++holds_[plist];
     return true;

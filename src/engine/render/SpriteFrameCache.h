@@ -60,7 +60,9 @@ public:
     void removeSpriteFramesFromFile(const std::string& plist);
     // Screens that share sheets count their use: the first hold loads the sheet (false, logged,
     // when it cannot), the last release removes it. SpriteSheetHold does this for a screen's life.
-    // A held sheet whose texture was evicted gets its pixels back.
+    // A held sheet whose texture was evicted gets its pixels back. A hold that reads a sheet first
+    // evicts the suspended sheets nobody holds again by then (evictSuspendedSheets), so two
+    // screens' sheets are not in memory together.
     bool holdSheet(const std::string& plist);
     void releaseSheet(const std::string& plist);
     // Gives up a hold for a while (a screen left the stage): at the last one the sheet's texture

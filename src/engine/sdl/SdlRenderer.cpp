@@ -105,6 +105,9 @@ SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
         return upload.sdl;
     }
     if (failedUploads_.count(texture->uniqueId())) return nullptr;
+    // Copies of sheets let go this frame leave before a new one comes (a screen change would
+    // otherwise hold both screens' sheets until the frame ends).
+    dropReleasedTextures();
     SDL_Texture* sdl = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                          texture->pixelsWide(), texture->pixelsHigh());
     if (!sdl || SDL_UpdateTexture(sdl, nullptr, texture->pixels().data(), texture->pixelsWide() * 4) != 0) {
@@ -120,7 +123,9 @@ SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
     return sdl;
 }
 
-void SdlRenderer::endFrame() {
+void SdlRenderer::endFrame() { dropReleasedTextures(); }
+
+void SdlRenderer::dropReleasedTextures() {
     std::size_t dropped = 0;
     for (auto it = textures_.begin(); it != textures_.end();) {
         // Nobody else holds the texture, or its sheet was let go (evicted): its copy goes too.

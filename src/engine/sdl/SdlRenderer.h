@@ -72,6 +72,8 @@ private:
     };
 
     SDL_Texture* textureFor(Texture2D* texture);
+    // Destroys the uploads of textures nobody else holds or that were evicted.
+    void dropReleasedTextures();
     SDL_BlendMode modeFor(BlendFunc blend, SDL_Texture* texture);
     void drawTriangles(const DrawBatch& batch);
     void drawLines(const DrawBatch& batch);
