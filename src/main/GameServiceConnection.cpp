@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/AssetsDownload.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/UserDefault.h"
@@ -62,7 +63,11 @@ std::unique_ptr<GameServiceConnection> GameServiceConnection::open(const Setting
         // a new one, saying where the old one is.
         std::unique_ptr<SqliteStore> file = SqliteStore::open(directory + kDatabaseName);
         std::string setAside = file ? file->setAsidePath() : std::string();
-        connection->service_ = LocalGameService::create(std::move(file), {},
+        ServiceSettings rules;
+        // Priced from the asset tree the game downloads, as zumblo-server prices them, not from
+        // the game's own copy (read on the game's thread).
+        rules.contentFile = StaticFiles::defaultRoot() + "/" + AssetsDownload::kServerPath + "config.plist";
+        connection->service_ = LocalGameService::create(std::move(file), rules,
                                                         SandboxStore::Failure::fromSetting(settings.storeFailure));
         if (connection->service_ && !setAside.empty()) {
             connection->service_->continueIdsAfter(setAside);

@@ -83,4 +83,15 @@ void EconomyLedger::grantRankingReward(long long user, long long now) {
     if (place >= 0 && place < 3) grant(user, "ranking reward", kRewards[place], now);
 }
 
+void EconomyLedger::grantInvitationMilestones(long long user, long long before, long long after, long long now) {
+    struct Milestone {
+        long long count;
+        EconomyGrants reward;
+    };
+    // As the invitation board pays them.
+    static constexpr Milestone kMilestones[] = {{10, {.gold = 15000}}, {20, {.dia = 10}}, {30, {.dia = 20}}};
+    for (const Milestone& milestone : kMilestones)
+        if (before < milestone.count && after >= milestone.count) grant(user, "invitations", milestone.reward, now);
+}
+
 void EconomyLedger::forget(long long user) { store_.execute("DELETE FROM economy_ledger WHERE user_id = ?", {user}); }

@@ -34,6 +34,9 @@ public:
     // Last week's ranking reward, by the player's place among the players' last-week scores:
     // honey for the first two, hearts for the third.
     void grantRankingReward(long long user, long long now);
+    // The rewards of the invitation counts (10th, 20th, 30th) that a count moving from `before`
+    // to `after` reaches.
+    void grantInvitationMilestones(long long user, long long before, long long after, long long now);
 
     void forget(long long user);
 

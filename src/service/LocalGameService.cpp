@@ -43,14 +43,9 @@ constexpr long long kLevelFiveDiamonds = 10;
 constexpr long long kEarlyAcceptSeconds = 60 * 60;
 constexpr long long kEarlyAcceptGift = 5;
 
-// The game's reward of every invitation, and of the invitations that make 10, 20 and 30.
+// The game's reward of every invitation sent. Those of 10, 20 and 30 invitations follow the
+// invitation server's count (InviteCountRoute).
 constexpr EconomyGrants kInvitationReward{.gold = 1000, .gift = 10};
-struct InvitationMilestone {
-    long long count;
-    EconomyGrants reward;
-};
-constexpr InvitationMilestone kInvitationMilestones[] = {
-    {10, {.gold = 15000}}, {20, {.dia = 10}}, {30, {.dia = 20}}};
 
 // The columns a friend row is written from (writeFriend reads them by position).
 constexpr const char* kFriendColumns =
@@ -841,7 +836,7 @@ LocalGameService::Outcome LocalGameService::sendInviteGameMessage(Call& call) {
         return Refusal{ServiceStatus::kMonthlyLimit, "no more invitations this month"};
     store_->execute("INSERT INTO invitations (sender_id, receiver_id, sent_at) VALUES (?, ?, ?)",
                     {call.user, receiver, call.now});
-    grantInvitation(call);
+    ledger_.grant(call.user, "invitation", kInvitationReward, call.now);
     return recordSend(call, receiver, kInvitationSend);
 }
 
@@ -1035,11 +1030,4 @@ LocalGameService::Outcome LocalGameService::grantResult(Call& call, long long sc
     if (to > from) ledger_.grant(call.user, "level up", {.hearts = kLevelUpHearts}, call.now);
     if (from < 5 && to >= 5) ledger_.grant(call.user, "level 5", {.dia = kLevelFiveDiamonds}, call.now);
     return {};
-}
-
-void LocalGameService::grantInvitation(Call& call) {
-    ledger_.grant(call.user, "invitation", kInvitationReward, call.now);
-    long long sent = store_->queryInteger("SELECT COUNT(*) FROM invitations WHERE sender_id = ?", {call.user});
-    for (const InvitationMilestone& milestone : kInvitationMilestones)
-        if (sent == milestone.count) ledger_.grant(call.user, "invitations", milestone.reward, call.now);
 }

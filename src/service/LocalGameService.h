@@ -125,7 +125,6 @@ private:
     Outcome checkHearts(Call& call, long long heartsAdded);
     // The honey and level-up rewards one started game's result may carry.
     Outcome grantResult(Call& call, long long score, long long exp);
-    void grantInvitation(Call& call);
     // The content tables that price uploads: the service's own file, else the game's.
     const Dictionary& content() const;
     HeartStock heartsOf(long long userId, long long now);

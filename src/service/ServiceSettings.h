@@ -19,11 +19,9 @@ struct ServiceSettings {
     int scoreResetHour = 0;
     long long accessTokenLifetime = 24LL * 60 * 60;
     long long refreshTokenLifetime = 90LL * 24 * 60 * 60;
-    // Profile uploads stored as sent (development). Otherwise each upload is checked as a move from
-    // the stored profile: it may not hold more money or hearts than were owned, granted or bought.
-    // Still on by default: the rewards of invitations, event gifts and the ranking week are not yet
-    // granted by the service.
-    bool trustClients = true;
+    // Profile uploads stored as sent (development only). Otherwise each upload is checked as a move
+    // from the stored profile: it may not hold more money or hearts than were owned, granted or bought.
+    bool trustClients = false;
     // Every player is every player's friend (a LAN party, the desktop game's own service); otherwise
     // friends are made by friend code and each player sees only their own circle (a public server).
     bool everyoneFriends = true;

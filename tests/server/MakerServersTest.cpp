@@ -8,9 +8,12 @@
 #include "engine/core/JsonMembers.h"
 #include "host/desktop/HttpServiceClient.h"
 #include "server/DeviceTokenRoute.h"
+#include "server/InviteCountRoute.h"
 #include "server/MessageRoute.h"
 #include "server/ServiceHttpServer.h"
+#include "service/EconomyLedger.h"
 #include "service/LocalGameService.h"
+#include "service/SimulatedFriends.h"
 #include "service/SqliteStore.h"
 #include "support/TempDirectory.h"
 
@@ -82,6 +85,20 @@ protected:
             count = store.queryInteger("SELECT COUNT(*) FROM event_messages WHERE user_id = ?", {userId});
         });
         return count;
+    }
+    // Invitations as SendInviteGameMessage records them, to messenger friends from the first on;
+    // the invitation server counts no more than these.
+    void recordInvitations(long long userId, int count) {
+        service_->runInTransaction([&](ServiceStore& store, long long now) {
+            for (int i = 0; i < count; ++i)
+                store.execute("INSERT INTO invitations (sender_id, receiver_id, sent_at) VALUES (?, ?, ?)",
+                              {userId, SimulatedFriends::kFirstTalkFriendId + i, now});
+        });
+    }
+    EconomyGrants pendingGrants(long long userId) {
+        EconomyGrants grants;
+        service_->runInTransaction([&](ServiceStore& store, long long) { grants = EconomyLedger(store).pending(userId); });
+        return grants;
     }
     void setLastSeasonScore(long long userId, long long score) {
         service_->runInTransaction([&](ServiceStore& store, long long) {
@@ -166,6 +183,7 @@ TEST_F(MakerServersTest, InvitationCountIsKeptPerPlayer) {
         rapidjson::Document answer = post("/invite/ver1.0/addInviteCount.php", body, ana_.token);
         return succeeded(answer) ? answer["count"].GetInt64() : -1;
     };
+    recordInvitations(ana_.id, 10);
     EXPECT_EQ(count(ana_), 0);
     EXPECT_EQ(add("{\"KakaoId\":" + id(ana_.id) + ",\"AddValue\":1}"), 1);
     EXPECT_EQ(add("{\"KakaoId\":" + id(ana_.id) + ",\"AddValue\":9}"), 10);
@@ -173,10 +191,49 @@ TEST_F(MakerServersTest, InvitationCountIsKeptPerPlayer) {
     EXPECT_EQ(count(ben_), 0);
 }
 
+// The count follows the invitations the service recorded as sent: an addition beyond them raises
+// nothing and pays nothing; the one that makes the tenth pays its milestone once, for the upload
+// that adds it.
+TEST_F(MakerServersTest, AnInvitationCountGrowsOnlyByInvitationsSentAndPaysItsMilestones) {
+    auto add = [&](int value) {
+        rapidjson::Document answer = post("/invite/ver1.0/addInviteCount.php",
+                                          "{\"KakaoId\":" + id(ana_.id) + ",\"AddValue\":" + std::to_string(value) + "}",
+                                          ana_.token);
+        return succeeded(answer) ? answer["count"].GetInt64() : -1;
+    };
+    // One invitation sent through the service, as the game sends it.
+    service_->handle({"{\"action\":\"SendInviteGameMessage\",\"receiver_id\":\"" +
+                          std::to_string(SimulatedFriends::kFirstTalkFriendId) + "\",\"talkMessage\":\"t\",\"tag\":0}",
+                      {ana_.token, {}}, "device-a", "device-a", ""});
+    const long long invitationGold = pendingGrants(ana_.id).gold;
+    ASSERT_GT(invitationGold, 0) << "the invitation's own reward";
+    struct Step {
+        const char* what;
+        int sentBefore;  // more invitations recorded first
+        int add;
+        long long count;
+        long long milestoneGold;  // granted so far by milestones
+    } steps[] = {
+        {"the one sent", 0, 1, 1, 0},
+        {"a forged addition", 0, 9, 1, 0},
+        {"the most that was ever sent", 0, InviteCountRoute::kMaxAdd, 1, 0},
+        {"eight more sent, nine added", 8, 9, 9, 0},
+        {"the tenth", 1, 1, 10, 15000},
+        {"the tenth again, unsent", 0, 1, 10, 15000},
+    };
+    for (const Step& step : steps) {
+        recordInvitations(ana_.id, step.sentBefore);
+        EXPECT_EQ(add(step.add), step.count) << step.what;
+        EXPECT_EQ(pendingGrants(ana_.id).gold - invitationGold, step.milestoneGold) << step.what;
+    }
+    EXPECT_EQ(pendingGrants(ben_.id), EconomyGrants{}) << "nothing for another player";
+}
+
 // An answer lost on the way back and the request sent again with its key: the retry gets the
 // first answer and changes nothing (the gift's honey is still granted, the invitations counted once,
 // the ranking reward still reported); a key sent again with another request is refused.
 TEST_F(MakerServersTest, ARequestSentAgainWithItsKeyIsAppliedOnce) {
+    recordInvitations(ana_.id, 7);
     long long gift = messages(ana_)["messages"][0]["MessageId"].GetInt64();
     setLastSeasonScore(ana_.id, 4000);
     std::string deletion = "{\"KakaoId\":" + id(ana_.id) + ",\"MessageId\":" + std::to_string(gift) + "}";
@@ -222,6 +279,7 @@ TEST_F(MakerServersTest, OnlyThePlayersOwnAccessTokenOpensTheirEndpoints) {
     long long gift = MessageRoute::addGift(*service_, ana_.id, "honey", 10);
     // Prepare the tables, so that only the endpoints' own changes show.
     DeviceTokenRoute::storedToken(*service_, ana_.id);
+    recordInvitations(ana_.id, 3);
     post("/invite/ver1.0/reqInviteCount.php", "{\"KakaoId\":" + id(ana_.id) + "}", ana_.token);
     auto state = [&] {
         std::string text;

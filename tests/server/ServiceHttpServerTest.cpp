@@ -69,6 +69,7 @@ TEST_F(ServiceHttpServerTest, TwoPlayersOnOneServerAreFriends) {
     ben.send("{\"action\": \"Login\"}");
     std::string anaId = ana.id(), benId = ben.id();
     ASSERT_NE(anaId, benId);
+    ana.send("{\"action\":\"UseHeart\", \"useHeart\":1}");
     ana.send("{\"action\":\"UpdateResult\", \"leaderboardKey\":\"DEFAULT\", \"score\":987654, \"exp\":1,"
              " \"public_data\":\"AD|1|\", \"private_data\":{\"V\":\"1\"}}");
 

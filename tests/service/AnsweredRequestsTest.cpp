@@ -12,7 +12,8 @@
 namespace {
 
 const char* kUseHeart = "{\"action\":\"UseHeart\", \"useHeart\":1}";
-const char* kLevelUpHearts = "{\"action\":\"UpdateHeart\", \"additionalHeart\":5, \"currentHeart\":5, \"tag\":7}";
+// After a game that levels up (its start spent one of the five).
+const char* kLevelUpHearts = "{\"action\":\"UpdateHeart\", \"additionalHeart\":5, \"currentHeart\":4, \"tag\":7}";
 const char* kBlock = "{\"action\":\"BlockMessage\", \"block\":\"false\"}";
 
 } // namespace
@@ -36,12 +37,16 @@ TEST_P(AnsweredRequestsTest, ARepeatedKeyGetsTheFirstAnswerAndIsAppliedOnce) {
         const char* name;
         const char* text;
         int heartsAfter;
+        long long expBefore;  // a game before it, that levels up from 300
     } cases[] = {
-        {"UseHeart", kUseHeart, 4},
-        {"level-up UpdateHeart", kLevelUpHearts, 10},
+        {"UseHeart", kUseHeart, 4, 0},
+        {"level-up UpdateHeart", kLevelUpHearts, 9, 400},
     };
     for (const Case& c : cases) {
         Player me = login(std::string("device-") + c.name);
+        if (c.expBefore > 0) {
+            ASSERT_TRUE(playGame(me, 1000, c.expBefore).success) << c.name;
+        }
         Answer first = keyed(me, c.text, "0123456789abcdef0123456789abcdef");
         ASSERT_TRUE(first.success) << c.name << ": " << first.text;
         Answer again = keyed(me, c.text, "0123456789abcdef0123456789abcdef");

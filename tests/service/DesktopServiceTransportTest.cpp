@@ -7,6 +7,7 @@
 #include "host/desktop/DesktopServiceTransport.h"
 #include "host/desktop/HttpServiceClient.h"
 #include "server/ServiceHttpServer.h"
+#include "service/EconomyLedger.h"
 #include "service/LocalGameService.h"
 #include "service/ServiceStatus.h"
 #include "service/SimulatedFriends.h"
@@ -131,6 +132,14 @@ TEST_P(ServiceBridgeTest, EveryActionIsAnsweredThroughTheBridge) {
     const std::string talkFriend = std::to_string(SimulatedFriends::kFirstTalkFriendId);
     const std::string player = std::to_string(SimulatedFriends::kFirstPlayerId);
 
+    // The hearts of an event gift the message server handed out, just before the request that adds
+    // them: the cause the service allows them by.
+    auto giftHearts = [&](long long hearts) {
+        long long user = std::stoll(GameUserInfo::getInstance().userId);
+        ASSERT_TRUE(service_->runInTransaction([&](ServiceStore& store, long long now) {
+            EconomyLedger(store).grantEventGift(user, "strawberry", hearts, now);
+        }));
+    };
     struct Step {
         const char* expected;
         std::function<void()> send;
@@ -150,6 +159,7 @@ TEST_P(ServiceBridgeTest, EveryActionIsAnsweredThroughTheBridge) {
         {"UseHeart ok", [&] { b.useHeart(ok("UseHeart"), error("UseHeart"), 1); }},
         {"UpdateResult ok",
          [&] { b.updateResult(ok("UpdateResult"), error("UpdateResult"), "DEFAULT", 120000, 116, kPublic, kPrivate); }},
+        {"UseHeart ok", [&] { b.useHeart(ok("UseHeart"), error("UseHeart"), 1); }},
         {"UpdateMultipleResults ok",
          [&] { b.updateMultipleResults(ok("UpdateMultipleResults"), error("UpdateMultipleResults"), {{"DEFAULT", 130000}}, 1, kPublic, kPrivate); }},
         {"LoadLeaderboard ok", [&] { b.loadLeaderBoard(ok("LoadLeaderboard"), error("LoadLeaderboard"), "DEFAULT"); }},
@@ -163,11 +173,15 @@ TEST_P(ServiceBridgeTest, EveryActionIsAnsweredThroughTheBridge) {
         {"BlockMessage ok", [&] { b.blockGameMessage(ok("BlockMessage"), error("BlockMessage"), false); }},
         {"LoadGameUserInfo ok 1", [&] { b.loadGameUserInfo(taggedOk("LoadGameUserInfo"), taggedError("LoadGameUserInfo"), 1); }},
         {"LoadHeartInfo ok 2", [&] { b.loadHeartInfo(taggedOk("LoadHeartInfo"), taggedError("LoadHeartInfo"), 2); }},
-        {"UpdateUser ok 3", [&] { b.updateUser(taggedOk("UpdateUser"), taggedError("UpdateUser"), 3, kPublic, kPrivate, 3); }},
+        {"UpdateUser ok 3", [&] {
+             giftHearts(3);
+             b.updateUser(taggedOk("UpdateUser"), taggedError("UpdateUser"), 3, kPublic, kPrivate, 3); }},
         // The record still holds the count before the 3 hearts: refused with -18, reloaded, resent.
         {"UpdatePrivateData ok 4", [&] { b.updatePrivateData(taggedOk("UpdatePrivateData"), taggedError("UpdatePrivateData"), kPrivate, 4); }},
         {"UpdatePublicData ok 5", [&] { b.updatePublicData(taggedOk("UpdatePublicData"), taggedError("UpdatePublicData"), kPublic, 5); }},
-        {"UpdateHeart ok 6", [&] { b.updateHeart(taggedOk("UpdateHeart"), taggedError("UpdateHeart"), 1, 6); }},
+        {"UpdateHeart ok 6", [&] {
+             giftHearts(1);
+             b.updateHeart(taggedOk("UpdateHeart"), taggedError("UpdateHeart"), 1, 6); }},
         {"SendGameMessage ok 7", [&] {
              b.sendGameMessage(taggedOk("SendGameMessage"), taggedError("SendGameMessage"), player, "t", "g", 1, "x", "d", 7);
          }},

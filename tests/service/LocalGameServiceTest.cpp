@@ -163,7 +163,8 @@ TEST_P(LocalGameServiceTest, HeartsAreSpentRegeneratedAndCapped) {
     EXPECT_EQ(hearts(me), rules.rechargeableHeart) << "regeneration stops at the regenerating cap";
     EXPECT_EQ(call(me, kLoadUser).number("heart_regen_starts_at"), 0);
 
-    // Additional hearts go past the regenerating cap up to the ceiling; a wrong count is refused.
+    // Additional hearts (each case's own gift) go past the regenerating cap up to the ceiling; a
+    // wrong count is refused.
     struct Case {
         int additional, current, status, heartsAfter;
     } cases[] = {
@@ -174,6 +175,7 @@ TEST_P(LocalGameServiceTest, HeartsAreSpentRegeneratedAndCapped) {
         {-95, rules.maxHeart, 0, 4},
     };
     for (const Case& c : cases) {
+        if (c.additional > 0) giftHearts(me, c.additional);
         Answer answer = call(me, updateHeart(c.additional, c.current));
         EXPECT_EQ(answer.status, c.status) << c.additional;
         EXPECT_EQ(answer.tag, 7);
@@ -222,6 +224,7 @@ TEST_P(LocalGameServiceTest, AHeartCountdownBasedInTheFutureIsCountedFromNow) {
     now_ = kStart + 400;
     Player full = login("device-full");
     ASSERT_TRUE(call(full, updateHeart(-1, rules.rechargeableHeart)).success);
+    giftHearts(full, 1);
     ASSERT_TRUE(call(full, updateHeart(1, rules.rechargeableHeart - 1)).success);
     now_ = kStart;
     EXPECT_EQ(hearts(full), rules.rechargeableHeart);
@@ -237,11 +240,11 @@ TEST_P(LocalGameServiceTest, TheProfileTextsAreKeptAsUploaded) {
     Player me = login();
     const std::string publicText = "AD|1|2|0|17|0|8|3|1|say \\\"hi\\\"|";
     ASSERT_TRUE(call(me, "{\"action\":\"UpdateUser\", \"additionalHeart\":0, \"currentHeart\":5, \"public_data\":\"" +
-                             publicText + "\", \"private_data\":{\"V\":\"1\",\"gold\":\"2500\"}, \"tag\":1}")
+                             publicText + "\", \"private_data\":{\"V\":\"1\",\"gold\":\"2000\"}, \"tag\":1}")
                     .success);
     Answer user = call(me, kLoadUser);
     EXPECT_EQ(user.textOf("public_data"), "AD|1|2|0|17|0|8|3|1|say \"hi\"|");
-    EXPECT_EQ(user.textOf("private_data"), "{\"V\":\"1\",\"gold\":\"2500\"}");
+    EXPECT_EQ(user.textOf("private_data"), "{\"V\":\"1\",\"gold\":\"2000\"}");
 
     ASSERT_TRUE(call(me, "{\"action\":\"UpdatePrivateData\", \"additionalHeart\":0, \"currentHeart\":5, "
                          "\"private_data\":{\"V\":\"1\",\"gold\":\"10\"}, \"tag\":1}")
@@ -250,8 +253,9 @@ TEST_P(LocalGameServiceTest, TheProfileTextsAreKeptAsUploaded) {
     EXPECT_EQ(call(me, "{\"action\":\"UpdatePrivateData\", \"additionalHeart\":0, \"currentHeart\":5, "
                        "\"private_data\":\"not json\", \"tag\":1}")
                   .status,
-              0)
-        << "a text is kept as it is";
+              S::kBadRequest)
+        << "a text that is not a profile cannot be checked";
+    EXPECT_EQ(call(me, kLoadUser).textOf("private_data"), "{\"V\":\"1\",\"gold\":\"10\"}");
     EXPECT_EQ(call(me, "{\"action\":\"UpdatePrivateData\", \"additionalHeart\":0, \"currentHeart\":5, "
                        "\"private_data\":[1], \"tag\":1}")
                   .status,
@@ -498,7 +502,7 @@ TEST_P(LocalGameServiceTest, BadRequestsAreAnsweredOrDroppedNeverFatal) {
 
 TEST_P(LocalGameServiceTest, DataSurvivesARestart) {
     Player me = login();
-    ASSERT_TRUE(call(me, updateHeart(4, 5)).success);
+    addGiftedHearts(me, 4);
     ASSERT_TRUE(call(me, "{\"action\":\"BlockMessage\", \"block\":\"true\"}").success);
     open();
     EXPECT_EQ(hearts(me), 9);
@@ -509,7 +513,7 @@ TEST_P(LocalGameServiceTest, DataSurvivesARestart) {
 
 TEST_F(LocalGameServiceSqliteTest, AFileMadeBeforeSchemaVersionsIsMovedToTheCurrentOneWithItsData) {
     Player me = login();
-    ASSERT_TRUE(call(me, updateHeart(4, 5)).success);
+    addGiftedHearts(me, 4);
     service_->store().execute("DROP TABLE schema_version");
     service_->store().execute("DROP INDEX tokens_by_user");
     open();
@@ -569,16 +573,21 @@ TEST_F(LocalGameServiceSqliteTest, ADamagedDatabaseIsSetAsideNotEmptied) {
 }
 
 TEST_F(LocalGameServiceSqliteTest, TwoInstancesOnOneDatabaseDoNotCorruptIt) {
-    Player me = login();
     constexpr int kRounds = 40;
+    // A player per instance, each with the hearts of its games (a result closes a game its start
+    // opened, so one account's games cannot interleave across instances).
+    Player players[3] = {login("device-1"), login("device-2"), login("device-3")};
+    for (Player& player : players) addGiftedHearts(player, kRounds - ServiceSettings{}.rechargeableHeart);
     // Every round adds one experience point; a lost or torn write shows in the sum.
-    auto play = [&](LocalGameService& service) {
+    auto play = [&](LocalGameService& service, Player& player) {
         int answered = 0;
         for (int i = 0; i < kRounds; ++i) {
-            Answer a = parse(service.handle({"{\"action\":\"UpdateResult\", \"leaderboardKey\":\"DEFAULT\", \"score\":" +
-                                                 std::to_string(i) + ", \"exp\":1, \"public_data\":\"\", \"private_data\":{}}",
-                                             me.tokens, me.device, "", ""}));
-            answered += a.success;
+            auto send = [&](const std::string& text) { return parse(service.handle({text, player.tokens, player.device, "", ""})); };
+            if (!send("{\"action\":\"UseHeart\", \"useHeart\":1}").success) continue;
+            advance(kGameSeconds);
+            answered += send("{\"action\":\"UpdateResult\", \"leaderboardKey\":\"DEFAULT\", \"score\":" + std::to_string(i) +
+                             ", \"exp\":1, \"public_data\":\"\", \"private_data\":{}}")
+                            .success;
         }
         return answered;
     };
@@ -587,20 +596,20 @@ TEST_F(LocalGameServiceSqliteTest, TwoInstancesOnOneDatabaseDoNotCorruptIt) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         auto second = LocalGameService::create(SqliteStore::open(databasePath()), {}, {}, clock());
-        _exit(second && play(*second) == kRounds ? 0 : 1);
+        _exit(second && play(*second, players[1]) == kRounds ? 0 : 1);
     }
     // And a third instance inside this process, on a thread.
     auto third = LocalGameService::create(SqliteStore::open(databasePath()), {}, {}, clock());
     ASSERT_TRUE(third);
     int thirdAnswered = 0;
-    std::thread other([&] { thirdAnswered = play(*third); });
-    EXPECT_EQ(play(*service_), kRounds);
+    std::thread other([&] { thirdAnswered = play(*third, players[2]); });
+    EXPECT_EQ(play(*service_, players[0]), kRounds);
     other.join();
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every request of the other process was answered";
     EXPECT_EQ(thirdAnswered, kRounds);
-    EXPECT_EQ(call(me, kLoadUser).number("exp"), 3 * kRounds);
+    for (Player& player : players) EXPECT_EQ(call(player, kLoadUser).number("exp"), kRounds) << player.device;
     EXPECT_EQ(service_->store().query("PRAGMA integrity_check").front().text(0), "ok");
 }
 

@@ -9,10 +9,12 @@
 #include <string>
 
 #include "engine/core/JsonMembers.h"
+#include "service/EconomyLedger.h"
 #include "service/LocalGameService.h"
 #include "service/PostgresStore.h"
 #include "service/SqliteStore.h"
 #include "support/PostgresServer.h"
+#include "support/ServiceContent.h"
 #include "support/TempDirectory.h"
 
 enum class StoreKind { Sqlite, Postgres };
@@ -27,6 +29,7 @@ inline std::string storeName(const ::testing::TestParamInfo<StoreKind>& info) {
 class ServiceFixture : public ::testing::Test {
 protected:
     static constexpr long long kStart = 1700000000;  // a Tuesday, 22:13:20 UTC
+    static constexpr long long kGameSeconds = 60;     // a game's time
 
     struct Player {
         TokenPair tokens;
@@ -74,6 +77,7 @@ protected:
     }
 
     void open(ServiceSettings settings = {}, SandboxStore::Failure failure = {}) {
+        if (settings.contentFile.empty()) settings.contentFile = builtContentFile();
         service_.reset();
         service_ = LocalGameService::create(openStore(), settings, failure, clock());
         ASSERT_TRUE(service_);
@@ -127,6 +131,32 @@ protected:
 
     int hearts(Player& player) {
         return static_cast<int>(call(player, "{\"action\": \"LoadHeartInfo\", \"tag\":0}").number("heart"));
+    }
+
+    // Hearts the message server hands out as an event gift (strawberries), the cause that lets the
+    // player's next UpdateHeart add them.
+    void giftHearts(Player& player, long long count) {
+        ASSERT_TRUE(service_->runInTransaction([&](ServiceStore& store, long long now) {
+            EconomyLedger(store).grantEventGift(player.id, "strawberry", count, now);
+        }));
+    }
+    // The gift's hearts added, as the game adds them.
+    void addGiftedHearts(Player& player, int count) {
+        giftHearts(player, count);
+        Answer answer = call(player, "{\"action\":\"UpdateHeart\", \"additionalHeart\":" + std::to_string(count) +
+                                         ", \"currentHeart\":" + std::to_string(hearts(player)) + "}");
+        ASSERT_TRUE(answer.success) << answer.text;
+    }
+
+    // One game as the game posts it: the start that spends its heart, then its result when the
+    // game's time is over.
+    Answer playGame(Player& player, long long score, long long exp, const std::string& privateData = "{}") {
+        Answer start = call(player, "{\"action\":\"UseHeart\", \"useHeart\":1}");
+        if (!start.success) return start;
+        advance(kGameSeconds);
+        return call(player, "{\"action\":\"UpdateResult\", \"leaderboardKey\":\"DEFAULT\", \"score\":" +
+                                std::to_string(score) + ", \"exp\":" + std::to_string(exp) +
+                                ", \"public_data\":\"\", \"private_data\":" + privateData + "}");
     }
 
     TempDirectory dir_;

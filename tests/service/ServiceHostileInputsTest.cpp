@@ -156,23 +156,33 @@ TEST_P(ServiceHostileInputsTest, TextsNoStoreCanKeepAreRefusedAndWhatWasKeptStay
 
 TEST_P(ServiceHostileInputsTest, CountersStayWithinWhatAGameCountsAndLaterResultsStillWork) {
     Player me = login();
+    // Each accepted result closes a game its start opened (three of the five hearts); the hearts
+    // asked for far above the ceiling were handed out as a gift.
     struct Case {
         const char* what;
         std::string request;
         int status;
+        bool started = false;
+        long long giftedHearts = 0;
     } cases[] = {
         {"exp past 2^62", result(100, 1LL << 62), S::kBadRequest},
         {"a score past int", result(1LL << 40, 1), S::kBadRequest},
-        {"the most exp a game can give", result(100, INT32_MAX), 0},
-        {"as much again", result(100, INT32_MAX), 0},
-        {"a plain result after them", result(200, 10), 0},
+        {"the most exp a game can give", result(100, INT32_MAX), 0, true},
+        {"as much again", result(100, INT32_MAX), 0, true},
+        {"a plain result after them", result(200, 10), 0, true},
         {"hearts far below nothing",
-         "{\"action\":\"UpdateHeart\", \"currentHeart\":5, \"additionalHeart\":-2147483648, \"tag\":1}",
+         "{\"action\":\"UpdateHeart\", \"currentHeart\":2, \"additionalHeart\":-2147483648, \"tag\":1}",
          S::kNotEnoughHearts},
         {"hearts far above the ceiling",
-         "{\"action\":\"UpdateHeart\", \"currentHeart\":5, \"additionalHeart\":2147483647, \"tag\":1}", 0},
+         "{\"action\":\"UpdateHeart\", \"currentHeart\":2, \"additionalHeart\":2147483647, \"tag\":1}", 0, false,
+         INT32_MAX},
     };
     for (const Case& c : cases) {
+        if (c.started) {
+            ASSERT_TRUE(call(me, "{\"action\":\"UseHeart\", \"useHeart\":1}").success) << c.what;
+            advance(kGameSeconds);
+        }
+        if (c.giftedHearts > 0) giftHearts(me, c.giftedHearts);
         Answer answer = call(me, c.request);
         EXPECT_EQ(answer.success, c.status == 0) << c.what << ": " << answer.text;
         EXPECT_EQ(answer.status, c.status) << c.what;
@@ -258,7 +268,7 @@ TEST_P(ServiceHostileInputsTest, AWeekWithoutTrafficCostsTheFirstRequestOnlyItsO
 
 TEST_P(ServiceHostileInputsTest, AVersion3DatabaseMovesToVersion4WithItsData) {
     Player me = login();
-    ASSERT_TRUE(call(me, result(500, 7)).success);
+    ASSERT_TRUE(playGame(me, 500, 7).success);
     service_->runInTransaction([&](ServiceStore& store, long long) {
         store.execute("DELETE FROM schema_version WHERE version >= 4");
         store.execute("DROP TABLE economy_ledger");

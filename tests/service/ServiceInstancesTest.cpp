@@ -11,6 +11,7 @@
 #include "server/ServiceHttpServer.h"
 #include "service/ServiceFixture.h"
 #include "service/ServiceStatus.h"
+#include "service/SimulatedFriends.h"
 
 class ServiceInstancesTest : public StoreParameterisedServiceFixture {
 protected:
@@ -99,6 +100,13 @@ TEST_P(ServiceInstancesTest, TheMakersEndpointsShareTheWorldToo) {
               std::string::npos)
         << "a gift is handed out once";
 
+    // Five invitations sent, through either instance; the count holds no more than those.
+    int sent = 0;
+    for (long long friendIndex : {0, 1, 3, 6, 7}) {
+        std::string invitation = "{\"action\":\"SendInviteGameMessage\", \"receiver_id\":\"" +
+                                 std::to_string(SimulatedFriends::kFirstTalkFriendId + friendIndex) + "\", \"tag\":4}";
+        ASSERT_TRUE(through(sent++ % 2, ana, invitation).success) << friendIndex;
+    }
     EXPECT_NE(post(0, ana, InviteCountRoute::kAddPath, "{\"KakaoId\":" + id + ",\"AddValue\":2}").find("\"count\":2"),
               std::string::npos);
     EXPECT_NE(post(1, ana, InviteCountRoute::kAddPath, "{\"KakaoId\":" + id + ",\"AddValue\":3}").find("\"count\":5"),

@@ -67,6 +67,7 @@ TEST_P(ServiceRacesTest, TheLastHeartIsSpentOnce) {
         EXPECT_EQ(a.success + b.success, 1) << "round " << round;
         EXPECT_EQ((a.success ? b : a).status, S::kNotEnoughHearts) << "round " << round;
         ASSERT_EQ(hearts(me_), 0) << "round " << round;
+        giftHearts(me_, 1);
         ASSERT_TRUE(call(me_, "{\"action\":\"UpdateHeart\", \"additionalHeart\":1, \"currentHeart\":0}").success);
     }
 }
@@ -114,9 +115,7 @@ TEST_P(ServiceRacesTest, AWeekIsResetOnce) {
     const std::string load = "{\"action\": \"LoadGameUserInfo\", \"tag\":-1}";
     for (int round = 0; round < kRounds; ++round) {
         long long score = 1000 + round;
-        ASSERT_TRUE(call(me_, "{\"action\":\"UpdateResult\", \"leaderboardKey\":\"DEFAULT\", \"score\":" +
-                                  std::to_string(score) + ", \"exp\":1, \"public_data\":\"\", \"private_data\":{}}")
-                        .success);
+        ASSERT_TRUE(playGame(me_, score, 1).success);
         now_ = week.next(now_);
         auto [a, b] = race(load, load);
         ASSERT_TRUE(a.success && b.success) << "round " << round;

@@ -10,6 +10,7 @@
 #include "shop/MoneyShopPage.h"
 #include "shop/MyRoomShopLayer.h"
 #include "shop/RoomFixture.h"
+#include "service/EconomyLedger.h"
 #include "shop/WeaponShopLayer.h"
 #include "support/SceneSearch.h"
 #include "ui/DiamondAlert.h"
@@ -290,6 +291,12 @@ TEST_F(WardrobeShopTest, AShortageOpensTheMoneyShopForTheDifferenceAndBuysOnceIt
     shop->moneyShopLayerSelect(money, 0);  // bought too little: nothing happens, the shop stays
     EXPECT_EQ(shop->getChildByTag(WardrobeShopLayer::kMoneyShopForGold), money);
     EXPECT_FALSE(JxCommonUtil::isPurchasedAccessory(kGlasses));
+    // 500 honey from a gift the message server handed out, which the service granted (the money
+    // shop's own exchanges are tested with it).
+    ASSERT_TRUE(service_->runInTransaction([](ServiceStore& store, long long now) {
+        EconomyLedger(store).grantEventGift(store.queryInteger("SELECT user_id FROM accounts WHERE kind = 0", {}), "honey",
+                                            500, now);
+    }));
     JxCommonUtil::addGoldMoney(500);
     shop->moneyShopLayerSelect(money, 0);
     EXPECT_EQ(shop->getChildByTag(WardrobeShopLayer::kMoneyShopForGold), nullptr);

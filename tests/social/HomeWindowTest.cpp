@@ -9,15 +9,19 @@
 #include "app/LoadLayer.h"
 #include "app/LoadingBoards.h"
 #include "bridge/GameFriends.h"
+#include "bridge/GameUserInfo.h"
 #include "bridge/KakaoNativeExtension.h"
 #include "bridge/KakaoResponseHandler.h"
 #include "engine/director/Director.h"
 #include "engine/net/HttpClient.h"
+#include "engine/platform/Clock.h"
 #include "engine/scene/Scene.h"
 #include "host/HostAnswerRouter.h"
 #include "host/desktop/DesktopServiceTransport.h"
 #include "main/GameServiceConnection.h"
 #include "profile/JxCommonUtil.h"
+#include "service/EconomyLedger.h"
+#include "service/SqliteStore.h"
 #include "social/IntroLayer.h"
 #include "social/RankingArt.h"
 #include "support/TempDirectory.h"
@@ -57,6 +61,13 @@ TEST_P(HomeWindowTest, AReturningPlayerLoadsIntoHome) {
     ASSERT_TRUE(framesUntil([&] { return answered + failed == 5; }));
     ASSERT_EQ(failed, 0);
     JxCommonUtil::resetFirstPlay();
+    // Honey of gifts the message server handed out, granted by the service as it does then.
+    {
+        std::unique_ptr<SqliteStore> store = SqliteStore::open(dir_.file(GameServiceConnection::kDatabaseName));
+        ASSERT_TRUE(store);
+        long long user = std::stoll(GameUserInfo::getInstance().userId);
+        store->transaction([&] { EconomyLedger(*store).grantEventGift(user, "honey", 12000, Clock::nowSeconds()); });
+    }
     JxCommonUtil::addGoldMoney(12000);
     JxCommonUtil::updatePrivateData(taggedOk, taggedErr, -1);
     bridge.useHeart(ok, err, 1);

@@ -40,10 +40,15 @@ protected:
     InvitationLayer* panel() const {
         return home_ ? dynamic_cast<InvitationLayer*>(home_->getChildByTag(IntroLayer::kInvitationTag)) : nullptr;
     }
+    // `n` invitations sent in earlier months (as the service records them) and counted.
     void setServerCount(long long n) {
-        service_->runInTransaction([n](ServiceStore& store, long long) {
+        service_->runInTransaction([n](ServiceStore& store, long long now) {
             store.execute("CREATE TABLE IF NOT EXISTS invite_counts (user_id INTEGER PRIMARY KEY, count INTEGER NOT NULL)");
             long long player = store.queryInteger("SELECT user_id FROM accounts WHERE kind = 0", {});
+            store.execute("DELETE FROM invitations WHERE sender_id = ?", {player});
+            for (long long i = 0; i < n; ++i)
+                store.execute("INSERT INTO invitations (sender_id, receiver_id, sent_at) VALUES (?, 0, ?)",
+                              {player, now - 90LL * 24 * 60 * 60});
             store.execute("INSERT OR REPLACE INTO invite_counts (user_id, count) VALUES (?, ?)", {player, n});
         });
     }

@@ -8,6 +8,7 @@
 #include "profile/JxCommonUtil.h"
 #include "profile/LocalTime.h"
 #include "social/EventNoticeLayer.h"
+#include "service/EconomyLedger.h"
 #include "social/HomeFixture.h"
 #include "social/LastWeekRankingLayer.h"
 #include "social/PictureCache.h"
@@ -125,8 +126,10 @@ TEST_F(LoadingEventsTest, TheRefusalTickBoxStandsInsideTheNoticesFrame) {
 
 TEST_F(LoadingEventsTest, LastWeeksRankingRewardIsPaidOnceWhenTheGameStartsTwiceInAWeek) {
     setPlayer(1000, 0, 0, 5);
-    service_->runInTransaction([](ServiceStore& store, long long) {
+    service_->runInTransaction([](ServiceStore& store, long long now) {
         store.execute("UPDATE accounts SET last_season_score = 999999999 WHERE kind = 0");
+        // The reward granted once, as the real message server grants it when it first flags it.
+        EconomyLedger(store).grantRankingReward(store.queryInteger("SELECT user_id FROM accounts WHERE kind = 0", {}), now);
     });
     // A message server that asks every time: the game's own record still pays once.
     setMessageAnswer("{\"success\":true,\"rankingReward\":true}");

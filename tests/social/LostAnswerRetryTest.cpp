@@ -203,6 +203,12 @@ TEST_F(LostAnswerRetryTest, ARankingRewardWhoseAnswerIsLostIsFlaggedWhenTheListI
 // was sent. The lost addition goes again alone with its key, then the new one with a fresh key:
 // the server counts each invitation once.
 TEST_F(LostAnswerRetryTest, AnInvitationCountWhoseAnswerIsLostIsCountedOnceWhenSentAgain) {
+    // The invitations the additions below count, as the service recorded them when they were sent.
+    const long long player = std::stoll(GameUserInfo::getInstance().userId);
+    ASSERT_TRUE(service_->runInTransaction([&](ServiceStore& store, long long now) {
+        for (std::size_t i = 0; i < 3 * std::size(kLosses); ++i)
+            store.execute("INSERT INTO invitations (sender_id, receiver_id, sent_at) VALUES (?, 0, ?)", {player, now});
+    }));
     int expected = 0;
     for (const auto& c : kLosses) {
         SCOPED_TRACE(c.name);

@@ -21,6 +21,7 @@
 #include "service/LocalGameService.h"
 #include "service/PostgresStore.h"
 #include "service/SandboxStore.h"
+#include "support/ServiceContent.h"
 
 // Simulated players against game service instances over loopback HTTP, for the load figures and
 // their consistency check. Every player logs in, then plays rounds: loads its game info and
@@ -63,7 +64,9 @@ public:
         static std::unique_ptr<Instances> start(const StoreOpener& openStore, int count) {
             auto instances = std::unique_ptr<Instances>(new Instances);
             for (int i = 0; i < count; ++i) {
-                auto service = LocalGameService::create(openStore(), {}, {}, [] { return kClock; });
+                ServiceSettings settings;
+                settings.contentFile = builtContentFile();
+                auto service = LocalGameService::create(openStore(), settings, {}, [] { return kClock; });
                 if (!service) return nullptr;
                 auto server = std::make_unique<ServiceHttpServer>(*service);
                 if (!server->start("127.0.0.1", 0)) return nullptr;
