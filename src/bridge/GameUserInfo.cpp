@@ -49,6 +49,7 @@ void GameUserInfo::setGameUserInfoFromJSON(const rapidjson::Value& result) {
     publicData = J::text(result, "public_data");
     acceptPrivateData();
     acceptPublicData();
+    friendCode = J::text(result, "friend_code");
     serverTime = J::int64(result, "server_time");
 
     scores->removeAllObjects();
@@ -168,3 +169,4 @@ void GameUserInfo::clear() {
 }
 
 void GameUserInfo::reset() { *this = GameUserInfo(); }
+    friendCode.clear();

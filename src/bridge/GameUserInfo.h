@@ -70,6 +70,9 @@ public:
     std::string publicData;
     long long serverTime = 0;
     // GameUserInfo::Score, one per leaderboard.
+    // The code other players befriend this one by on a public server; empty where every player
+    // is a friend already.
+    std::string friendCode;
     RefPtr<Array> scores = Array::create();
     long long timeOffset = 0;
     RefPtr<Dictionary> privateDic;

@@ -14,6 +14,7 @@ KakaoGameMessages& KakaoGameMessages::getInstance() {
 void KakaoGameMessages::clear() {
     messages = Array::create();
     eventMessages = Array::create();
+    friendRequests = Array::create();
 }
 
 void KakaoGameMessages::setGameMessagesFromJSON(const rapidjson::Value& result) {
@@ -31,6 +32,17 @@ void KakaoGameMessages::setGameMessagesFromJSON(const rapidjson::Value& result) 
         message->message = J::text(entry, "message");
         message->sentAt = J::int64(entry, "sent_at");
         messages->addObject(message);
+    }
+    friendRequests->removeAllObjects();
+    if (const rapidjson::Value* requests = J::array(result, "friend_requests")) {
+        for (const auto& entry : requests->GetArray()) {
+            auto request = makeRef<GameMessage>();
+            request->kind = GameMessage::FriendRequest;
+            request->senderId = J::idText(entry, "sender_id");
+            request->senderNickname = J::text(entry, "sender_nickname");
+            request->sentAt = J::int64(entry, "sent_at");
+            if (!request->senderId.empty()) friendRequests->addObject(request);
+        }
     }
 }
 
@@ -50,6 +62,16 @@ void KakaoGameMessages::setEventMessage(const Array* events) {
 
 void KakaoGameMessages::setActionEvent(const Array* events) {
     actionEvents = events ? Values::deepCopyAs<Array>(events) : Array::create();
+}
+
+void KakaoGameMessages::removeFriendRequest(const std::string& senderId) {
+    for (std::size_t i = 0; i < friendRequests->count(); ++i) {
+        auto* request = refCast<GameMessage>(friendRequests->objectAtIndex(i));
+        if (request && request->senderId == senderId) {
+            friendRequests->removeObjectAtIndex(i);
+            return;
+        }
+    }
 }
 
 void KakaoGameMessages::removeGameMessage(const std::string& messageId) {

@@ -13,7 +13,8 @@ class KakaoGameMessages {
 public:
     class GameMessage : public Ref {
     public:
-        enum Kind { Service = 0, Event = 1 };
+        // A friend request carries its sender only (id, nickname, sent at).
+        enum Kind { Service = 0, Event = 1, FriendRequest = 2 };
 
         std::string messageId;
         std::string senderId;
@@ -36,12 +37,18 @@ public:
     void setActionEvent(const Array* events);
     // Removes the first game message with this id.
     void removeGameMessage(const std::string& messageId);
+    // Removes the friend request of this sender.
+    void removeFriendRequest(const std::string& senderId);
     // Game and event messages emptied; the action events stay.
     void clear();
 
     RefPtr<Array> messages = Array::create();
     RefPtr<Array> eventMessages = Array::create();
     RefPtr<Array> actionEvents = Array::create();
+    // Friend requests waiting for the player's answer (a public server's message list).
+    RefPtr<Array> friendRequests = Array::create();
+    // The last friend request sent made a friendship at once (the other had asked too).
+    bool requestMadeFriends = false;
 
 private:
     KakaoGameMessages() = default;

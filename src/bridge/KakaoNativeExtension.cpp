@@ -241,6 +241,18 @@ void KakaoNativeExtension::blockGameMessage(KakaoCallback success, KakaoErrorCal
     runAction(std::string("{\"action\":\"BlockMessage\", \"block\":\"") + (blocked ? "false" : "true") + "\"}");
 }
 
+void KakaoNativeExtension::requestFriend(KakaoCallback success, KakaoErrorCallback error, const std::string& friendCode) {
+    handler().setCallbacks("RequestFriend", std::move(success), std::move(error));
+    runAction("{\"action\":\"RequestFriend\", \"friend_code\":" + quoted(friendCode) + "}");
+}
+
+void KakaoNativeExtension::answerFriendRequest(KakaoCallback success, KakaoErrorCallback error,
+                                               const std::string& senderId, bool accept) {
+    handler().setCallbacks("AnswerFriendRequest", std::move(success), std::move(error));
+    runAction("{\"action\":\"AnswerFriendRequest\", \"sender_id\":" + quoted(senderId) + ", \"accept\":\"" +
+              (accept ? "true" : "false") + "\"}");
+}
+
 void KakaoNativeExtension::loadGameUserInfo(KakaoTaggedCallback success, KakaoTaggedErrorCallback error, int tag) {
     handler().setTaggedCallbacks("LoadGameUserInfo", std::move(success), std::move(error));
     runAction("{\"action\": \"LoadGameUserInfo\", \"tag\":" + number(tag) + "}");

@@ -57,6 +57,10 @@ public:
     void acceptAllGameMessages(KakaoCallback success, KakaoErrorCallback error);
     // blocked: whether messages are blocked now; the request asks for the opposite.
     void blockGameMessage(KakaoCallback success, KakaoErrorCallback error, bool blocked);
+    // Friends on a public server: a request to the owner of a friend code, and the answer to a
+    // request received.
+    void requestFriend(KakaoCallback success, KakaoErrorCallback error, const std::string& friendCode);
+    void answerFriendRequest(KakaoCallback success, KakaoErrorCallback error, const std::string& senderId, bool accept);
 
     void loadGameUserInfo(KakaoTaggedCallback success, KakaoTaggedErrorCallback error, int tag);
     void loadHeartInfo(KakaoTaggedCallback success, KakaoTaggedErrorCallback error, int tag);

@@ -26,6 +26,12 @@ public:
     // Shows or hides the phone's keyboard for the edit box being edited; a desktop window types
     // into its text input without one.
     virtual void setKeyboardVisible(bool visible) { (void)visible; }
+    // Puts a text on the system clipboard (a friend code, to paste into a chat); false when the
+    // host has none.
+    virtual bool copyText(const std::string& text) {
+        (void)text;
+        return false;
+    }
 
     // "1.5.0" -> 1.5: the major and minor parts of a version text.
     static float versionFloat(const std::string& version);

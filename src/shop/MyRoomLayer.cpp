@@ -19,6 +19,7 @@
 #include "shop/MoneyShopPage.h"
 #include "shop/MyRoomShopLayer.h"
 #include "shop/WeaponShopLayer.h"
+#include "social/FriendCodeView.h"
 #include "social/ImageDownloader.h"
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
@@ -191,6 +192,8 @@ void MyRoomLayer::makeMyInfo() {
     nickname->setAnchorPoint({0, 0});
     nickname->setPosition(at(104, 203));
     board->addChild(nickname, 2, kNicknameTag);
+    // A public server's friend code under the name, to give to friends (touched, it is copied).
+    if (auto code = FriendCodeView::create(at(104, 189), 18, {29, 67, 99})) board->addChild(code, 2, kFriendCodeTag);
     auto level = Label::create(std::to_string(JxCommonUtil::getLevel()), "BradBunR.ttf", 48);
     level->setAnchorPoint({0.5f, 0});
     level->setPosition(at(226, 183));

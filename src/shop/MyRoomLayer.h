@@ -52,6 +52,7 @@ public:
         kDefenceLabelTag = 17,
         kNicknameTag = 30,
         kPictureTag = 31,
+        kFriendCodeTag = 32,
     };
     static constexpr float kNicknameWidth = 200;
     static constexpr const char* kConnectionBoard = "check_server_connection_board.png";

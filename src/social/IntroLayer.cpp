@@ -21,6 +21,7 @@
 #include "profile/JxCommonUtil.h"
 #include "shop/MoneyShopLayer.h"
 #include "shop/MyRoomLayer.h"
+#include "social/FriendCodeLayer.h"
 #include "social/FriendTableDataSource.h"
 #include "social/SetupLayer.h"
 #include "social/InvitationLayer.h"
@@ -254,6 +255,41 @@ void IntroLayer::makeLowerPanel() {
                                                {c.ccsp(32, 0).x, 64 * s}, kInvitationButtonTag, s);
     if (auto* item = dynamic_cast<MenuItem*>(invite->getChildByTag(kInvitationButtonTag))) item->setAnchorPoint({0, 0});
     addChild(invite, kPanelZ, kInvitationButtonTag);
+
+    // Friends by code exist on a public server only, where the player has a code.
+    if (GameUserInfo::getInstance().friendCode.empty()) return;
+    auto face = [] {
+        auto background = NineSliceSprite::createWithSpriteFrameName("editBoxBackground.png");
+        background->setPreferredSize({120, 52});
+        auto text = Label::create("친구 추가", "", 22);
+        text->setColor({20, 57, 90});
+        text->setPosition({60, 26});
+        background->addChild(text);
+        return background;
+    };
+    auto pressed = face();
+    pressed->setColor({200, 200, 200});
+    auto addFriend = MenuItemSprite::create(face(), pressed, [this](Ref*) {
+        app().playEffect(kClick);
+        openFriendCode();
+    });
+    addFriend->setAnchorPoint({0, 0});
+    addFriend->setTag(kFriendCodeButtonTag);
+    auto menu = Menu::create(addFriend);
+    menu->setPosition({c.ccsp(32, 0).x, (64 + 118) * s});
+    menu->setScale(s);
+    addFriend->setPosition({0, 0});
+    addChild(menu, kPanelZ, kFriendCodeButtonTag);
+}
+
+void IntroLayer::openFriendCode() {
+    if (getChildByTag(kFriendCodeTag) || GameUserInfo::getInstance().friendCode.empty()) return;
+    menuLayerSetActive(false);
+    addChild(FriendCodeLayer::create(guard_.wrap([this](bool madeFriends) {
+                 if (madeFriends) getGameFriendList();
+                 else setActiveWithCheckAlert();
+             })),
+             kPopupZ, kFriendCodeTag);
 }
 
 // ---------------------------------------------------------------- entering and leaving
@@ -314,7 +350,7 @@ void IntroLayer::menuLayerSetActive(bool active) {
 }
 
 void IntroLayer::setActiveWithCheckAlert() {
-    for (int tag : {kVeilTag, kInvitationTag, kSettingsTag, kMessageBoxTag})
+    for (int tag : {kVeilTag, kInvitationTag, kSettingsTag, kMessageBoxTag, kFriendCodeTag})
         if (getChildByTag(tag)) return;
     for (const RefPtr<Node>& child : getChildren())
         if (dynamic_cast<AlertLayer*>(child.get()) || dynamic_cast<MoneyShopLayer*>(child.get())) return;
@@ -651,7 +687,11 @@ void IntroLayer::moneyShopLayerSelect(MoneyShopLayer* shop, int) {
     getUserInfo(shopTag == kHeartShopTag ? kHeartShopTag : -1);
 }
 
-void IntroLayer::MessageBoxLayerFinishAction(MessageBoxLayer*) { getUserInfo(-1); }
+void IntroLayer::MessageBoxLayerFinishAction(MessageBoxLayer* box) {
+    // A friend accepted there joins the ranking.
+    if (box && box->friendsChanged()) getGameFriendList();
+    getUserInfo(-1);
+}
 
 void IntroLayer::invitationFinishAction(InvitationLayer* panel) {
     panel->removeFromParent();

@@ -43,6 +43,9 @@ public:
         kInvitationTag = 35,
         kMessageBoxTag = 36,
         kFriendInfoTag = 50,
+        // a public server's friend code panel, and its button on the layer above the invitations'
+        kFriendCodeTag = 51,
+        kFriendCodeButtonTag = 52,
         // the money shop (on the layer) opened from the heart shortage; the buy buttons' tags otherwise
         kHeartShopTag = 2,
         // on the upper panel
@@ -98,6 +101,8 @@ public:
     void onEnter() override;
     void onExit() override;
     void keyBackClicked() override;
+    // Opens the friend code panel (a public server only: the player has a code).
+    void openFriendCode();
 
     // ---- state
     bool isActive() const;

@@ -28,7 +28,9 @@ constexpr const char* kClick = "sound/click.mp3";
 constexpr const char* kReceiveSound = "sound/use_lock_item.mp3";
 constexpr const char* kConnectionBoard = "check_server_connection_board.png";
 constexpr float kNameWidth = 240;
-constexpr float kListHeight = 290;  // design points, from the receive-all button to the title ribbon
+constexpr float kListHeight = 290;
+// The yes and no buttons of a friend request row, at the size of a row's button.
+constexpr float kRequestButtonScale = 0.4f;  // design points, from the receive-all button to the title ribbon
 const Color3B kDisabledTint{130, 130, 130};
 
 GameApplication& app() { return GameApplication::getInstance(); }
@@ -42,8 +44,10 @@ const char* buttonStemFor(const GameMessage& message) {
     return "select_gift_button";
 }
 
-// The id a row is received by: "MessageId" of an event gift, the service's id of a heart.
+// The id a row is received by: "MessageId" of an event gift, the service's id of a heart, the
+// sender of a friend request.
 std::string idOf(const GameMessage& message) {
+    if (message.kind == GameMessage::FriendRequest) return "friend:" + message.senderId;
     return message.kind == GameMessage::Event ? (message.eventDic ? message.eventDic->textForKey("MessageId") : "")
                                               : message.messageId;
 }
@@ -61,6 +65,7 @@ void MessageBoxLayer::makeScreen() {
     Common::loadImage("common.plist", this);
     gameMessages_ = JxCommonUtil::getMessages();
     eventMessages_ = JxCommonUtil::getEventMessages();
+    friendRequests_ = KakaoGameMessages::getInstance().friendRequests;
 
     // Everything but the alerts sits on a stage at the design origin at the common scale.
     board_ = RowParts::addBoard(RowParts::addStage(this, kVeilTag), "messagebox_board", kBoardTag);
@@ -98,7 +103,7 @@ TableView* MessageBoxLayer::table() const {
 Size MessageBoxLayer::cellSizeForTable(TableView*) { return RowParts::cellSize(); }
 
 unsigned MessageBoxLayer::numberOfCellsInTableView(TableView*) {
-    return static_cast<unsigned>(eventMessages_->count() + gameMessages_->count());
+    return static_cast<unsigned>(friendRequests_->count() + eventMessages_->count() + gameMessages_->count());
 }
 
 void MessageBoxLayer::tableCellTouched(TableView*, TableViewCell* cell) {
@@ -107,12 +112,16 @@ void MessageBoxLayer::tableCellTouched(TableView*, TableViewCell* cell) {
 
 GameMessage* MessageBoxLayer::messageInfo(int row) const {
     if (row < 0) return nullptr;
+    int requests = static_cast<int>(friendRequests_->count());
     int events = static_cast<int>(eventMessages_->count());
-    Array* list = row < events ? eventMessages_.get() : gameMessages_.get();
+    Array* list = row < requests ? friendRequests_.get() : row < requests + events ? eventMessages_.get() : gameMessages_.get();
     return refCast<GameMessage>(list->objectAtIndex(static_cast<std::size_t>(getRealIndex(row))));
 }
 
 int MessageBoxLayer::getRealIndex(int row) const {
+    int requests = static_cast<int>(friendRequests_->count());
+    if (row < requests) return row;
+    row -= requests;
     int events = static_cast<int>(eventMessages_->count());
     return row < events ? row : row - events;
 }
@@ -133,6 +142,10 @@ RefPtr<TableViewCell> MessageBoxLayer::tableCellAtIndex(TableView* table, unsign
                                                              menu_selector(&MessageBoxLayer::receiveButtonAction),
                                                              Common::ccnp(231, 31), 0, 1),
                        3, kCellButtonTag);
+        cell->addChild(Common::createSingleItemMenuForScroll("no_button", this,
+                                                             menu_selector(&MessageBoxLayer::refuseButtonAction),
+                                                             Common::ccnp(248, 31), 0, kRequestButtonScale),
+                       3, kCellRefuseTag);
     }
     fillCell(cell.get(), static_cast<int>(idx));
     return cell;
@@ -144,7 +157,13 @@ void MessageBoxLayer::fillCell(Node* cell, int row) {
     auto* picture = dynamic_cast<Sprite*>(cell->getChildByTag(kCellPictureTag));
     auto* first = dynamic_cast<Label*>(cell->getChildByTag(kCellFirstLineTag));
     auto* second = dynamic_cast<Label*>(cell->getChildByTag(kCellSecondLineTag));
-    if (message->kind == GameMessage::Event) {
+    const bool request = message->kind == GameMessage::FriendRequest;
+    if (request) {
+        // Someone who is not a friend yet: the name to decide by, no picture of theirs.
+        RowParts::showPicture(picture, nullptr);
+        first->setString(FriendTableDataSource::shortenToWidth(message->senderNickname, RowParts::kTextSize, kNameWidth));
+        second->setString("님이 친구 신청을 했습니다.");
+    } else if (message->kind == GameMessage::Event) {
         RowParts::showPicture(picture, SpriteFrameCache::getInstance().spriteFrameOrPlaceholder("character_on_messagebox.png"));
         first->setString("이벤트 선물");
         second->setString(PendingGifts::describe(message->eventDic.get()));
@@ -153,12 +172,20 @@ void MessageBoxLayer::fillCell(Node* cell, int row) {
         first->setString(FriendTableDataSource::shortenToWidth(message->senderNickname, RowParts::kTextSize, kNameWidth));
         second->setString("님이 딸기를 선물했습니다.");
     }
+    TableView* list = table();
+    const bool enabled = list && list->isTouchEnabled() && !isBusy(idOf(*message));
     if (MenuItemSprite* item = RowParts::buttonItem(cell, kCellButtonTag)) {
-        RowParts::showFrames(item, buttonStemFor(*message));
+        RowParts::showFrames(item, request ? "yes_button" : buttonStemFor(*message));
+        item->setScale(request ? kRequestButtonScale : 1);
+        if (Node* menu = cell->getChildByTag(kCellButtonTag)) menu->setPosition(Common::ccnp(request ? 204 : 231, 31));
         item->setTag(row + 1);
         item->setUserObject(RefPtr<Ref>(message));
-        TableView* list = table();
-        item->setEnabled(list && list->isTouchEnabled() && !isBusy(idOf(*message)));
+        item->setEnabled(enabled);
+    }
+    if (Node* refuse = cell->getChildByTag(kCellRefuseTag)) refuse->setVisible(request);
+    if (MenuItemSprite* item = RowParts::buttonItem(cell, kCellRefuseTag)) {
+        item->setUserObject(RefPtr<Ref>(message));
+        item->setEnabled(request && enabled);
     }
 }
 
@@ -187,7 +214,8 @@ void MessageBoxLayer::completionHandler(ThumbnailDownloader* downloader, int) {
 
 void MessageBoxLayer::reloadTable(bool reset) {
     if (closed_) return;
-    if (Node* empty = board_->getChildByTag(kEmptyTag)) empty->setVisible(gameMessages_->empty() && eventMessages_->empty());
+    if (Node* empty = board_->getChildByTag(kEmptyTag))
+        empty->setVisible(gameMessages_->empty() && eventMessages_->empty() && friendRequests_->empty());
     if (MenuItemSprite* all = RowParts::buttonItem(board_, kReceiveAllTag)) {
         // Greyed while there is nothing to receive, so it does not look pressable.
         const bool any = !gameMessages_->empty() || !eventMessages_->empty();
@@ -203,7 +231,42 @@ void MessageBoxLayer::receiveButtonAction(Ref* sender) {
     app().playEffect(kReceiveSound);
     auto* item = dynamic_cast<Node*>(sender);
     auto* message = item ? dynamic_cast<GameMessage*>(item->getUserObject()) : nullptr;
-    if (message) receiveMessage(message);
+    if (message && message->kind == GameMessage::FriendRequest) answerFriendRequest(message, true);
+    else if (message) receiveMessage(message);
+}
+
+void MessageBoxLayer::refuseButtonAction(Ref* sender) {
+    app().playEffect(kClick);
+    auto* item = dynamic_cast<Node*>(sender);
+    auto* message = item ? dynamic_cast<GameMessage*>(item->getUserObject()) : nullptr;
+    if (message && message->kind == GameMessage::FriendRequest) answerFriendRequest(message, false);
+}
+
+void MessageBoxLayer::answerFriendRequest(GameMessage* request, bool accept) {
+    std::string id = idOf(*request), sender = request->senderId;
+    if (isBusy(id)) return;
+    busy_.insert(id);
+    ++inFlight_;
+    reloadTable(false);
+    // The answer's record effect takes the request off the list.
+    KakaoNativeExtension::getInstance().answerFriendRequest(
+        guard_.wrap([this, id, accept] {
+            --inFlight_;
+            busy_.erase(id);
+            friendsChanged_ |= accept;
+            reloadTable(true);
+            finishWhenSettled();
+        }),
+        guard_.wrap([this, id, sender, accept](const std::string& status, const std::string&) {
+            Log::info("message box: answering the friend request of %s failed (%s)", sender.c_str(), status.c_str());
+            --inFlight_;
+            busy_.erase(id);
+            retrySenderId_ = sender;
+            retryAccept_ = accept;
+            reloadTable(false);
+            showAlert(kConnectionBoard, kFriendAnswerFailedAlert);
+        }),
+        sender, accept);
 }
 
 void MessageBoxLayer::receiveMessage(GameMessage* message) {
@@ -393,7 +456,7 @@ void MessageBoxLayer::backButtonAction(Ref*) {
 void MessageBoxLayer::finishWhenSettled() {
     if (!closed_ || finished_ || inFlight_ > 0) return;
     for (int tag : {kHeartMaxAlert, kEarlyBonusAlert, kAcceptFailedAlert, kUploadFailedAlert, kAcceptAllFailedAlert,
-                    kUpdateHeartFailedAlert})
+                    kUpdateHeartFailedAlert, kFriendAnswerFailedAlert})
         if (getChildByTag(tag)) return;
     finished_ = true;
     RefPtr<MessageBoxLayer> keep(this);
@@ -418,6 +481,12 @@ void MessageBoxLayer::alertButtonAction(AlertLayer* alert, int button) {
         case kUploadFailedAlert: updateGiftMoney(); break;
         case kAcceptAllFailedAlert: acceptAllMessage(); break;
         case kUpdateHeartFailedAlert: updateHeart(retryHeart_); break;
+        case kFriendAnswerFailedAlert:
+            for (std::size_t i = 0; i < friendRequests_->count(); ++i)
+                if (auto* request = refCast<GameMessage>(friendRequests_->objectAtIndex(i));
+                    request && request->senderId == retrySenderId_)
+                    answerFriendRequest(request, retryAccept_);
+            break;
         default: break;
         }
     }

@@ -20,8 +20,9 @@ class SpriteFrame;
 class TableView;
 class ThumbnailDownloader;
 
-// The message box over the home screen: event gifts of the message server first, then the
-// friends' hearts of the game service. A message is received by its id (never by its row,
+// The message box over the home screen: friend requests first (a public server's), then event
+// gifts of the message server, then the friends' hearts of the game service. A request row shows
+// the sender's name only and is accepted or refused with its two buttons. A message is received by its id (never by its row,
 // which a refresh may move), and its row stays disabled while its request is open, so a second
 // tap grants nothing twice. An event gift is granted only once the server has deleted it; until
 // its upload has succeeded it is kept as a pending gift (PendingGifts).
@@ -46,6 +47,7 @@ public:
         kCellSecondLineTag = 103,
         kCellOutlineTag = 104,
         kCellButtonTag = 105,
+        kCellRefuseTag = 109,
     };
     enum AlertTag {
         kHeartMaxAlert = 4,
@@ -54,6 +56,7 @@ public:
         kUploadFailedAlert = 7,
         kAcceptAllFailedAlert = 8,
         kUpdateHeartFailedAlert = 10,
+        kFriendAnswerFailedAlert = 11,
     };
     // A heart received at most this long after it was sent earns the bonus.
     static constexpr long long kEarlyBonusSeconds = 3600;
@@ -70,7 +73,7 @@ public:
     unsigned numberOfCellsInTableView(TableView* table) override;
     void tableCellTouched(TableView* table, TableViewCell* cell) override;
     TableView* table() const;
-    // The message of a row (event messages first), null beyond the end.
+    // The message of a row (friend requests, event messages, then hearts), null beyond the end.
     KakaoGameMessages::GameMessage* messageInfo(int row) const;
     int getRealIndex(int row) const;
     // A row's request is open.
@@ -78,6 +81,11 @@ public:
 
     // ---- buttons and steps
     void receiveButtonAction(Ref* sender);
+    void refuseButtonAction(Ref* sender);
+    // Accepts or refuses a friend request; its row is disabled until the answer.
+    void answerFriendRequest(KakaoGameMessages::GameMessage* request, bool accept);
+    // A request was accepted here: the friend list has changed.
+    bool friendsChanged() const { return friendsChanged_; }
     void receiveAllButtonAction(Ref* sender);
     void backButtonAction(Ref* sender);
     void receiveMessage(KakaoGameMessages::GameMessage* message);
@@ -109,6 +117,7 @@ private:
     Sprite* board_ = nullptr;
     RefPtr<Array> gameMessages_;
     RefPtr<Array> eventMessages_;
+    RefPtr<Array> friendRequests_;
     std::map<std::string, RefPtr<ThumbnailDownloader>> downloads_;
     std::map<std::string, RefPtr<SpriteFrame>> pictures_;
     std::set<std::string> busy_;
@@ -123,5 +132,9 @@ private:
     int inFlight_ = 0;
     bool closed_ = false;
     bool finished_ = false;
+    bool friendsChanged_ = false;
+    // The friend request a confirmed connection alert answers again.
+    std::string retrySenderId_;
+    bool retryAccept_ = false;
     CallbackGuard guard_{this};
 };

@@ -24,6 +24,7 @@
 #include "profile/JxCommonUtil.h"
 #include "social/EventMessageLoader.h"
 #include "social/EventNoticeLayer.h"
+#include "social/FriendCodeView.h"
 #include "social/SessionAuthorization.h"
 #include "ui/AlertLayer.h"
 #include "ui/PanelSlide.h"
@@ -100,6 +101,8 @@ void SetupLayer::makeScreen() {
     userId->setAnchorPoint({0, 0});
     userId->setPosition(at(66.5f, -18));
     board->addChild(userId, 2, kUserIdTag);
+    // A public server's friend code beside the id (touched, it is copied).
+    if (auto code = FriendCodeView::create(at(166.5f, -18), 14, Color3B::white())) board->addChild(code, 2, kFriendCodeTag);
 
     veil->setVisible(true);
     PanelSlide::dropIn(board.get(), at(0, 120));

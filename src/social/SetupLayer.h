@@ -17,7 +17,7 @@ class MenuItemSprite;
 // an answer for a step that is no longer running is ignored.
 class SetupLayer : public Layer, public AlertLayerDelegate {
 public:
-    enum Tag { kVeilTag = 1, kBoardTag = 2, kSwitchMenuTag = 3, kUserIdTag = 4, kBackTag = 106, kNoticesTag = 107 };
+    enum Tag { kVeilTag = 1, kBoardTag = 2, kSwitchMenuTag = 3, kUserIdTag = 4, kFriendCodeTag = 5, kBackTag = 106, kNoticesTag = 107 };
     enum SwitchTag { kEffectsSwitch = 1, kMusicSwitch = 2, kPushSwitch = 3, kMessageSwitch = 4 };
     enum ButtonTag { kEventButton = 100, kCommunityButton = 101, kMailButton = 102, kTutorialButton = 103,
                      kLogoutButton = 104, kWithdrawalButton = 105 };

@@ -60,7 +60,7 @@ protected:
         previousHost_ = HostOperations::install(host_);
         GameApplication::reset();
         app().setConfigDic(content());
-        service_ = LocalGameService::create(SqliteStore::open(dir_.file("game_service.db")), {}, {},
+        service_ = LocalGameService::create(SqliteStore::open(dir_.file("game_service.db")), serviceSettings(), {},
                                             [] { return static_cast<long long>(Clock::now().toSeconds()); });
         ASSERT_TRUE(service_);
         server_ = std::make_unique<ServiceHttpServer>(*service_);
@@ -119,6 +119,8 @@ protected:
         BridgeFixture::TearDown();
     }
 
+    // The service's rules (a public server's friends, for one).
+    virtual ServiceSettings serviceSettings() const { return {}; }
     // The window's points; the layout tests run the screens at several.
     virtual Size windowSize() const { return {640, 960}; }
 

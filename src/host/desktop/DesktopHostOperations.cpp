@@ -1,5 +1,6 @@
 #include "host/desktop/DesktopHostOperations.h"
 
+#include <SDL.h>
 #include <spawn.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -121,4 +122,9 @@ bool DesktopHostOperations::spawnDetached(const std::vector<std::string>& argv) 
         waitpid(pid, &status, 0);
     }).detach();
     return true;
+}
+
+bool DesktopHostOperations::copyText(const std::string& text) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+    return SDL_SetClipboardText(text.c_str()) == 0;
 }

@@ -24,6 +24,8 @@ public:
     void registerPushDevice() override;
     void unRegisterPushDevice() override;
     bool openUrl(const std::string& address) override;
+    // The window's clipboard (SDL); false without a window.
+    bool copyText(const std::string& text) override;
 
     // Whether the address is one the browser may be given: http(s), no control characters.
     static bool isWebAddress(const std::string& address);
