@@ -11,7 +11,8 @@
 // The requests one playing client sends to the game service, for measuring any placement of
 // it (in this process, through zumblo-server, on another store): the client logs its device in,
 // keeps the tokens of the Token answers as the host does, and then sends a mix of the game's
-// reads (records, hearts, friends, messages, the leaderboard) and a game's result.
+// reads (records, hearts, friends, messages, the leaderboard) and a game started with a heart
+// and its result.
 class ServiceWorkload {
 public:
     // Hands one request to the service; nullopt when it could not be reached.
@@ -35,4 +36,6 @@ private:
     ServiceRequest request_;
     ServiceReply lastReply_;
     std::size_t next_ = 0;
+    // The hearts the last answer that told them showed; -1 before any did.
+    int hearts_ = -1;
 };

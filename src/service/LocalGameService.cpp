@@ -584,10 +584,11 @@ HeartStock LocalGameService::heartsOf(long long userId, long long now) {
         store_->query("SELECT heart, heart_regen_starts_at FROM accounts WHERE user_id = ?", {userId});
     if (rows.empty()) return {};
     HeartStock stored{static_cast<int>(rows[0].integer(0)), rows[0].integer(1)};
-    if (!hearts_.startsInFuture(stored, now)) return hearts_.regenerated(stored, now);
-    // Kept at once, so the line is logged once, even when the request is then refused.
     HeartStock stock = hearts_.regenerated(stored, now);
-    storeHearts(userId, stock);
+    // Kept at once when it changed (a heart came back, a countdown began), also when the request
+    // is then refused; a read that finds nothing new changes nothing.
+    if (stock.heart != stored.heart || stock.regenStartsAt != stored.regenStartsAt) storeHearts(userId, stock);
+    if (!hearts_.startsInFuture(stored, now)) return stock;
     Log::warning("game service: account %lld's heart countdown began at %lld, after the service's now %lld"
                  " (a clock that ran ahead or was set back); counted from now",
                  userId, stored.regenStartsAt, now);
@@ -612,7 +613,6 @@ LocalGameService::Outcome LocalGameService::loadGameUserInfo(Call& call) {
     if (rows.empty()) return badRequest("no such account");
     const StoreRow& a = rows[0];
     HeartStock stock = heartsOf(call.user, call.now);
-    storeHearts(call.user, stock);
     JsonOut& r = call.result;
     r.member("user_id", call.user).member("nickname", a.text(0));
     // Friends are made by code on a public server only; elsewhere everyone is one already.
@@ -631,7 +631,6 @@ LocalGameService::Outcome LocalGameService::loadGameUserInfo(Call& call) {
 
 LocalGameService::Outcome LocalGameService::loadHeartInfo(Call& call) {
     HeartStock stock = heartsOf(call.user, call.now);
-    storeHearts(call.user, stock);
     writeHearts(call.result, stock);
     call.result.member("server_time", call.now);
     return {};
@@ -842,12 +841,19 @@ LocalGameService::Outcome LocalGameService::sendInviteGameMessage(Call& call) {
 
 LocalGameService::Outcome LocalGameService::loadGameMessages(Call& call) {
     simulated_.advance(call.user, call.now);
-    store_->execute("DELETE FROM messages WHERE receiver_id = ? AND sent_at < ?",
-                    {call.user, call.now - settings_.messageExpireDays * kDay});
-    store_->execute(
-        "DELETE FROM messages WHERE receiver_id = ? AND message_id NOT IN"
-        " (SELECT message_id FROM messages WHERE receiver_id = ? ORDER BY sent_at DESC, message_id DESC LIMIT ?)",
-        {call.user, call.user, static_cast<long long>(settings_.messageLimit)});
+    // Expired messages and those beyond the limit go; asked first, so that a list with none of
+    // them is read without changing anything.
+    long long expiry = call.now - settings_.messageExpireDays * kDay;
+    std::vector<StoreRow> counts = store_->query(
+        "SELECT COUNT(*), COALESCE(SUM(CASE WHEN sent_at < ? THEN 1 ELSE 0 END), 0) FROM messages WHERE receiver_id = ?",
+        {expiry, call.user});
+    long long expired = counts.empty() ? 0 : counts[0].integer(1);
+    if (expired > 0) store_->execute("DELETE FROM messages WHERE receiver_id = ? AND sent_at < ?", {call.user, expiry});
+    if (!counts.empty() && counts[0].integer(0) - expired > settings_.messageLimit)
+        store_->execute(
+            "DELETE FROM messages WHERE receiver_id = ? AND message_id NOT IN"
+            " (SELECT message_id FROM messages WHERE receiver_id = ? ORDER BY sent_at DESC, message_id DESC LIMIT ?)",
+            {call.user, call.user, static_cast<long long>(settings_.messageLimit)});
     call.result.beginArray("messages");
     for (const StoreRow& row : store_->query(
              "SELECT m.message_id, m.sender_id, a.nickname, a.picture, m.data, m.message, m.sent_at FROM messages m"

@@ -187,6 +187,8 @@ void SqliteStore::openReaders() {
         idleReaders_.push_back(reader.get());
         readers_.push_back(std::move(reader));
     }
+    // On a file of its own: the log is copied back on a thread of its own, not by a request.
+    if (!readers_.empty()) checkpointer_ = SqliteCheckpointer::start(path_, writer_->db);
 }
 
 namespace {

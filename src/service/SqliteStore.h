@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "service/ServiceStore.h"
+#include "service/SqliteCheckpointer.h"
 #include "service/SqliteStatements.h"
 
 struct sqlite3;
@@ -79,6 +80,8 @@ private:
 
     std::unique_ptr<Connection> writer_;
     std::vector<std::unique_ptr<Connection>> readers_;
+    // Declared after the connections: stopped before they close.
+    std::unique_ptr<SqliteCheckpointer> checkpointer_;
     std::vector<Connection*> idleReaders_;
     // Held by the writer's transaction, and by a statement run on the writer outside one.
     std::mutex writerMutex_;
