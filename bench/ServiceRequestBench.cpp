@@ -33,7 +33,10 @@ void sendRequests(benchmark::State& state, ServiceWorkload& client) {
 
 void BM_ServiceInProcess(benchmark::State& state) {
     TempDirectory dir;
-    auto service = LocalGameService::create(SqliteStore::open(dir.file("game_service.db")));
+    // Priced from the asset tree, as zumblo-server prices the uploads it checks.
+    ServiceSettings settings;
+    settings.contentFile = BuildTree::assetTree() + "/config.plist";
+    auto service = LocalGameService::create(SqliteStore::open(dir.file("game_service.db")), settings);
     if (!service) {
         state.SkipWithError("cannot open the service's database");
         return;
