@@ -1,19 +1,28 @@
 // Requests per second of the game service over loopback HTTP with many clients at once, beside
 // the same HTTP front answering with an echo of the request (measured in the same row, at the
 // same number of connections): 1, 8 and 64 keep-alive connections, each sending the game's
-// request mix one request at a time, on SQLite and on PostgreSQL; and two and four service
-// instances sharing one PostgreSQL, beside one instance on a database of its own in the same
-// row. "retried" counts the transactions PostgreSQL gave up for a concurrent one and the store
-// ran again.
+// request mix one request at a time, on SQLite and on PostgreSQL; and two and four zumblo-server
+// processes sharing one PostgreSQL, beside one on a database of its own in the same row.
+// "retried" counts the transactions PostgreSQL gave up for a concurrent one and the store ran
+// again.
 #include <benchmark/benchmark.h>
 
 #include <httplib.h>
+#include <libpq-fe.h>
+#include <sched.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BuildTree.h"
+#include "ChildProcess.h"
 #include "ConnectionLoad.h"
 #include "EchoServer.h"
 #include "host/desktop/HttpServiceClient.h"
@@ -186,17 +195,173 @@ void BM_ThroughputPostgres(benchmark::State& state) {
     if (reportService(state, own)) beside(state, "echo", echo, own.load);
 }
 
-// Instances on one PostgreSQL at 64 connections, beside one instance on a database of its own.
+// The machine's cores shared out for the instances rows: the database, each instance and the
+// clients on cores of their own, so that an instance added brings its own cores as a machine
+// added would. Empty when there are too few cores to share out (then nothing is pinned).
+struct CoreLayout {
+    static constexpr int kPerInstance = 1;
+    std::vector<int> database, clients;
+    std::vector<std::vector<int>> instances;
+
+    explicit CoreLayout(int instanceSlots) {
+        int cores = static_cast<int>(std::thread::hardware_concurrency());
+        int databaseCores = cores * 3 / 10;
+        int clientCores = cores - databaseCores - instanceSlots * kPerInstance;
+        if (databaseCores < 2 || clientCores < 2) return;
+        int next = 0;
+        auto take = [&](int count) {
+            std::vector<int> set;
+            for (int i = 0; i < count; ++i) set.push_back(next++);
+            return set;
+        };
+        database = take(databaseCores);
+        for (int i = 0; i < instanceSlots; ++i) instances.push_back(take(kPerInstance));
+        clients = take(clientCores);
+    }
+    bool pinned() const { return !database.empty(); }
+};
+
+cpu_set_t cpuSet(const std::vector<int>& cores) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int core : cores) CPU_SET(core, &set);
+    return set;
+}
+
+// Pins the scratch PostgreSQL (its postmaster and every backend, and so the backends it forks
+// later) to a set of cores; an empty set lets it run anywhere again.
+void pinDatabase(const std::string& address, const std::vector<int>& cores) {
+    PGconn* connection = PQconnectdb(address.c_str());
+    PGresult* result = PQstatus(connection) == CONNECTION_OK ? PQexec(connection, "SELECT pg_backend_pid()") : nullptr;
+    pid_t backend = result && PQresultStatus(result) == PGRES_TUPLES_OK ? std::atoi(PQgetvalue(result, 0, 0)) : 0;
+    PQclear(result);
+    auto parentOf = [](pid_t pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        std::size_t end = line.rfind(')');  // the name in parentheses may hold spaces
+        std::istringstream rest(end == std::string::npos ? std::string() : line.substr(end + 2));
+        char status = 0;
+        pid_t parent = 0;
+        rest >> status >> parent;
+        return parent;
+    };
+    pid_t postmaster = backend > 0 ? parentOf(backend) : 0;
+    PQfinish(connection);
+    if (postmaster <= 1) return;
+    cpu_set_t set = cpuSet(cores);
+    if (cores.empty())
+        for (unsigned core = 0; core < std::thread::hardware_concurrency(); ++core) CPU_SET(core, &set);
+    sched_setaffinity(postmaster, sizeof set, &set);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        pid_t pid = std::atoi(entry.path().filename().c_str());
+        if (pid > 0 && parentOf(pid) == postmaster) sched_setaffinity(pid, sizeof set, &set);
+    }
+}
+
+// zumblo-server processes on one PostgreSQL, each on its own cores, uploads taken as
+// sent like the rows above. The password travels in the environment, never on a command line.
+struct ServerProcesses {
+    TempDirectory dir;
+    std::vector<std::unique_ptr<ChildProcess>> servers;
+    std::vector<std::string> urls;
+
+    bool start(const std::string& address, const CoreLayout& cores, int count) {
+        std::string password = passwordOf(address);
+        ::setenv("PGPASSWORD", password.c_str(), 1);
+        cpu_set_t caller;
+        sched_getaffinity(0, sizeof caller, &caller);
+        for (int i = 0; i < count; ++i) {
+            // A program started inherits the cores of the thread that starts it.
+            if (cores.pinned()) {
+                cpu_set_t own = cpuSet(cores.instances[static_cast<std::size_t>(i)]);
+                sched_setaffinity(0, sizeof own, &own);
+            }
+            auto server = ChildProcess::start({BuildTree::program("zumblo-server"), "--port", "0", "--data-dir",
+                                               dir.path(), "--database", PostgresStore::describe(address),
+                                               "--login-limit", "0", "--trust-clients=yes"});
+            sched_setaffinity(0, sizeof caller, &caller);
+            // "zumblo-server: game service at http://127.0.0.1:PORT/ (data in ...)"
+            std::string line = server ? server->readLine() : std::string();
+            std::size_t at = line.find("http://");
+            if (at == std::string::npos) break;
+            urls.push_back(line.substr(at, line.find(' ', at) - at));
+            servers.push_back(std::move(server));
+        }
+        ::unsetenv("PGPASSWORD");
+        return static_cast<int>(urls.size()) == count;
+    }
+
+    static std::string passwordOf(const std::string& address) {
+        char* error = nullptr;
+        PQconninfoOption* options = PQconninfoParse(address.c_str(), &error);
+        PQfreemem(error);
+        std::string password;
+        for (PQconninfoOption* o = options; o && o->keyword; ++o)
+            if (o->val && std::string(o->keyword) == "password") password = o->val;
+        PQconninfoFree(options);
+        return password;
+    }
+};
+
+// Transactions the database rolled back on this database so far: those the instances gave up
+// for a concurrent one and ran again, and any that failed (counted by the server: the
+// instances are other processes).
+long long rolledBack(const std::string& address) {
+    PGconn* connection = PQconnectdb(address.c_str());
+    PGresult* result = PQstatus(connection) == CONNECTION_OK
+                           ? PQexec(connection, "SELECT xact_rollback FROM pg_stat_database WHERE datname = current_database()")
+                           : nullptr;
+    long long count = result && PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1
+                          ? std::atoll(PQgetvalue(result, 0, 0))
+                          : 0;
+    PQclear(result);
+    PQfinish(connection);
+    return count;
+}
+
+ServiceFigures processFigures(const std::string& address, const CoreLayout& cores, int instanceCount, int connections) {
+    ServiceFigures figures;
+    long long before = rolledBack(address);
+    {
+        ServerProcesses processes;
+        if (!processes.start(address, cores, instanceCount)) return figures;
+        figures.started = true;
+        figures.load = ConnectionLoad::run([&](int) { return serviceClient(processes.urls); }, connections,
+                                           requestsPerConnection(connections));
+    }  // the instances end, and their connections' counts reach the server's figures
+    figures.retried = rolledBack(address) - before;
+    return figures;
+}
+
+// Instances (zumblo-server processes) on one PostgreSQL at 64 connections, beside one instance
+// on a database of its own in the same row; with enough cores, the database, each instance and
+// the clients each on cores of their own.
 void BM_ThroughputPostgresInstances(benchmark::State& state) {
     constexpr int kConnections = 64;
     int instanceCount = static_cast<int>(state.range(0));
     std::string single = postgresDatabase(state);
     std::string shared = single.empty() ? std::string() : postgresDatabase(state);
     if (shared.empty()) return;
+    CoreLayout cores(instanceCount);
+    cpu_set_t everywhere;
+    sched_getaffinity(0, sizeof everywhere, &everywhere);
+    if (cores.pinned()) {
+        pinDatabase(shared, cores.database);
+        cpu_set_t clients = cpuSet(cores.clients);
+        sched_setaffinity(0, sizeof clients, &clients);  // this thread, and the clients it starts
+    }
     ServiceFigures one, own;
     for (auto _ : state) {
-        one = postgresFigures(single, 1, kConnections);
-        own = postgresFigures(shared, instanceCount, kConnections);
+        one = processFigures(single, cores, 1, kConnections);
+        own = processFigures(shared, cores, instanceCount, kConnections);
+    }
+    if (cores.pinned()) {
+        sched_setaffinity(0, sizeof everywhere, &everywhere);
+        pinDatabase(shared, {});
+        state.counters["database_cores"] = static_cast<double>(cores.database.size());
+        state.counters["instance_cores"] = CoreLayout::kPerInstance;
+        state.counters["client_cores"] = static_cast<double>(cores.clients.size());
     }
     if (reportService(state, own)) beside(state, "one_instance", one.load, own.load);
 }
