@@ -343,6 +343,8 @@ void ResultsLayer::checkRankingChamge() {
         arrow->runAction(Sequence::create(DelayTime::create(0.9f), RemoveSelf::create()));
         climb->addChild(arrow, 1);
     }
+    // The ranking rows draw from home's sheets: the climb holds them while it shows.
+    for (const char* sheet : {"mainMenu.plist", "mainAccessory.plist"}) Common::loadImage(sheet, climb.get());
     auto rows = FriendTableDataSource::create();
     rows->setFriends(GameFriends::getInstance().friendArray.get());
     auto friendRow = rows->makeCell(nullptr, result_.newRank, false);
