@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <httplib.h>
 
 #include <cxxabi.h>
 
@@ -43,7 +44,18 @@
 #include "play/ResultsLayer.h"
 #include "play/SelectLayer.h"
 #include "profile/JxCommonUtil.h"
+#include "app/AssetsDownload.h"
+#include "bridge/GameFriends.h"
+#include "engine/input/TextInputDispatcher.h"
+#include "engine/core/JsonMembers.h"
+#include "host/desktop/HttpServiceClient.h"
+#include "server/ServiceHttpServer.h"
+#include "server/StaticFiles.h"
+#include "service/FriendGraph.h"
+#include "service/LocalGameService.h"
 #include "service/SqliteStore.h"
+#include "social/FriendCodeLayer.h"
+#include "social/FriendCodeView.h"
 #include "shop/MoneyShopLayer.h"
 #include "shop/MoneyShopPage.h"
 #include "shop/MyRoomLayer.h"
@@ -491,6 +503,152 @@ TEST_F(Journey, ANewPlayerFromTheSplashThroughTheTutorialAGameAndEveryScreenToTh
     EXPECT_EQ(after->exp, before->exp + shown->exp);
     EXPECT_EQ(after->exp, expAtHome);
     EXPECT_EQ(after->diamonds, before->diamonds + pack->amount);
+}
+
+// The journey's beginning on a public server, zumblo-server's default: this game talks to a server
+// of its own (not the in-process service), and a player on another machine, reached over the same
+// HTTP, befriends this one by code from both sides; the friend's heart then reaches the message box.
+class PublicServerJourney : public Journey {
+protected:
+    void SetUp() override {
+        Journey::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ServiceSettings rules;
+        rules.everyoneFriends = false;
+        rules.contentFile = StaticFiles::defaultRoot() + "/" + AssetsDownload::kServerPath + "config.plist";
+        service_ = LocalGameService::create(SqliteStore::open(serverDir_.file("game_service.db")), rules);
+        ASSERT_TRUE(service_);
+        server_ = std::make_unique<ServiceHttpServer>(*service_);
+        StaticFiles::addRoutes(server_->routes(), StaticFiles::defaultRoot());
+        server_->routes().set_keep_alive_timeout(1);
+        ASSERT_TRUE(server_->start("127.0.0.1", 0));
+        connection_.reset();
+        connection_ = GameServiceConnection::open({server_->baseUrl(), "", dir_.path()});
+        other_ = HttpServiceClient::create(server_->baseUrl());
+        ASSERT_TRUE(other_);
+    }
+    void TearDown() override {
+        Journey::TearDown();
+        other_.reset();
+        server_.reset();
+        service_.reset();
+    }
+
+    // The other machine's request; its answer's "result" (an empty object when refused).
+    rapidjson::Document otherSends(const std::string& text) {
+        rapidjson::Document result(rapidjson::kObjectType);
+        std::optional<ServiceReply> reply = other_->exchange({text, otherTokens_, "other-machine", "Friend", {}});
+        for (const ServiceAnswer& part : reply ? *reply : ServiceReply{}) {
+            rapidjson::Document answer;
+            answer.Parse(part.text.c_str());
+            const rapidjson::Value* r = JsonMembers::object(answer, "result");
+            if (!r) continue;
+            if (JsonMembers::text(answer, "action") == "Token") {
+                otherTokens_ = {JsonMembers::text(*r, "access_token"), JsonMembers::text(*r, "refresh_token")};
+                continue;
+            }
+            result.CopyFrom(*r, result.GetAllocator());
+        }
+        return result;
+    }
+    long long count(const std::string& sql) {
+        long long n = -1;
+        service_->runInTransaction([&](ServiceStore& store, long long) { n = store.queryInteger(sql, {}); });
+        return n;
+    }
+    static bool ranked(const std::string& id) {
+        const Array* friends = GameFriends::getInstance().friendArray.get();
+        for (std::size_t i = 0; friends && i < friends->count(); ++i)
+            if (auto* f = refCast<GameFriends::LeaderBoardFriend>(friends->objectAtIndex(i)); f && f->userId == id)
+                return true;
+        return false;
+    }
+
+    TempDirectory serverDir_;
+    std::unique_ptr<LocalGameService> service_;
+    std::unique_ptr<ServiceHttpServer> server_;
+    std::unique_ptr<HttpServiceClient> other_;
+    TokenPair otherTokens_;
+};
+
+TEST_F(PublicServerJourney, TwoPlayersBefriendEachOtherByCodeAndAHeartArrives) {
+    launch();
+    auto home = layerOf<IntroLayer>();
+    auto backAtHome = [] { return !SceneSearch::find<PlayLayer>() && SceneSearch::find<IntroLayer>(); };
+    Vec2 at;
+
+    // The login, the loading screen's notices and the tutorial, as in the journey above.
+    ASSERT_TRUE(waitForScreen<MainScene>("the login screen", 60));
+    ASSERT_TRUE(tapOn<MainScene>("policy_terms_uncheck_status_button"));
+    const std::string login = shownButton(layerOf<MainScene>(), {"kakao_login_button", "kakao_login_button_small"});
+    ASSERT_FALSE(login.empty()) << "the login button is shown";
+    ASSERT_TRUE(tapOn<MainScene>(login));
+    ASSERT_TRUE(waitUntil("the loading screen to lead on", [&] {
+        if (SceneSearch::find<PlayLayer>() || SceneSearch::find<IntroLayer>()) return true;
+        if (auto* notices = SceneSearch::find<EventNoticeLayer>(); notices && search_.button(notices, "x_button"))
+            EXPECT_TRUE(tapOn<EventNoticeLayer>("x_button"));
+        else if (SceneSearch::find<LastWeekRankingLayer>())
+            EXPECT_TRUE(tapOn<LastWeekRankingLayer>("confirm_wide_button"));
+        return false;
+    }, 60));
+    ASSERT_TRUE(waitUntil("the tutorial to end at home", backAtHome, 240));
+    ASSERT_TRUE(waitForButton(home, "setting_button", at));
+
+    // This player has a code; the other player asks for this one's friendship with it.
+    const std::string mine = GameUserInfo::getInstance().friendCode;
+    ASSERT_EQ(mine.size(), FriendGraph::kCodeLength) << "a public server gives every player a friend code";
+    otherSends("{\"action\": \"Login\"}");
+    rapidjson::Document other = otherSends("{\"action\": \"LoadGameUserInfo\", \"tag\":-1}");
+    const std::string otherId = JsonMembers::idText(other, "user_id"), otherCode = JsonMembers::text(other, "friend_code");
+    ASSERT_EQ(otherCode.size(), FriendGraph::kCodeLength);
+    ASSERT_TRUE(JsonMembers::find(otherSends("{\"action\":\"RequestFriend\", \"friend_code\":\"" + mine + "\"}"), "friends"));
+    EXPECT_FALSE(ranked(otherId)) << "a stranger is not in the ranking";
+
+    // Home's button opens the friend code panel; the other's code typed into its edit box makes
+    // the two friends, and the ranking shows the friend once the panel is closed.
+    auto button = [&]() -> Node* {
+        Node* menu = home() ? home()->getChildByTag(IntroLayer::kFriendCodeButtonTag) : nullptr;
+        return menu && !menu->getChildren().empty() ? menu->getChildren().front().get() : nullptr;
+    };
+    ASSERT_TRUE(waitUntil("home's add-friend button", [&] { return button() != nullptr; }));
+    touchAt(SceneSearch::centre(*button()));
+    ASSERT_TRUE(waitForScreen<FriendCodeLayer>("the friend code panel"));
+    auto* panel = SceneSearch::find<FriendCodeLayer>();
+    ASSERT_TRUE(panel->editBox() && panel->editBox()->isEditing()) << "the panel's edit box takes the keyboard";
+    TextInputDispatcher& keyboard = Director::getInstance().getTextInputDispatcher();
+    keyboard.insertText(FriendCodeView::shown(otherCode));
+    keyboard.returnPressed();
+    ASSERT_TRUE(waitUntil("the friendship", [&] {
+        auto* shown = SceneSearch::find<FriendCodeLayer>();
+        return shown && shown->outcome() == FriendCodeLayer::outcomeText(0, true);
+    }));
+    shoot("friend_code");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM friendships"), 2);
+    ASSERT_TRUE(tapOn<FriendCodeLayer>("x_button"));
+    ASSERT_TRUE(waitForScreenGone<FriendCodeLayer>("the friend code panel"));
+    ASSERT_TRUE(waitUntil("the friend in home's ranking", [&] { return ranked(otherId); }));
+
+    // The friend's heart reaches this player's message box and is received.
+    rapidjson::Document sent = otherSends("{\"action\":\"SendGameMessage\", \"receiver_id\":\"" +
+                                          GameUserInfo::getInstance().userId +
+                                          "\", \"talkMessage\":\"t\", \"gameMessage\":\"g\", \"heart\":\"1\","
+                                          " \"executeUrl\":\"x\", \"data\":\"d\",\"tag\":0}");
+    ASSERT_TRUE(JsonMembers::find(sent, "receiver_id"));
+    ASSERT_TRUE(tapOn<IntroLayer>("message_button"));
+    ASSERT_TRUE(waitForScreen<MessageBoxLayer>("the message box"));
+    auto heartFromFriend = [&] {
+        const Array* messages = JxCommonUtil::getMessages();
+        for (std::size_t i = 0; messages && i < messages->count(); ++i)
+            if (auto* m = refCast<KakaoGameMessages::GameMessage>(messages->objectAtIndex(i)); m && m->senderId == otherId)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil("the friend's heart in the box", heartFromFriend));
+    ASSERT_TRUE(tapOn<MessageBoxLayer>("receive_all_strawberry_button"));
+    ASSERT_TRUE(waitUntil("the hearts to be received", [&] { return !heartFromFriend(); }));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM messages WHERE receiver_id = " + GameUserInfo::getInstance().userId), 0);
+    ASSERT_TRUE(tapOn<MessageBoxLayer>("back_button"));
+    ASSERT_TRUE(waitForScreenGone<MessageBoxLayer>("the message box"));
 }
 
 }  // namespace
