@@ -42,7 +42,7 @@ void MiniPlayLauncher::miniPlay() {
     Common::loadImage("common.plist", this);
     GameApplication& app = GameApplication::getInstance();
     if (options_.replay) {
-        ReplayRecorder::applyChoices(options_.replay->choices);
+        ReplayRecorder::applyStart(*options_.replay);
         ++gamesStarted_;
         Director::getInstance().pushScene(PlayLayer::scene(options_.replay->seed));
         return;

@@ -39,6 +39,12 @@ public:
         at_ += sizeof(T);
         return true;
     }
+    bool getText(std::size_t size, std::string& text) {
+        if (in_.size() - at_ < size) return false;
+        text.assign(in_, at_, size);
+        at_ += size;
+        return true;
+    }
     bool atEnd() const { return at_ == in_.size(); }
 
 private:
@@ -76,11 +82,20 @@ std::string packRecord(const GameReplay& r) {
         w.put(t.x);
         w.put(t.y);
     }
+    w.put(static_cast<std::uint8_t>(r.profile.has_value()));
+    if (r.profile) {
+        for (const std::string* text : {&r.profile->privatePlist, &r.profile->publicPlist}) {
+            w.put(static_cast<std::uint32_t>(text->size()));
+            w.out += *text;
+        }
+        w.put(r.profile->seasonScore);
+        w.put(r.profile->experience);
+    }
     return w.out;
 }
 
 // The fault of a record, or empty when it is sound.
-std::string unpackRecord(const std::string& raw, GameReplay& r) {
+std::string unpackRecord(const std::string& raw, std::uint32_t version, GameReplay& r) {
     Reader in(raw);
     std::uint8_t flags = 0;
     std::uint32_t items = 0;
@@ -119,6 +134,20 @@ std::string unpackRecord(const std::string& raw, GameReplay& r) {
         t.phase = static_cast<GameReplay::Phase>(phase);
         lastFrame = t.frame;
     }
+    if (version >= 2) {
+        std::uint8_t hasProfile = 0;
+        if (!in.get(hasProfile) || hasProfile > 1) return "cut short";
+        if (hasProfile) {
+            GameReplay::Profile& profile = r.profile.emplace();
+            for (std::string* text : {&profile.privatePlist, &profile.publicPlist}) {
+                std::uint32_t size = 0;
+                if (!in.get(size)) return "cut short";
+                if (size > GameReplay::kMaxProfileBytes) return "a profile too large";
+                if (!in.getText(size, *text)) return "cut short";
+            }
+            if (!in.get(profile.seasonScore) || !in.get(profile.experience)) return "cut short";
+        }
+    }
     return in.atEnd() ? "" : "bytes after the record";
 }
 
@@ -151,8 +180,9 @@ std::optional<GameReplay> GameReplay::decode(const std::string& bytes, const std
     for (char& ch : magic) head.get(ch);
     head.get(version);
     head.get(rawSize);
-    if (version != kVersion)
-        return bad("version " + std::to_string(version) + ", this game reads version " + std::to_string(kVersion));
+    if (version < kOldestVersion || version > kVersion)
+        return bad("version " + std::to_string(version) + ", this game reads versions " + std::to_string(kOldestVersion) +
+                   " to " + std::to_string(kVersion));
     if (rawSize > kMaxRecordBytes) return bad("its record would be too large");
     std::string raw(rawSize, '\0');
     uLongf rawLength = rawSize;
@@ -160,7 +190,7 @@ std::optional<GameReplay> GameReplay::decode(const std::string& bytes, const std
                             reinterpret_cast<const Bytef*>(bytes.data() + 12), static_cast<uLong>(bytes.size() - 12));
     if (status != Z_OK || rawLength != rawSize) return bad("its compressed record is damaged");
     GameReplay replay;
-    if (std::string fault = unpackRecord(raw, replay); !fault.empty()) return bad(fault);
+    if (std::string fault = unpackRecord(raw, version, replay); !fault.empty()) return bad(fault);
     return replay;
 }
 

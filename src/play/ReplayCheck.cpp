@@ -60,7 +60,7 @@ ReplayVerdict ReplayCheck::run(const GameReplay& replay) {
     app.setRootSceneFactory([&replay] {
         Common::resetShared(Director::getInstance().getWinSize());
         PlayContent::ensureLoaded();
-        ReplayRecorder::applyChoices(replay.choices);
+        ReplayRecorder::applyStart(replay);
         return PlayLayer::scene(replay.seed);
     });
     NullBackend backend(director.getWinSize());

@@ -3,6 +3,8 @@
 #include "app/GameApplication.h"
 #include "bridge/GameUserInfo.h"
 #include "engine/core/Dictionary.h"
+#include "engine/core/PlistWriter.h"
+#include "engine/core/PropertyList.h"
 #include "engine/director/Director.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/Scene.h"
@@ -45,6 +47,7 @@ void ReplayRecorder::afterFrame(float dt, long programFrames) {
     recording_.emplace();
     recording_->seed = layer->seed();
     recording_->choices = currentChoices();
+    recording_->profile = currentProfile();
     recording_->reported.frameOffset = programFrames;
 }
 
@@ -79,6 +82,47 @@ GameReplay::Choices ReplayRecorder::currentChoices() {
             if (const Dictionary* item = app.selectedItemArray->dictionaryAtIndex(i))
                 c.items.push_back({item->intForKey("itemIndex"), item->intForKey("itemLevel")});
     return c;
+}
+
+std::optional<GameReplay::Profile> ReplayRecorder::currentProfile() {
+    const GameUserInfo& user = GameUserInfo::getInstance();
+    if (GameApplication::getInstance().isMiniPlay || !user.privateDic) return std::nullopt;
+    GameReplay::Profile profile;
+    profile.privatePlist = PlistWriter::document(user.privateDic.get());
+    if (user.publicDic) profile.publicPlist = PlistWriter::document(user.publicDic.get());
+    profile.seasonScore = user.getSeasonScore();
+    profile.experience = user.exp;
+    if (profile.privatePlist.size() > GameReplay::kMaxProfileBytes || profile.publicPlist.size() > GameReplay::kMaxProfileBytes) {
+        Log::warning("replay: the profile is too large to keep; the game is kept as a guest's");
+        return std::nullopt;
+    }
+    return profile;
+}
+
+void ReplayRecorder::applyProfile(const std::optional<GameReplay::Profile>& profile) {
+    if (!profile) return;
+    GameUserInfo& user = GameUserInfo::getInstance();
+    auto dictionary = [](const std::string& text, const char* which) -> RefPtr<Dictionary> {
+        if (text.empty()) return Dictionary::create();
+        RefPtr<Dictionary> read = PropertyList::dictionaryFromText(text);
+        if (!read) Log::warning("replay: its %s profile is unreadable; the game plays with an empty one", which);
+        return read ? read : Dictionary::create();
+    };
+    user.privateDic = dictionary(profile->privatePlist, "private");
+    user.publicDic = dictionary(profile->publicPlist, "public");
+    auto* first = refCast<GameUserInfo::Score>(user.scores->objectAtIndex(0));
+    if (!first) {
+        auto score = makeRef<GameUserInfo::Score>();
+        user.scores->addObject(score);
+        first = score.get();
+    }
+    first->seasonScore = profile->seasonScore;
+    user.exp = profile->experience;
+}
+
+void ReplayRecorder::applyStart(const GameReplay& replay) {
+    applyProfile(replay.profile);
+    applyChoices(replay.choices);
 }
 
 void ReplayRecorder::applyChoices(const GameReplay::Choices& c) {

@@ -26,6 +26,13 @@ public:
     static GameReplay::Choices currentChoices();
     // Puts the choices back into the application's state before a replayed game starts.
     static void applyChoices(const GameReplay::Choices& choices);
+    // The player's profile as the play screen reads it (nullopt for a guest's game), and its
+    // return into the player's record before a replayed game starts (a replay without one
+    // leaves the record as it is).
+    static std::optional<GameReplay::Profile> currentProfile();
+    static void applyProfile(const std::optional<GameReplay::Profile>& profile);
+    // Both, in the order a replayed game needs them.
+    static void applyStart(const GameReplay& replay);
     // The game screen of the running scene, if one is showing.
     static PlayLayer* playLayerOnScreen();
 

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <fstream>
 
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
@@ -351,6 +352,20 @@ std::optional<Image> Image::readHeader(const std::vector<std::uint8_t>& data, co
 }
 
 std::optional<Image> Image::readFileHeader(const std::string& path) {
+    // Every header lies in the file's first bytes (a JPEG's frame after its tags, mostly); only a
+    // picture whose header is not found there is read whole.
+    constexpr std::size_t kHeadBytes = 64 * 1024;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Log::warning("image %s: cannot read the file", path.c_str());
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> head(kHeadBytes);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    if (head.size() < kHeadBytes) return readHeader(head, path);
+    long long w = 0, h = 0;
+    if (formatOf(head) != Format::Jpeg || jpegDimensions(head, w, h)) return readHeader(head, path);
     auto data = FileUtils::readData(path);
     if (!data) {
         Log::warning("image %s: cannot read the file", path.c_str());
