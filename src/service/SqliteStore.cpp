@@ -233,7 +233,7 @@ void SqliteStore::execute(const std::string& sql, const std::vector<StoreValue>&
 
 std::vector<StoreRow> SqliteStore::query(const std::string& sql, const std::vector<StoreValue>& parameters) {
     if (Connection* connection = active()) return run(*connection, sql, parameters);
-    std::lock_guard<std::mutex> lock(writerMutex_);
+    std::lock_guard<TurnLock> lock(writerMutex_);
     return run(*writer_, sql, parameters);
 }
 
@@ -303,7 +303,7 @@ bool SqliteStore::read(const std::function<void()>& work) {
 }
 
 void SqliteStore::write(const std::function<void()>& work) {
-    std::lock_guard<std::mutex> lock(writerMutex_);
+    std::lock_guard<TurnLock> lock(writerMutex_);
     Binding binding(*this, *writer_);
     control(*writer_, "BEGIN IMMEDIATE");
     try {

@@ -12,6 +12,7 @@
 #include "service/ServiceStore.h"
 #include "service/SqliteCheckpointer.h"
 #include "service/SqliteStatements.h"
+#include "service/TurnLock.h"
 
 struct sqlite3;
 
@@ -83,8 +84,9 @@ private:
     // Declared after the connections: stopped before they close.
     std::unique_ptr<SqliteCheckpointer> checkpointer_;
     std::vector<Connection*> idleReaders_;
-    // Held by the writer's transaction, and by a statement run on the writer outside one.
-    std::mutex writerMutex_;
+    // Held by the writer's transaction, and by a statement run on the writer outside one; taken in
+    // turn, so that no request waits behind later ones.
+    TurnLock writerMutex_;
     // Guards idleReaders_ and active_.
     std::mutex mutex_;
     std::condition_variable readerFreed_;
