@@ -73,6 +73,8 @@ public:
     bool isPaused = false;
     bool isTutorialPlay = false;
     bool isMiniPlay = false;
+    // The game on screen is played from a replay: its results are shown, never granted or sent.
+    bool isReplayPlay = false;
     int boardSeed = kTutorialBoardSeed;
     bool startBonusItemOn = false;
     bool hintItemOn = false;

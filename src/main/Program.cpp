@@ -193,6 +193,12 @@ bool Program::playReplay(const std::function<Poll()>& poll, const std::function<
         Clock::advance(dt);
         frame(dt);
         gameTime += dt;
+        // Watching part of a game: it stops there, with no result to compare.
+        if (options_.quitAfter && gameTime >= *options_.quitAfter) {
+            Clock::useSystemClock();
+            Log::info("replay: stopped after %.2f s of game time, as asked", gameTime);
+            return true;
+        }
         // Watched in a window it runs at the speed it was played.
         if (!options_.headless && !options_.fast) waitSeconds(gameTime - secondsSince(started));
     }
@@ -315,6 +321,8 @@ int Program::runWindowed() {
         return kExitNoDisplay;
     }
     setUpFiles();
+    // A replay plays from its file alone: the player watches it.
+    backend->setPlayerInput(!replay_);
     AudioEngine::install(std::make_shared<SdlAudioEngine>());
     if (!backend->launch(createApplication())) {
         Log::error("the application refused to start");

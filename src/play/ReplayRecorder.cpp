@@ -121,6 +121,7 @@ void ReplayRecorder::applyProfile(const std::optional<GameReplay::Profile>& prof
 }
 
 void ReplayRecorder::applyStart(const GameReplay& replay) {
+    GameApplication::getInstance().isReplayPlay = true;
     applyProfile(replay.profile);
     applyChoices(replay.choices);
 }

@@ -31,7 +31,7 @@ public:
     // leaves the record as it is).
     static std::optional<GameReplay::Profile> currentProfile();
     static void applyProfile(const std::optional<GameReplay::Profile>& profile);
-    // Both, in the order a replayed game needs them.
+    // Both, in the order a replayed game needs them; the game is marked as played from a replay.
     static void applyStart(const GameReplay& replay);
     // The game screen of the running scene, if one is showing.
     static PlayLayer* playLayerOnScreen();

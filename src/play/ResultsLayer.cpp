@@ -83,12 +83,12 @@ void ResultsLayer::start() {
     gameOverBackground_->setVisible(true);
     addBoardAnimations();
     after(1.7f, [this] { gameOverScoreAninStart(); });
-    if (!result_.miniPlay) updateResult();
+    if (!result_.miniPlay && !app().isReplayPlay) updateResult();
 }
 
 void ResultsLayer::grant() {
     app().playScore = result_.finalScore;
-    if (result_.miniPlay) return;
+    if (result_.miniPlay || app().isReplayPlay) return;
     JxCommonUtil::addGoldMoney(result_.honey);
     if (result_.level5Gift) JxCommonUtil::addDiamondMoney(GameResult::kLevel5Diamonds);
 }

@@ -85,19 +85,29 @@ const DrawList& SdlBackend::lastFrame() const {
     return Director::getInstance().getDrawList();
 }
 
-void SdlBackend::touchBegan(int id, Vec2 p, double t) { Director::getInstance().getTouchDispatcher().touchBegan(id, p, t); }
-void SdlBackend::touchMoved(int id, Vec2 p, double t) { Director::getInstance().getTouchDispatcher().touchMoved(id, p, t); }
-void SdlBackend::touchEnded(int id, Vec2 p, double t) { Director::getInstance().getTouchDispatcher().touchEnded(id, p, t); }
-void SdlBackend::touchCancelled(int id, Vec2 p, double t) {
-    Director::getInstance().getTouchDispatcher().touchCancelled(id, p, t);
+void SdlBackend::touchBegan(int id, Vec2 p, double t) {
+    if (playerInput_) Director::getInstance().getTouchDispatcher().touchBegan(id, p, t);
 }
-void SdlBackend::backKey() { Director::getInstance().getKeypadDispatcher().backClicked(); }
+void SdlBackend::touchMoved(int id, Vec2 p, double t) {
+    if (playerInput_) Director::getInstance().getTouchDispatcher().touchMoved(id, p, t);
+}
+void SdlBackend::touchEnded(int id, Vec2 p, double t) {
+    if (playerInput_) Director::getInstance().getTouchDispatcher().touchEnded(id, p, t);
+}
+void SdlBackend::touchCancelled(int id, Vec2 p, double t) {
+    if (playerInput_) Director::getInstance().getTouchDispatcher().touchCancelled(id, p, t);
+}
+void SdlBackend::backKey() {
+    if (playerInput_) Director::getInstance().getKeypadDispatcher().backClicked();
+}
 
 void SdlBackend::enterBackground() {
+    if (!playerInput_) return;
     if (Application* app = Application::getInstance()) app->enterBackground();
 }
 
 void SdlBackend::enterForeground() {
+    if (!playerInput_) return;
     if (Application* app = Application::getInstance()) app->enterForeground();
 }
 

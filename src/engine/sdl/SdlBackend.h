@@ -32,6 +32,10 @@ public:
     bool shouldQuit() const;
     // Minimised / sent away: frames should wait until it returns.
     bool isInBackground() const { return events_.inBackground(); }
+    // Whether the player's touches, back key and the window going away or coming back reach the
+    // game (on by default). Off while something else drives the game, such as a replay, which
+    // plays from its file alone; closing the window still quits.
+    void setPlayerInput(bool reachesGame) { playerInput_ = reachesGame; }
 
     SdlWindow& window() { return *window_; }
     const DrawList& lastFrame() const;
@@ -62,4 +66,5 @@ private:
     SdlRenderer renderer_;
     SdlEventPump events_;
     bool quit_ = false;
+    bool playerInput_ = true;
 };

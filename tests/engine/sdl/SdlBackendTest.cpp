@@ -151,3 +151,36 @@ TEST_F(SdlBackendTest, EscapeIsTheBackKeyMinimisingIsTheBackgroundAndCloseQuits)
     backend_->pumpEvents();
     EXPECT_TRUE(backend_->shouldQuit());
 }
+
+// While something else drives the game (a replay), the player's clicks, back key and minimising
+// reach nothing, and closing the window still quits.
+TEST_F(SdlBackendTest, WithoutPlayerInputOnlyClosingTheWindowIsHeard) {
+    backend_->setPlayerInput(false);
+    push(mouse(SDL_MOUSEBUTTONDOWN, 100, 200));
+    push(mouse(SDL_MOUSEBUTTONUP, 100, 200));
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    push(e);
+    e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    push(e);
+    e.window.event = SDL_WINDOWEVENT_RESTORED;
+    push(e);
+    frame();
+    EXPECT_EQ(app_.clicks, 0);
+    EXPECT_EQ(app_.keys->backs, 0);
+    EXPECT_TRUE(app_.life.empty());
+    e = {};
+    e.type = SDL_QUIT;
+    push(e);
+    backend_->pumpEvents();
+    EXPECT_TRUE(backend_->shouldQuit());
+
+    backend_->setPlayerInput(true);
+    push(mouse(SDL_MOUSEBUTTONDOWN, 100, 200));
+    push(mouse(SDL_MOUSEBUTTONUP, 100, 200));
+    frame();
+    EXPECT_EQ(app_.clicks, 1);
+}
