@@ -72,6 +72,11 @@ void GameUserInfo::setHeartInfoFromJSON(const rapidjson::Value& result) {
         heartRegenStartsAt = JsonMembers::int64(result, "heart_regen_starts_at");
 }
 
+void GameUserInfo::setKeptPrivateData(std::string text) {
+    privateData = std::move(text);
+    acceptPrivateData();
+}
+
 void GameUserInfo::acceptPrivateData() {
     RefPtr<Dictionary> received;
     if (!privateData.empty()) received = JsonDictionaryConverter::dictionaryFromJson(privateData, privateDic);

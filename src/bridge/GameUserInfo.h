@@ -57,6 +57,9 @@ public:
     void clear();
     // Back to the state before any load (a fresh run; tests).
     void reset();
+    // The private data the service keeps, sent back with an upload it refused: the game's
+    // profile goes back to it (empty: the service keeps none yet, a new profile's).
+    void setKeptPrivateData(std::string text);
 
     std::string userId;
     std::string nickname;

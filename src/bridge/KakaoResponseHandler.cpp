@@ -244,6 +244,12 @@ void KakaoResponseHandler::onErrorComplete(const std::string& text) {
     std::string status = std::to_string(value);
     std::string message = JsonMembers::text(*error, "message");
     Log::debug("value = %d, status = %s", value, status.c_str());
+    // The profile the service keeps replaces the refused one, so the next upload starts from it.
+    if (value == kProfileRefusedStatus && JsonMembers::find(*error, "private_data")) {
+        Log::warning("%s refused by the service (%s); the profile goes back to the one it keeps", name.c_str(),
+                     message.c_str());
+        GameUserInfo::getInstance().setKeptPrivateData(JsonMembers::textOrJson(*error, "private_data"));
+    }
     Slots slots = slots_[name];
     switch (answer.action->kind) {
     case SlotKind::Plain:

@@ -16,6 +16,8 @@ public:
     // A heart-carrying request refused this many times in a row goes to the caller's error.
     static constexpr int kMaxHeartRecoveries = 3;
     static constexpr int kHeartMismatchStatus = -18;
+    // A profile upload holding what the service never granted; the answer carries the kept profile.
+    static constexpr int kProfileRefusedStatus = -403;
 
     static KakaoResponseHandler& getInstance();
 

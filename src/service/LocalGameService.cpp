@@ -110,9 +110,11 @@ std::string answerText(const std::string& action, const std::optional<int>& tag,
     return out.str();
 }
 
-std::string errorBody(int status, const std::string& message) {
+std::string errorBody(int status, const std::string& message, const std::optional<std::string>& keptPrivateData = {}) {
     JsonOut out;
-    out.beginObject().member("status", status).member("message", message).endObject();
+    out.beginObject().member("status", status).member("message", message);
+    if (keptPrivateData) out.member("private_data", *keptPrivateData);
+    out.endObject();
     return out.str();
 }
 
@@ -407,7 +409,7 @@ ServiceAnswer LocalGameService::ownAnswer(const Action& action, const Call& call
     std::optional<int> tag = call.tag ? call.tag : requestTag;
     if (!outcome) return {true, answerText(action.answerName, tag, "result", call.result.str())};
     Log::info("game service: %s refused with %d (%s)", action.name, outcome->status, outcome->message.c_str());
-    return {false, answerText(action.answerName, tag, "error", errorBody(outcome->status, outcome->message))};
+    return {false, answerText(action.answerName, tag, "error", errorBody(outcome->status, outcome->message, outcome->keptPrivateData))};
 }
 
 std::string LocalGameService::keptKey(const Action& action, const Call& call) {
@@ -1002,7 +1004,7 @@ LocalGameService::Outcome LocalGameService::checkUpload(Call& call, const std::s
     if (!verdict.accepted) {
         Log::warning("game service: account %lld's upload refused at \"%s\": %s", call.user, verdict.field.c_str(),
                      verdict.reason.c_str());
-        return Refusal{ServiceStatus::kProfileRefused, "the upload holds " + verdict.field + " nobody paid for"};
+        return Refusal{ServiceStatus::kProfileRefused, "the upload holds " + verdict.field + " nobody paid for", storedText};
     }
     if (pending != EconomyGrants{}) ledger_.settleMoney(call.user);
     if (heartsAdded > 0 && pending.hearts != 0) ledger_.settleHearts(call.user);

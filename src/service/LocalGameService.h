@@ -68,6 +68,8 @@ public:
     struct Refusal {
         int status;
         std::string message;
+        // With a refused profile upload: the private data kept, for the game to go back to.
+        std::optional<std::string> keptPrivateData = {};
     };
     using Outcome = std::optional<Refusal>;  // none: success
     struct Call;

@@ -6,6 +6,7 @@
 
 #include "bridge/BridgeFixture.h"
 #include "engine/platform/Log.h"
+#include "profile/ProfileDefaults.h"
 
 #include <rapidjson/document.h>
 
@@ -290,6 +291,35 @@ TEST_F(KakaoResponseHandlerTest, OtherStatusesGoStraightToTheCaller) {
     answerError(errorAnswer("UpdateUser", -20, 7));
     EXPECT_EQ(calls, std::vector<std::string>{"err -20 no 7"});
     EXPECT_TRUE(host().requests().empty());
+}
+
+// A refused upload's answer carries the profile the service keeps: the game goes back to it
+// (a new profile's when it keeps none) before the caller hears of the refusal.
+TEST_F(KakaoResponseHandlerTest, ARefusedUploadPutsBackTheProfileTheServiceKeeps) {
+    const struct {
+        const char* what;
+        std::function<void(KakaoResponseHandlerTest&)> send;
+        const char* answer;
+        int goldAfter;
+    } cases[] = {
+        {"UpdatePrivateData", [](T& t) { t.bridge().updatePrivateData(t.tok(), t.terr(), R"({"V":"1","gold":"999"})", 3); },
+         R"({"action":"UpdatePrivateData","tag":3,"error":{"status":-403,"message":"the upload holds gold nobody paid for","private_data":"{\"V\":\"1\",\"gold\":\"77\"}"}})",
+         77},
+        {"UpdateResult", [](T& t) { t.bridge().updateResult(t.ok(), t.err(), "DEFAULT", 10, 1, "AD|", R"({"V":"1","gold":"999"})"); },
+         R"({"action":"UpdateResult","error":{"status":-403,"message":"the upload holds gold nobody paid for","private_data":""}})",
+         static_cast<int>(ProfileDefaults::privateDic()->longForKey("gold"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetBridge();
+        calls.clear();
+        user().setKeptPrivateData(R"({"V":"1","gold":"999"})");
+        c.send(*this);
+        answerError(c.answer);
+        EXPECT_EQ(user().privateDic->intForKey("gold"), c.goldAfter);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].rfind("err -403", 0), 0u) << calls[0];
+    }
 }
 
 TEST_F(KakaoResponseHandlerTest, HeartRecoveryGivesUpAfterItsBoundAndReportsTheLastError) {

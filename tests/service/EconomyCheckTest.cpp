@@ -121,6 +121,11 @@ TEST_P(EconomyCheckTest, ForgedUploadsAreRefusedAndNothingIsStored) {
         EXPECT_FALSE(answer.success) << answer.text;
         EXPECT_EQ(answer.status, c.status) << answer.text;
         EXPECT_EQ(stored(), kept) << "the stored profile stays as it was";
+        if (c.status == S::kProfileRefused) {
+            const rapidjson::Value* error = JsonMembers::object(answer.document, "error");
+            ASSERT_TRUE(error);
+            EXPECT_EQ(JsonMembers::text(*error, "private_data"), kept) << "the game goes back to the profile kept";
+        }
         EXPECT_EQ(hearts(me_), heartsBefore);
     }
 }
