@@ -15,6 +15,8 @@ constexpr long long kSimulatedKind = 1;
 constexpr long long kTalkKind = 2;
 // Fresh codes that happen to be taken already are drawn again at most this often.
 constexpr int kCodeAttempts = 8;
+// A circle's id list is padded (with the player's own id) to this many, or a power of two times it.
+constexpr std::size_t kShortestCircleList = 16;
 
 std::string randomCode() {
     std::string random = AccountTokens::randomHex(FriendGraph::kCodeLength * 2);
@@ -31,11 +33,19 @@ std::string randomCode() {
 
 } // namespace
 
-FriendGraph::Circle FriendGraph::circleOf(long long user) const {
+FriendGraph::Circle FriendGraph::circleOf(long long user) {
     if (everyone_) return {"SELECT user_id FROM accounts WHERE kind <> ? OR user_id = ?", {kTalkKind, user}};
-    return {"SELECT friend_id FROM friendships WHERE user_id = ? UNION SELECT ?"
-            " UNION SELECT user_id FROM accounts WHERE kind = ?",
-            {user, user, kSimulatedKind}};
+    std::vector<long long> ids{user};
+    for (const StoreRow& row : store_.query("SELECT friend_id FROM friendships WHERE user_id = ?"
+                                            " UNION ALL SELECT user_id FROM accounts WHERE kind = ?",
+                                            {user, kSimulatedKind}))
+        ids.push_back(row.integer(0));
+    std::size_t length = kShortestCircleList;
+    while (length < ids.size()) length *= 2;
+    ids.resize(length, user);
+    Circle circle{"?", std::vector<StoreValue>(ids.begin(), ids.end())};
+    for (std::size_t i = 1; i < length; ++i) circle.sql += ", ?";
+    return circle;
 }
 
 bool FriendGraph::inCircle(long long user, long long other) {

@@ -31,12 +31,15 @@ public:
 
     bool everyone() const { return everyone_; }
 
-    // The ids in a player's circle as a sub-select, with its parameters for that player.
+    // The ids in a player's circle, for "user_id IN (sql)" with its parameters: a sub-select where
+    // everyone is a friend, else the ids themselves, looked up first. A list of ids keeps every
+    // store on the accounts' key (PostgreSQL would scan a few thousand accounts rather than look up
+    // fifty), padded to one of a few lengths so that few statements are kept prepared.
     struct Circle {
         std::string sql;
         std::vector<StoreValue> parameters;
     };
-    Circle circleOf(long long user) const;
+    Circle circleOf(long long user);
     // Whether other is in user's circle (a simulated player always is).
     bool inCircle(long long user, long long other);
 

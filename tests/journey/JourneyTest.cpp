@@ -585,10 +585,11 @@ TEST_F(PublicServerJourney, TwoPlayersBefriendEachOtherByCodeAndAHeartArrives) {
     ASSERT_TRUE(tapOn<MainScene>(login));
     ASSERT_TRUE(waitUntil("the loading screen to lead on", [&] {
         if (SceneSearch::find<PlayLayer>() || SceneSearch::find<IntroLayer>()) return true;
-        if (auto* notices = SceneSearch::find<EventNoticeLayer>(); notices && search_.button(notices, "x_button"))
+        if (auto* notices = SceneSearch::find<EventNoticeLayer>(); notices && search_.button(notices, "x_button")) {
             EXPECT_TRUE(tapOn<EventNoticeLayer>("x_button"));
-        else if (SceneSearch::find<LastWeekRankingLayer>())
+        } else if (SceneSearch::find<LastWeekRankingLayer>()) {
             EXPECT_TRUE(tapOn<LastWeekRankingLayer>("confirm_wide_button"));
+        }
         return false;
     }, 60));
     ASSERT_TRUE(waitUntil("the tutorial to end at home", backAtHome, 240));
