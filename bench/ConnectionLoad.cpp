@@ -53,6 +53,7 @@ ConnectionLoad::Figures ConnectionLoad::run(const ClientFactory& makeClient, int
         return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(p * static_cast<double>(all.size())))];
     };
     Figures figures;
+    figures.count = static_cast<long long>(all.size());
     figures.perSecond = seconds > 0 ? static_cast<double>(all.size()) / seconds : 0;
     figures.p50Milliseconds = percentile(0.50);
     figures.p99Milliseconds = percentile(0.99);

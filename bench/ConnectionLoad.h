@@ -12,6 +12,7 @@
 class ConnectionLoad {
 public:
     struct Figures {
+        long long count = 0;  // requests timed
         double perSecond = 0;
         double p50Milliseconds = 0;
         double p99Milliseconds = 0;

@@ -127,6 +127,11 @@ void report(benchmark::State& state, const ConnectionLoad::Figures& figures) {
     state.counters["p99_ms"] = figures.p99Milliseconds;
 }
 
+// The goals the rows are held to, printed beside their figures.
+constexpr double kGoalSqliteVsEcho = 0.3;  // at 64 connections
+constexpr double kGoalP99Ms = 20;          // SQLite at 64 connections
+constexpr double kGoalRetriedPercent = 1;
+
 bool reportService(benchmark::State& state, const ServiceFigures& figures) {
     if (!figures.started) {
         state.SkipWithError("the service could not start");
@@ -139,6 +144,9 @@ bool reportService(benchmark::State& state, const ServiceFigures& figures) {
     }
     report(state, figures.load);
     state.counters["retried"] = static_cast<double>(figures.retried);
+    double requests = static_cast<double>(figures.load.count);
+    state.counters["retried_%"] = requests > 0 ? 100.0 * static_cast<double>(figures.retried) / requests : 0;
+    state.counters["goal_retried_%"] = kGoalRetriedPercent;
     return true;
 }
 
@@ -155,17 +163,26 @@ void BM_ThroughputEcho(benchmark::State& state) {
     report(state, figures);
 }
 
+ServiceFigures sqliteFigures(int connections) {
+    TempDirectory dir;
+    return serviceFigures([&] { return std::unique_ptr<ServiceStore>(SqliteStore::open(dir.file("game_service.db"))); },
+                          1, connections);
+}
+
 void BM_ThroughputSqlite(benchmark::State& state) {
     int connections = static_cast<int>(state.range(0));
     ConnectionLoad::Figures echo;
     ServiceFigures own;
     for (auto _ : state) {
         echo = echoFigures(connections);
-        TempDirectory dir;
-        own = serviceFigures([&] { return std::unique_ptr<ServiceStore>(SqliteStore::open(dir.file("game_service.db"))); },
-                             1, connections);
+        own = sqliteFigures(connections);
     }
-    if (reportService(state, own)) beside(state, "echo", echo, own.load);
+    if (!reportService(state, own)) return;
+    beside(state, "echo", echo, own.load);
+    if (connections == 64) {
+        state.counters["goal_vs_echo_x"] = kGoalSqliteVsEcho;
+        state.counters["goal_p99_ms"] = kGoalP99Ms;
+    }
 }
 
 // A new database of the scratch PostgreSQL for each store opener; empty with a skip when none.
@@ -187,12 +204,19 @@ void BM_ThroughputPostgres(benchmark::State& state) {
     std::string address = postgresDatabase(state);
     if (address.empty()) return;
     ConnectionLoad::Figures echo;
-    ServiceFigures own;
+    ServiceFigures own, sqlite;
     for (auto _ : state) {
         echo = echoFigures(connections);
         own = postgresFigures(address, 1, connections);
+        // One instance on PostgreSQL is to serve at least what SQLite does: measured beside it.
+        if (connections == 64) sqlite = sqliteFigures(connections);
     }
-    if (reportService(state, own)) beside(state, "echo", echo, own.load);
+    if (!reportService(state, own)) return;
+    beside(state, "echo", echo, own.load);
+    if (connections == 64) {
+        beside(state, "sqlite", sqlite.load, own.load);
+        state.counters["goal_vs_sqlite_x"] = 1;
+    }
 }
 
 // The machine's cores shared out for the instances rows: the database, each instance and the
@@ -363,7 +387,9 @@ void BM_ThroughputPostgresInstances(benchmark::State& state) {
         state.counters["instance_cores"] = CoreLayout::kPerInstance;
         state.counters["client_cores"] = static_cast<double>(cores.clients.size());
     }
-    if (reportService(state, own)) beside(state, "one_instance", one.load, own.load);
+    if (!reportService(state, own)) return;
+    beside(state, "one_instance", one.load, own.load);
+    state.counters["goal_vs_one_instance_x"] = instanceCount >= 4 ? 2.5 : 1.6;
 }
 
 } // namespace
