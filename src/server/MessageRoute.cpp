@@ -6,6 +6,7 @@
 #include "server/MakerRequest.h"
 #include "server/RepeatedLog.h"
 #include "service/EconomyLedger.h"
+#include "service/FriendGraph.h"
 #include "service/JsonOut.h"
 #include "service/LocalGameService.h"
 #include "service/ServiceSchema.h"
@@ -46,7 +47,8 @@ bool takeRankingReward(LocalGameService& service, ServiceStore& store, long long
     if (store.queryInteger("SELECT COUNT(*) FROM ranking_rewards WHERE user_id = ? AND season = ?", {userId, season}) > 0)
         return false;
     store.execute("INSERT INTO ranking_rewards (user_id, season) VALUES (?, ?)", {userId, season});
-    EconomyLedger(store).grantRankingReward(userId, now);
+    FriendGraph friends(store, settings.everyoneFriends);
+    EconomyLedger(store).grantRankingReward(userId, friends, now);
     return true;
 }
 

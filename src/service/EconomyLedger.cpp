@@ -1,5 +1,6 @@
 #include "service/EconomyLedger.h"
 
+#include "service/FriendGraph.h"
 #include "service/ServiceStore.h"
 
 namespace {
@@ -73,12 +74,15 @@ void EconomyLedger::grantEventGift(long long user, const std::string& type, long
     grant(user, "event gift", gift, now);
 }
 
-void EconomyLedger::grantRankingReward(long long user, long long now) {
+void EconomyLedger::grantRankingReward(long long user, FriendGraph& friends, long long now) {
     // Ties share the better place: the game's sort may put the player first among equals.
+    FriendGraph::Circle circle = friends.circleOf(user);
+    std::vector<StoreValue> parameters = circle.parameters;
+    parameters.push_back(user);
     long long place = store_.queryInteger(
-        "SELECT COUNT(*) FROM accounts WHERE kind <> 2 AND last_season_score >"
+        "SELECT COUNT(*) FROM accounts WHERE user_id IN (" + circle.sql + ") AND kind <> 2 AND last_season_score >"
         " (SELECT last_season_score FROM accounts WHERE user_id = ?)",
-        {user});
+        parameters);
     static constexpr EconomyGrants kRewards[] = {{.gold = 6000}, {.gold = 4000}, {.hearts = 5}};
     if (place >= 0 && place < 3) grant(user, "ranking reward", kRewards[place], now);
 }

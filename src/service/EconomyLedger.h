@@ -4,6 +4,7 @@
 
 #include "service/ProfileTransition.h"
 
+class FriendGraph;
 class ServiceStore;
 
 // Every change of an account's money and hearts that the service itself grants or confirms, one
@@ -31,9 +32,9 @@ public:
 
     // A gift the message server handed out: "honey", "diamond", "giftPoint" or "strawberry" (hearts).
     void grantEventGift(long long user, const std::string& type, long long value, long long now);
-    // Last week's ranking reward, by the player's place among the players' last-week scores:
-    // honey for the first two, hearts for the third.
-    void grantRankingReward(long long user, long long now);
+    // Last week's ranking reward, by the player's place among the last-week scores of the
+    // player's circle (the ranking the game shows): honey for the first two, hearts for the third.
+    void grantRankingReward(long long user, FriendGraph& friends, long long now);
     // The rewards of the invitation counts (10th, 20th, 30th) that a count moving from `before`
     // to `after` reaches.
     void grantInvitationMilestones(long long user, long long before, long long after, long long now);

@@ -25,9 +25,13 @@ class MakerServersTest : public ::testing::Test {
 protected:
     static constexpr long long kStart = 1700000000;  // a Tuesday
 
-    void SetUp() override {
-        service_ = LocalGameService::create(SqliteStore::open(dir_.file("game_service.db")), {}, {},
-                                            [this] { return now_; });
+    void SetUp() override { open({}, "game_service.db"); }
+
+    // A service on its own database file, with its two players.
+    void open(const ServiceSettings& settings, const std::string& database) {
+        if (server_) server_->stop();
+        server_.reset();
+        service_ = LocalGameService::create(SqliteStore::open(dir_.file(database)), settings, {}, [this] { return now_; });
         ASSERT_TRUE(service_);
         server_ = std::make_unique<ServiceHttpServer>(*service_);
         ASSERT_TRUE(server_->start("127.0.0.1", 0));
@@ -171,6 +175,29 @@ TEST_F(MakerServersTest, RankingRewardIsFlaggedOncePerWeekForAPlayerWhoScored) {
     ana_ = login("device-a");  // a week outlives the access token
     setLastSeasonScore(ana_.id, 4000);  // the login began the new week; she scored in the one before
     EXPECT_TRUE(messages(ana_)["rankingReward"].GetBool()) << "the next week";
+}
+
+// Last week's reward follows the place the game shows: among every player where everyone is a
+// friend, among the player's own circle on a public server (Ben, who scored more, is no friend).
+TEST_F(MakerServersTest, TheRankingRewardFollowsThePlaceInThePlayersOwnRanking) {
+    const struct {
+        bool everyoneFriends;
+        long long anaGold;
+    } cases[] = {{true, 4000}, {false, 6000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.everyoneFriends ? "everyone a friend" : "a public server");
+        ServiceSettings settings;
+        settings.everyoneFriends = c.everyoneFriends;
+        open(settings, c.everyoneFriends ? "everyone.db" : "public.db");
+        service_->runInTransaction([](ServiceStore& store, long long) {
+            store.execute("UPDATE accounts SET last_season_score = 0 WHERE kind <> 0");
+        });
+        setLastSeasonScore(ana_.id, 5000);
+        setLastSeasonScore(ben_.id, 9000);
+        EXPECT_TRUE(messages(ana_)["rankingReward"].GetBool());
+        EXPECT_EQ(pendingGrants(ana_.id).gold, c.anaGold);
+        EXPECT_EQ(pendingGrants(ana_.id).hearts, 0);
+    }
 }
 
 TEST_F(MakerServersTest, InvitationCountIsKeptPerPlayer) {

@@ -129,7 +129,9 @@ TEST_F(LoadingEventsTest, LastWeeksRankingRewardIsPaidOnceWhenTheGameStartsTwice
     service_->runInTransaction([](ServiceStore& store, long long now) {
         store.execute("UPDATE accounts SET last_season_score = 999999999 WHERE kind = 0");
         // The reward granted once, as the real message server grants it when it first flags it.
-        EconomyLedger(store).grantRankingReward(store.queryInteger("SELECT user_id FROM accounts WHERE kind = 0", {}), now);
+        FriendGraph everyone(store, true);
+        EconomyLedger(store).grantRankingReward(store.queryInteger("SELECT user_id FROM accounts WHERE kind = 0", {}),
+                                                everyone, now);
     });
     // A message server that asks every time: the game's own record still pays once.
     setMessageAnswer("{\"success\":true,\"rankingReward\":true}");
