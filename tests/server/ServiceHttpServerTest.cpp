@@ -140,6 +140,29 @@ TEST(ServerOptions, CommandLine) {
     }
 }
 
+// Checked unless development asks otherwise.
+TEST(ServerOptions, UploadsAreCheckedUnlessTrustIsAskedFor) {
+    const struct {
+        std::vector<std::string> arguments;
+        ServerOptions::Outcome outcome;
+        bool trustClients;
+    } cases[] = {
+        {{}, ServerOptions::Outcome::Run, false},
+        {{"--trust-clients"}, ServerOptions::Outcome::Run, true},
+        {{"--trust-clients=yes"}, ServerOptions::Outcome::Run, true},
+        {{"--trust-clients=no"}, ServerOptions::Outcome::Run, false},
+        {{"--trust-clients=maybe"}, ServerOptions::Outcome::Error, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "no option" : c.arguments[0]);
+        ServerOptions options;
+        EXPECT_EQ(options.parse(c.arguments).outcome, c.outcome);
+        if (c.outcome == ServerOptions::Outcome::Run) {
+            EXPECT_EQ(options.trustClients, c.trustClients);
+        }
+    }
+}
+
 TEST(ServerOptions, TheProgramDocumentsItsOptions) {
     std::string command = std::string(ZUMBLO_BINARY_DIR) + "/zumblo-server --help";
     FILE* pipe = popen(command.c_str(), "r");
