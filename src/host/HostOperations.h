@@ -33,6 +33,13 @@ public:
         return false;
     }
 
+    // Shows a kept game's replay (a replay file) to the player, the game staying where it is;
+    // false where the host cannot.
+    virtual bool playReplay(const std::string& file) {
+        (void)file;
+        return false;
+    }
+
     // "1.5.0" -> 1.5: the major and minor parts of a version text.
     static float versionFloat(const std::string& version);
 };

@@ -157,8 +157,7 @@ void Program::startRecording() {
         if (!replay) return;
         replay->reported.season = line.season;
         replay->reported.honey = line.honey;
-        ReplayShelf shelf(FileUtils::getInstance().getWritablePath() + "replays");
-        if (std::string path = shelf.keep(*replay); !path.empty()) Log::info("replay kept in %s", path.c_str());
+        if (std::string path = ReplayShelf::player().keep(*replay); !path.empty()) Log::info("replay kept in %s", path.c_str());
     });
 }
 

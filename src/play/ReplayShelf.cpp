@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 
 namespace fs = std::filesystem;
@@ -16,6 +17,8 @@ std::optional<long> gameNumber(const std::string& name) {
     return std::stol(digits);
 }
 }
+
+ReplayShelf ReplayShelf::player() { return ReplayShelf(FileUtils::getInstance().getWritablePath() + "replays"); }
 
 ReplayShelf::ReplayShelf(std::string directory) : directory_(std::move(directory)) {
     if (!directory_.empty() && directory_.back() != '/') directory_ += '/';

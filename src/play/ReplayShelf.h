@@ -12,6 +12,8 @@ public:
     static constexpr int kKeptGames = 5;
 
     explicit ReplayShelf(std::string directory);
+    // The player's shelf: replays/ in the writable directory.
+    static ReplayShelf player();
     // Files the replay and drops the oldest beyond kKeptGames; the path written, or empty.
     std::string keep(const GameReplay& replay);
     std::string bestPath() const { return directory_ + "best.zrpl"; }

@@ -6,6 +6,7 @@
 #include "bridge/GameUserInfo.h"
 #include "engine/action/Actions.h"
 #include "engine/director/Director.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
@@ -13,6 +14,8 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItemSprite.h"
 #include "engine/scene/Sprite.h"
+#include "host/HostOperations.h"
+#include "play/ReplayShelf.h"
 #include "profile/ContentTables.h"
 #include "profile/JxCommonUtil.h"
 #include "shop/MoneyShopLayer.h"
@@ -202,6 +205,22 @@ void MyRoomLayer::makeMyInfo() {
     best->setAnchorPoint({0.5f, 0});
     best->setPosition(at(195, 139));
     board->addChild(best, 2);
+    // With a kept best game, the score is a button that shows its replay (a small mark says so).
+    if (FileUtils::isFileExist(ReplayShelf::player().bestPath())) {
+        auto item = MenuItem::create([this](Ref* sender) { bestReplayAction(sender); });
+        auto mark = Label::create("\u25B6", "", 24);
+        mark->setColor({120, 70, 110});
+        mark->setAnchorPoint({0, 0.5f});
+        const Size box = best->getContentSize();
+        mark->setPosition({box.width + 8, box.height / 2});
+        item->addChild(mark);
+        item->setContentSize({box.width + 8 + mark->getContentSize().width, box.height});
+        item->setAnchorPoint({0.5f, 0});
+        item->setPosition(at(195, 139) + Vec2{(8 + mark->getContentSize().width) / 2, 0});
+        auto menu = Menu::create(item);
+        menu->setPosition({0, 0});
+        board->addChild(menu, 3, kBestReplayTag);
+    }
 
     struct PowerLook {
         float x;
@@ -275,6 +294,11 @@ void MyRoomLayer::updateMyInfo() {
               JxCommonUtil::getMaxAttackPower());
     showPower(infoBoard_, kDefenceGaugeTag, kDefenceLabelTag, JxCommonUtil::getCurrentDefencePower(true),
               JxCommonUtil::getMaxDefencePower());
+}
+
+void MyRoomLayer::bestReplayAction(Ref*) {
+    if (!HostOperations::getInstance().playReplay(ReplayShelf::player().bestPath()))
+        Log::info("my room: this device cannot show the replay of the best game");
 }
 
 void MyRoomLayer::onEnter() {

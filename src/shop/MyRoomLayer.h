@@ -53,6 +53,7 @@ public:
         kNicknameTag = 30,
         kPictureTag = 31,
         kFriendCodeTag = 32,
+        kBestReplayTag = 33,
     };
     static constexpr float kNicknameWidth = 200;
     static constexpr const char* kConnectionBoard = "check_server_connection_board.png";
@@ -66,6 +67,8 @@ public:
 
     void itemSelectAction(Ref* sender);
     void topButtonAction(Ref* sender);
+    // The best score touched: the best kept game's replay is shown.
+    void bestReplayAction(Ref* sender);
     void backButtonAction(Ref* sender);
     void alertButtonAction(AlertLayer* alert, int button) override;
     void myRoomShopLayerExit(MyRoomShopLayer* shop, bool move) override;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bridge/BridgeFixture.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "host/HostAnswerRouter.h"
 
@@ -32,6 +34,29 @@ protected:
     std::vector<std::string> tokens;
     bool launcherWorks = true;
 };
+
+// A replay is shown by this program again, with the file as one argument and a writable directory
+// of its own; what is no file is refused before anything starts.
+TEST_F(DesktopHost, AReplayPlaysInThisProgramWithADirectoryOfItsOwn) {
+    const std::string writable = FileUtils::getInstance().getWritablePath();
+    const std::string file = writable + "best game; $(x).zrpl";
+    ASSERT_TRUE(FileUtils::writeText(file, "ZRPL"));
+    EXPECT_TRUE(host_.playReplay(file));
+    ASSERT_EQ(launched.size(), 1u);
+    ASSERT_EQ(launched[0].size(), 5u);
+    EXPECT_EQ(launched[0][0], std::filesystem::read_symlink("/proc/self/exe").string());
+    EXPECT_EQ(std::vector<std::string>(launched[0].begin() + 1, launched[0].end()),
+              (std::vector<std::string>{"--replay", file, "--data-dir", writable + "replays/watching"}));
+    EXPECT_TRUE(FileUtils::isDirectoryExist(writable + "replays/watching"));
+
+    for (const std::string& bad : {writable + "missing.zrpl", writable, file + "\nforged", std::string()}) {
+        SCOPED_TRACE(bad);
+        launched.clear();
+        LogCapture log;
+        EXPECT_FALSE(host_.playReplay(bad));
+        EXPECT_TRUE(launched.empty());
+    }
+}
 
 TEST_F(DesktopHost, OnlyWebAddressesReachTheBrowserAsOneArgument) {
     struct Case {

@@ -6,7 +6,10 @@
 #include "engine/director/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
+#include "engine/scene/MenuItem.h"
 #include "engine/scene/Sprite.h"
+#include "play/GameReplay.h"
+#include "play/ReplayShelf.h"
 #include "shop/MoneyShopLayer.h"
 #include "shop/MoneyShopPage.h"
 #include "shop/MyRoomLayer.h"
@@ -174,4 +177,29 @@ TEST(MyRoomNickname, ALongNicknameIsShortenedByWholeCharactersAndEndsInDots) {
     EXPECT_EQ(fitted.substr(fitted.size() - 3), "...");
     EXPECT_EQ((fitted.size() - 3) % 3, 0u) << "whole three-byte characters";
     EXPECT_LE(Label::create(fitted, "", 28)->getContentSize().width, 200);
+}
+
+// The best score is a button only while a best game is kept: touched, the host shows its replay.
+TEST_F(MyRoomLayerTest, TheBestScoreTouchedShowsTheBestGamesReplay) {
+    MyRoomLayer* room = enterRoom(0, 0);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->infoBoard()->getChildByTag(MyRoomLayer::kBestReplayTag), nullptr) << "no game kept yet";
+    harness_->director().popScene();
+    frame();
+
+    FileUtils::createDirectory(FileUtils::getInstance().getWritablePath() + "replays");
+    GameReplay best;
+    best.steps = {1.0f / 60};
+    ASSERT_TRUE(best.save(ReplayShelf::player().bestPath()));
+    room = enterRoom(0, 0);
+    ASSERT_NE(room, nullptr);
+    auto* menu = dynamic_cast<Menu*>(room->infoBoard()->getChildByTag(MyRoomLayer::kBestReplayTag));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_FALSE(menu->getChildren().empty());
+    auto* item = dynamic_cast<MenuItem*>(menu->getChildren().front().get());
+    ASSERT_NE(item, nullptr);
+    const Rect box = item->boundingBox();
+    harness_->tap(menu->convertToWorldSpace({box.midX(), box.midY()}));
+    frame();
+    EXPECT_EQ(host_->replaysShown, (std::vector<std::string>{ReplayShelf::player().bestPath()}));
 }

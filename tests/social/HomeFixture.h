@@ -44,6 +44,12 @@ public:
         opened.push_back(address);
         return true;
     }
+    // The replays asked to be shown.
+    std::vector<std::string> replaysShown;
+    bool playReplay(const std::string& file) override {
+        replaysShown.push_back(file);
+        return true;
+    }
 };
 
 // The loading and home screens on a headless window, against the real game service on a temp

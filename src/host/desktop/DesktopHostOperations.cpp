@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <thread>
 
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/UserDefault.h"
 #include "host/HostAnswerRouter.h"
@@ -122,6 +124,29 @@ bool DesktopHostOperations::spawnDetached(const std::vector<std::string>& argv) 
         waitpid(pid, &status, 0);
     }).detach();
     return true;
+}
+
+bool DesktopHostOperations::playReplay(const std::string& file) {
+    std::error_code error;
+    const bool plain = std::none_of(file.begin(), file.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+    if (file.empty() || !plain || !std::filesystem::is_regular_file(file, error)) {
+        Log::warning("no replay to show at \"%s\"", printable(file).c_str());
+        return false;
+    }
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        Log::warning("cannot find this program to show the replay in (%s)", error.message().c_str());
+        return false;
+    }
+    const std::string watching = FileUtils::getInstance().getWritablePath() + "replays/watching";
+    if (!FileUtils::createDirectory(watching)) {
+        Log::warning("cannot make %s to show the replay from", watching.c_str());
+        return false;
+    }
+    Log::info("showing the replay %s", file.c_str());
+    if (launcher_ && launcher_({self.string(), "--replay", file, "--data-dir", watching})) return true;
+    Log::warning("could not start %s to show the replay", self.c_str());
+    return false;
 }
 
 bool DesktopHostOperations::copyText(const std::string& text) {

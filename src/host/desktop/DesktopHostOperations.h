@@ -26,6 +26,10 @@ public:
     bool openUrl(const std::string& address) override;
     // The window's clipboard (SDL); false without a window.
     bool copyText(const std::string& text) override;
+    // This program again in a window of its own (`--replay FILE`), with a writable directory of
+    // its own (replays/watching/), so that the watched game's results and settings never reach
+    // the player's; the game goes on meanwhile.
+    bool playReplay(const std::string& file) override;
 
     // Whether the address is one the browser may be given: http(s), no control characters.
     static bool isWebAddress(const std::string& address);
