@@ -39,7 +39,6 @@ void MiniPlayLauncher::miniPlayAction(Ref*) { miniPlay(); }
 
 void MiniPlayLauncher::miniPlay() {
     PlayContent::ensureLoaded();
-    Common::loadImage("common.plist", this);
     GameApplication& app = GameApplication::getInstance();
     if (options_.replay) {
         ReplayRecorder::applyStart(*options_.replay);

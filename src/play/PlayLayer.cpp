@@ -67,8 +67,6 @@ bool PlayLayer::init(std::optional<std::uint32_t> seed) {
     Common::srand(start);
     srand48(start);
     addChild(LayerColor::create({24, 18, 40, 255}));
-    Common::loadImage("play.plist", this);
-    makeLoadingPage();
     return true;
 }
 
@@ -103,6 +101,9 @@ void PlayLayer::onEnter() {
     Layer::onEnter();
     if (entered_) return;
     entered_ = true;
+    // Read once the screen before has left the stage and let go of its sheets.
+    Common::loadImage("play.plist", this);
+    makeLoadingPage();
     setKeypadEnabled(true);
     NotificationCenter& center = NotificationCenter::getInstance();
     center.addObserver(this, "EnterForeground", [](Ref*) { Log::info("play: back in the foreground"); });

@@ -42,6 +42,11 @@ SDL_Rect SdlViewport::clipRectFor(const Rect& r) const {
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, int pointsHigh) : renderer_(renderer) {
     viewport_.pointsHigh = pointsHigh;
+#ifdef __GLIBC__
+    // A software GL keeps textures on the C heap: blocks of a sheet's size are mapped on their own,
+    // so one freed goes back to the system at once instead of leaving the heap at its highest.
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kTrimAfterBytes));
+#endif
 }
 
 SdlRenderer::~SdlRenderer() { releaseTextures(); }
