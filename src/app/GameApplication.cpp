@@ -4,6 +4,7 @@
 #include <random>
 
 #include "bridge/BridgeLogText.h"
+#include "bridge/GameUserInfo.h"
 #include "bridge/KakaoNativeExtension.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/PlistWriter.h"
@@ -52,6 +53,13 @@ Dictionary* GameApplication::configDic() const { return ContentTables::config();
 void GameApplication::setConfigDic(RefPtr<Dictionary> config) { ContentTables::setConfig(std::move(config)); }
 
 std::uint32_t GameApplication::nextGameSeed() {
+    // The service's seed for the game it started, so that it can play the game again.
+    std::optional<std::uint32_t>& fromService = GameUserInfo::getInstance().serviceGameSeed;
+    if (fromService) {
+        const std::uint32_t seed = *fromService;
+        fromService.reset();
+        return seed;
+    }
     return replayState_ ? systemRandom() : static_cast<std::uint32_t>(Clock::nowSeconds());
 }
 

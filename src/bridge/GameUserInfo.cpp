@@ -72,6 +72,17 @@ void GameUserInfo::setHeartInfoFromJSON(const rapidjson::Value& result) {
         heartRegenStartsAt = JsonMembers::int64(result, "heart_regen_starts_at");
 }
 
+void GameUserInfo::setGameSeedFromJSON(const rapidjson::Value& result) {
+    serviceGameSeed.reset();
+    const rapidjson::Value* seed = JsonMembers::find(result, "seed");
+    if (!seed) return;
+    if (!seed->IsInt64() || seed->GetInt64() < 0 || seed->GetInt64() > UINT32_MAX) {
+        Log::warning("UseHeart answer with a seed that is no 32-bit number; the game picks its own");
+        return;
+    }
+    serviceGameSeed = static_cast<std::uint32_t>(seed->GetInt64());
+}
+
 void GameUserInfo::setKeptPrivateData(std::string text) {
     privateData = std::move(text);
     acceptPrivateData();
@@ -163,15 +174,16 @@ void GameUserInfo::clear() {
     profileImageUrl.clear();
     privateData.clear();
     publicData.clear();
+    friendCode.clear();
     messageBlocked = false;
     exp = 0;
     heart = 0;
     messageCount = 0;
     heartRegenStartsAt = 0;
     heartReloadRequested = false;
+    serviceGameSeed.reset();
     scores = Array::create();
     serverTime = 0;
 }
 
 void GameUserInfo::reset() { *this = GameUserInfo(); }
-    friendCode.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include <rapidjson/fwd.h>
@@ -71,11 +73,11 @@ public:
     long long heartRegenStartsAt = 0;
     std::string privateData;
     std::string publicData;
-    long long serverTime = 0;
-    // GameUserInfo::Score, one per leaderboard.
     // The code other players befriend this one by on a public server; empty where every player
     // is a friend already.
     std::string friendCode;
+    long long serverTime = 0;
+    // GameUserInfo::Score, one per leaderboard.
     RefPtr<Array> scores = Array::create();
     long long timeOffset = 0;
     RefPtr<Dictionary> privateDic;
@@ -88,6 +90,11 @@ public:
     // The heart countdown found no time base below a full stock and asked for the hearts once;
     // a user-record load (which brings the time base) allows the next request.
     bool heartReloadRequested = false;
+    // The seed of the game the service started (UseHeart's answer): the next game's board starts
+    // from it, so the service can play the game again from its replay. Taken once.
+    std::optional<std::uint32_t> serviceGameSeed;
+    // The UseHeart answer's seed, when it carries a usable one.
+    void setGameSeedFromJSON(const rapidjson::Value& result);
 
 private:
     GameUserInfo() = default;

@@ -67,6 +67,7 @@ std::unique_ptr<GameServiceConnection> GameServiceConnection::open(const Setting
         // Priced from the asset tree the game downloads, as zumblo-server prices them, not from
         // the game's own copy (read on the game's thread).
         rules.contentFile = StaticFiles::defaultRoot() + "/" + AssetsDownload::kServerPath + "config.plist";
+        rules.gameSeeds = settings.gameSeeds;
         connection->service_ = LocalGameService::create(std::move(file), rules,
                                                         SandboxStore::Failure::fromSetting(settings.storeFailure));
         if (connection->service_ && !setAside.empty()) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class DesktopServiceTransport;
@@ -18,6 +20,7 @@ public:
         std::string serverUrl;     // empty: in this process
         std::string storeFailure;  // the sandbox store's failure setting (in this process)
         std::string writableDirectory;
+        std::optional<std::uint32_t> gameSeeds;  // the service's games follow from it (--seed, in this process)
     };
 
     // Trusts the certificates of a PEM file for https besides the system's, for the service

@@ -107,7 +107,7 @@ int Program::run() {
 std::shared_ptr<HostTransport> Program::createHostTransport() {
     GameServiceConnection::trustCertificates(options_.serverCa);
     service_ = GameServiceConnection::open(
-        {options_.serverUrl, options_.storeFailure, FileUtils::getInstance().getWritablePath()});
+        {options_.serverUrl, options_.storeFailure, FileUtils::getInstance().getWritablePath(), options_.seed});
     // In a window the sandbox store shows its payment sheet before it charges, as a phone's does.
     if (!options_.headless) service_->transport()->setPurchaseConfirmation(PaymentSheet::ask);
     return service_->transport();
@@ -158,6 +158,8 @@ void Program::startRecording() {
         replay->reported.season = line.season;
         replay->reported.honey = line.honey;
         if (std::string path = ReplayShelf::player().keep(*replay); !path.empty()) Log::info("replay kept in %s", path.c_str());
+        // A replay the service was away for goes again once the game is over.
+        replayUpload_.sendAgain();
     });
 }
 
@@ -254,6 +256,9 @@ void Program::runFrames(const std::function<Poll()>& poll, const std::function<v
         if (options_.fast) background.waitUntilSettled();
         frame(dt);
         recorder_.afterFrame(dt, clock.frames());
+        // The service counts the game's score once it has played the replay again.
+        if (std::optional<GameReplay> atResult = recorder_.takeAtResult()) replayUpload_.send(*atResult);
+        replayUpload_.afterFrame(dt);
         resultLines_.afterFrame(clock.frames());
         previous = frameStart;
         if (clock.finished()) break;

@@ -15,6 +15,7 @@
 #include "main/ResultLines.h"
 #include "play/GameReplay.h"
 #include "play/ReplayRecorder.h"
+#include "play/ReplayUpload.h"
 
 class HostTransport;
 
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<AutoPlayer> autoPlayer_;  // --autoplay
     ResultLines resultLines_;
     ReplayRecorder recorder_;
+    ReplayUpload replayUpload_;
     std::optional<GameReplay> replay_;  // --replay
     bool replayMatched_ = true;
 };

@@ -38,6 +38,10 @@ void ReplayRecorder::afterFrame(float dt, long programFrames) {
         recording_->reported.score = started ? app.playScore : 0;
         recording_->reported.maxCombo = started ? app.maxCombo : 0;
         recording_->reported.state = app.playState;
+        if (!resultReached_ && app.playState >= GameApplication::Results) {
+            resultReached_ = true;
+            atResult_ = recording_;
+        }
         return;
     }
     if (!layer || layer == game_) return;
@@ -45,6 +49,7 @@ void ReplayRecorder::afterFrame(float dt, long programFrames) {
     // are the next ones.
     game_ = layer;
     recording_.emplace();
+    resultReached_ = false;
     recording_->seed = layer->seed();
     recording_->choices = currentChoices();
     recording_->profile = currentProfile();
@@ -61,6 +66,12 @@ void ReplayRecorder::finish() {
     while (!touches.empty() && touches.back().frame >= recording_->steps.size()) touches.pop_back();
     finished_ = std::move(recording_);
     recording_.reset();
+}
+
+std::optional<GameReplay> ReplayRecorder::takeAtResult() {
+    std::optional<GameReplay> out = std::move(atResult_);
+    atResult_.reset();
+    return out;
 }
 
 std::optional<GameReplay> ReplayRecorder::takeFinished() {

@@ -20,6 +20,9 @@ public:
     void stop();
     // The replay of the game that ended last, once (nullopt when none is waiting).
     std::optional<GameReplay> takeFinished();
+    // The replay up to the frame its game reached its result, once (nullopt until then): all that
+    // decides the score, while the results are still on screen.
+    std::optional<GameReplay> takeAtResult();
     bool isRecording() const { return recording_.has_value(); }
 
     // The choices the game on screen was started with, from the application's state.
@@ -42,4 +45,6 @@ private:
     std::optional<GameReplay> recording_;
     const void* game_ = nullptr;  // identity of the recorded game's layer, never dereferenced
     std::optional<GameReplay> finished_;
+    std::optional<GameReplay> atResult_;
+    bool resultReached_ = false;  // of the game being recorded
 };

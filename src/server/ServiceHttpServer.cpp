@@ -11,9 +11,12 @@
 #include "server/HttpFront.h"
 #include "server/InviteCountRoute.h"
 #include "server/MessageRoute.h"
+#include "server/ReplayRoute.h"
 #include "server/RoutingServer.h"
 #include "server/ServerCertificate.h"
 #include "service/LocalGameService.h"
+#include "service/ReplayProcess.h"
+#include "service/ReplayVerifier.h"
 #include "service/ServiceStatus.h"
 #include "service/ServiceWire.h"
 
@@ -22,7 +25,8 @@ namespace {
 constexpr const char* kRoutes[] = {ServiceWire::kPath,           ServiceHttpServer::kHealthPath,
                                    ServiceHttpServer::kMetricsPath, MessageRoute::kRequestPath,
                                    MessageRoute::kDeletePath,       InviteCountRoute::kCountPath,
-                                   InviteCountRoute::kAddPath,      DeviceTokenRoute::kPath};
+                                   InviteCountRoute::kAddPath,      DeviceTokenRoute::kPath,
+                                   ReplayRoute::kUploadPath};
 
 // The metrics' route label: one of the server's own routes, else "other" (files, and whatever
 // clients make up).
@@ -65,6 +69,7 @@ ServiceHttpServer::ServiceHttpServer(LocalGameService& service) : ServiceHttpSer
 
 ServiceHttpServer::ServiceHttpServer(LocalGameService& service, std::shared_ptr<const ServerCertificate> certificate)
     : service_(service), certificate_(std::move(certificate)) {
+    setVerifier(ReplayProcess::besideThisProgram());
     if (certificate_) {
         tlsServer_ = std::make_unique<httplib::SSLServer>(
             [certificate = certificate_](SSL_CTX& context) { return certificate->install(context); });
@@ -85,6 +90,14 @@ ServiceHttpServer::ServiceHttpServer(LocalGameService& service, std::shared_ptr<
 }
 
 ServiceHttpServer::~ServiceHttpServer() { stop(); }
+
+void ServiceHttpServer::setVerifier(const std::string& executable) {
+    ReplayVerifier::Check check = [process = ReplayProcess(executable)](const std::string& replay) {
+        return process.check(replay);
+    };
+    if (verifier_) verifier_->setCheck(std::move(check));
+    else verifier_ = std::make_unique<ReplayVerifier>(service_, std::move(check));
+}
 
 httplib::Server& ServiceHttpServer::routes() { return tlsServer_ ? *tlsServer_ : *router_; }
 
@@ -152,6 +165,7 @@ bool ServiceHttpServer::start(const std::string& host, int port) {
         makerRoutesAdded_ = true;
         MessageRoute::addRoutes(routes(), service_, log_);
         InviteCountRoute::addRoutes(routes(), service_, log_);
+        ReplayRoute::addRoutes(routes(), service_, *verifier_, log_);
     }
     if (tlsServer_) {
         if (!startTls(host, port)) return false;
@@ -170,6 +184,7 @@ bool ServiceHttpServer::start(const std::string& host, int port) {
         port_ = front_->port();
     }
     host_ = host;
+    verifier_->start();
     Log::info("game service: serving at %s", baseUrl().c_str());
     return true;
 }
@@ -200,6 +215,7 @@ bool ServiceHttpServer::startTls(const std::string& host, int port) {
 
 void ServiceHttpServer::stop() {
     if (front_) front_->stop();
+    verifier_->stop();
     if (thread_.joinable()) {
         tlsServer_->stop();
         thread_.join();

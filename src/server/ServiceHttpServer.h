@@ -14,6 +14,7 @@ struct Request;
 }
 class HttpFront;
 class LocalGameService;
+class ReplayVerifier;
 class RoutingServer;
 class ServerCertificate;
 
@@ -44,6 +45,11 @@ public:
     // The address of a reverse proxy in front of this server: for its requests the client's
     // address is the last one of X-Forwarded-For. Empty (the default): the peer's address.
     void setTrustedProxy(std::string address) { trustedProxy_ = std::move(address); }
+    // The program that plays the players' replays again (ReplayProcess); by default `zumblo`
+    // beside the running program.
+    void setVerifier(const std::string& executable);
+    // Checks the game replays that arrive (ReplayRoute), on a worker of its own while serving.
+    ReplayVerifier& replayVerifier() { return *verifier_; }
 
     // Binds the address (port 0: the system picks a free one) and serves on threads of its
     // own. False when the address cannot be bound (logged; the reason in startError()). A port
@@ -74,6 +80,7 @@ private:
     std::unique_ptr<httplib::Server> tlsServer_;            // HTTPS: cpp-httplib's own server
     std::unique_ptr<RoutingServer> router_;                 // plain HTTP: the routes behind the front
     std::unique_ptr<HttpFront> front_;
+    std::unique_ptr<ReplayVerifier> verifier_;
     std::unique_ptr<LoginLimit> loginLimit_ = std::make_unique<LoginLimit>();
     std::string trustedProxy_;
     RepeatedLog log_;

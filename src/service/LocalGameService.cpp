@@ -177,14 +177,14 @@ const LocalGameService::Action* LocalGameService::findAction(const std::string& 
         {"UseHeart", "UseHeart", Access::Account, Repeat::Answered, &S::useHeart},
         {"UpdateResult", "UpdateResult", Access::Account, Repeat::Answered, &S::updateResult},
         {"UpdateMultipleResults", "UpdateMultipleResults", Access::Account, Repeat::Answered, &S::updateMultipleResults},
-        {"RequestFriend", "RequestFriend", Access::Account, Repeat::Answered, &S::requestFriend},
-        {"AnswerFriendRequest", "AnswerFriendRequest", Access::Account, Repeat::Answered, &S::answerFriendRequest},
-        {"RemoveFriend", "RemoveFriend", Access::Account, Repeat::Answered, &S::removeFriend},
         {"LoadLeaderboard", "LoadLeaderboard", Access::Account, Repeat::Harmless, &S::loadLeaderboard},
         {"LoadGameFriends", "LoadGameFriends", Access::Account, Repeat::Harmless, &S::loadGameFriends},
         {"LoadGameMessages", "LoadGameMessages", Access::Account, Repeat::Harmless, &S::loadGameMessages},
         {"AcceptAllGameMessages", "AcceptAllGameMessages", Access::Account, Repeat::Answered, &S::acceptAllGameMessages},
         {"BlockMessage", "BlockMessage", Access::Account, Repeat::Answered, &S::blockMessage},
+        {"RequestFriend", "RequestFriend", Access::Account, Repeat::Answered, &S::requestFriend},
+        {"AnswerFriendRequest", "AnswerFriendRequest", Access::Account, Repeat::Answered, &S::answerFriendRequest},
+        {"RemoveFriend", "RemoveFriend", Access::Account, Repeat::Answered, &S::removeFriend},
         {"LoadGameUserInfo", "LoadGameUserInfo", Access::Account, Repeat::Harmless, &S::loadGameUserInfo},
         {"LoadHeartInfo", "LoadHeartInfo", Access::Account, Repeat::Harmless, &S::loadHeartInfo},
         {"UpdateUser", "UpdateUser", Access::Account, Repeat::Answered, &S::updateUser},
@@ -226,7 +226,8 @@ LocalGameService::LocalGameService(std::unique_ptr<ServiceStore> store, ServiceS
       hearts_(settings_.maxHeart, settings_.rechargeableHeart, settings_.heartRegenInterval),
       week_(settings_.scoreResetWday, settings_.scoreResetHour),
       tokens_(*store_, settings_.accessTokenLifetime, settings_.refreshTokenLifetime), sandbox_(*store_, failure),
-      answered_(*store_), ledger_(*store_), simulated_(*store_, settings_),
+      answered_(*store_), ledger_(*store_), tickets_(*store_, ledger_, settings_),
+      simulated_(*store_, settings_),
       graph_(*store_, settings_.everyoneFriends), clock_([] { return Clock::nowSeconds(); }) {
     // Read also when uploads are trusted: the ledger's purchase rows are priced from it.
     if (!settings_.contentFile.empty()) content_ = ContentTables::loadFile(settings_.contentFile);
@@ -492,6 +493,7 @@ void LocalGameService::deleteGameData(long long userId) {
     store_->execute("DELETE FROM sends WHERE sender_id = ?", {userId});
     store_->execute("DELETE FROM invitations WHERE sender_id = ?", {userId});
     ledger_.forget(userId);
+    tickets_.forget(userId);
 }
 
 LocalGameService::Outcome LocalGameService::deleteUser(Call& call) {
@@ -499,12 +501,12 @@ LocalGameService::Outcome LocalGameService::deleteUser(Call& call) {
     return {};
 }
 
-    graph_.forget(call.user);
 LocalGameService::Outcome LocalGameService::unregister(Call& call) {
     if (call.user == 0) return {};
     deleteGameData(call.user);
     sandbox_.forget(call.user);
     answered_.forget(call.user);
+    graph_.forget(call.user);
     store_->execute("DELETE FROM sends WHERE receiver_id = ?", {call.user});
     store_->execute("DELETE FROM messages WHERE sender_id = ?", {call.user});
     store_->execute("DELETE FROM accounts WHERE user_id = ?", {call.user});
@@ -617,13 +619,13 @@ LocalGameService::Outcome LocalGameService::loadGameUserInfo(Call& call) {
     HeartStock stock = heartsOf(call.user, call.now);
     JsonOut& r = call.result;
     r.member("user_id", call.user).member("nickname", a.text(0));
-    // Friends are made by code on a public server only; elsewhere everyone is one already.
-    r.member("friend_code", graph_.everyone() ? std::string() : graph_.codeOf(call.user));
     r.member("profile_image_url", pictureUrl(call.from.baseUrl, a.text(1)));
     r.member("message_blocked", a.integer(2) != 0).member("exp", a.integer(3));
     writeHearts(r, stock);
     r.member("message_count", store_->queryInteger("SELECT COUNT(*) FROM messages WHERE receiver_id = ?", {call.user}));
     r.member("private_data", a.text(4)).member("public_data", a.text(5));
+    // Friends are made by code on a public server only; elsewhere everyone is one already.
+    r.member("friend_code", graph_.everyone() ? std::string() : graph_.codeOf(call.user));
     r.member("server_time", call.now);
     r.beginArray("scores").beginObject().member("leaderboard_key", kLeaderboardKey);
     r.member("best_score", a.integer(6)).member("season_score", a.integer(7)).member("last_season_score", a.integer(8));
@@ -647,6 +649,8 @@ LocalGameService::Outcome LocalGameService::useHeart(Call& call) {
     storeHearts(call.user, stock);
     ledger_.record(call.user, "game start", {.hearts = -count}, call.now);
     ledger_.openGame(call.user, call.now);
+    // The board's seed: the service can then play the game again from its replay.
+    call.result.member("seed", static_cast<long long>(tickets_.issue(call.user, call.now)));
     writeHearts(call.result, stock);
     return {};
 }
@@ -697,8 +701,16 @@ LocalGameService::Outcome LocalGameService::recordScores(Call& call, long long s
     if (score > kMaxCounter || exp > kMaxCounter) return badRequest("score or exp is more than one game gives");
     if (privateData.empty()) return badRequest("private_data is not a JSON object");
     if (Outcome refused = profileRefusal(publicData, privateData)) return refused;
+    long long expBefore = store_->queryInteger("SELECT exp FROM accounts WHERE user_id = ?", {call.user});
+    switch (tickets_.post(call.user, {score, exp, expBefore}, call.now)) {
+    case GameTickets::Posting::NoTicket: return badRequest("a result without a started game");
+    case GameTickets::Posting::Posted: break;
+    }
     if (Outcome refused = grantResult(call, score, exp)) return refused;
     if (Outcome refused = checkUpload(call, privateData, 0)) return refused;
+    // The score counts once its replay has been played to it (GameTickets::settle); 0 leaves the
+    // scores as they are.
+    if (!settings_.scoresWithoutReplay) score = 0;
     store_->execute(
         "UPDATE accounts SET best_score = CASE WHEN best_score > ? THEN best_score ELSE ? END,"
         " season_score = CASE WHEN season_score > ? THEN season_score ELSE ? END,"
@@ -740,6 +752,11 @@ LocalGameService::Outcome LocalGameService::loadLeaderboard(Call& call) {
 // ---- friends, hearts and invitations
 
 void LocalGameService::writeFriend(JsonOut& out, const StoreRow& row, const std::string& baseUrl) {
+    out.member("user_id", row.integer(0)).member("nickname", row.text(1)).member("friend_nickname", row.text(1));
+    out.member("profile_image_url", pictureUrl(baseUrl, row.text(2)));
+    out.member("message_blocked", row.integer(4) != 0);
+}
+
 std::vector<StoreRow> LocalGameService::rankedCircle(long long user, const std::string& columns,
                                                      std::vector<StoreValue> parameters) {
     FriendGraph::Circle circle = graph_.circleOf(user);
@@ -747,11 +764,6 @@ std::vector<StoreRow> LocalGameService::rankedCircle(long long user, const std::
     return store_->query("SELECT " + columns + " FROM accounts WHERE user_id IN (" + circle.sql +
                              ") ORDER BY season_score DESC, user_id",
                          parameters);
-}
-
-    out.member("user_id", row.integer(0)).member("nickname", row.text(1)).member("friend_nickname", row.text(1));
-    out.member("profile_image_url", pictureUrl(baseUrl, row.text(2)));
-    out.member("message_blocked", row.integer(4) != 0);
 }
 
 LocalGameService::Outcome LocalGameService::loadGameFriends(Call& call) {
@@ -864,12 +876,12 @@ LocalGameService::Outcome LocalGameService::loadGameMessages(Call& call) {
              {call.user})) {
         call.result.beginObject().member("message_id", row.text(0)).member("sender_id", row.integer(1));
         call.result.member("sender_nickname", row.text(2));
-    if (!graph_.everyone()) graph_.writeWaiting(call.result, call.user);
         call.result.member("sender_profile_image_url", pictureUrl(call.from.baseUrl, row.text(3)));
         call.result.member("data", row.text(4)).member("message", row.text(5)).member("sent_at", row.integer(6));
         call.result.endObject();
     }
     call.result.endArray();
+    if (!graph_.everyone()) graph_.writeWaiting(call.result, call.user);
     return {};
 }
 
@@ -906,6 +918,11 @@ LocalGameService::Outcome LocalGameService::acceptAllGameMessages(Call& call) {
 LocalGameService::Outcome LocalGameService::blockMessage(Call& call) {
     std::string block = J::text(call.request, "block");
     if (block != "true" && block != "false") return badRequest("block must be \"true\" or \"false\"");
+    store_->execute("UPDATE accounts SET message_blocked = ? WHERE user_id = ?", {block == "true" ? 1LL : 0LL, call.user});
+    call.result.member("message_blocked", block == "true");
+    return {};
+}
+
 // ---- friends by code (a public server)
 
 namespace {
@@ -941,11 +958,6 @@ LocalGameService::Outcome LocalGameService::removeFriend(Call& call) {
     long long other = idMember(call.request, "friend_id");
     graph_.remove(call.user, other);
     call.result.member("friend_id", other);
-    return {};
-}
-
-    store_->execute("UPDATE accounts SET message_blocked = ? WHERE user_id = ?", {block == "true" ? 1LL : 0LL, call.user});
-    call.result.member("message_blocked", block == "true");
     return {};
 }
 
@@ -1007,7 +1019,7 @@ LocalGameService::Outcome LocalGameService::checkUpload(Call& call, const std::s
         return Refusal{ServiceStatus::kProfileRefused, "the upload holds " + verdict.field + " nobody paid for", storedText};
     }
     if (pending != EconomyGrants{}) ledger_.settleMoney(call.user);
-    if (heartsAdded > 0 && pending.hearts != 0) ledger_.settleHearts(call.user);
+    if (heartsAdded > 0 && pending.hearts > 0) ledger_.settleHearts(call.user, std::min(heartsAdded, pending.hearts));
     return {};
 }
 
@@ -1021,7 +1033,7 @@ LocalGameService::Outcome LocalGameService::checkHearts(Call& call, long long he
         Log::warning("game service: account %lld asked for %lld hearts no known cause gives", call.user, heartsAdded);
         return Refusal{ServiceStatus::kHeartMismatch, "hearts no known cause gives"};
     }
-    ledger_.settleHearts(call.user);
+    ledger_.settleHearts(call.user, heartsAdded);
     return {};
 }
 

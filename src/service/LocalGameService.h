@@ -11,6 +11,7 @@
 #include "service/AccountTokens.h"
 #include "service/AnsweredRequests.h"
 #include "service/EconomyLedger.h"
+#include "service/GameTickets.h"
 #include "service/FriendGraph.h"
 #include "service/HeartRules.h"
 #include "service/SandboxStore.h"
@@ -132,10 +133,10 @@ private:
     HeartStock heartsOf(long long userId, long long now);
     void storeHearts(long long userId, HeartStock stock);
     void writeHearts(JsonOut& out, HeartStock stock);
+    void writeFriend(JsonOut& out, const StoreRow& row, const std::string& baseUrl);
     // The player's circle (FriendGraph) with the week's highest score first: the columns asked
     // for (with their parameters) of every account the friend list and the leaderboard rank.
     std::vector<StoreRow> rankedCircle(long long user, const std::string& columns, std::vector<StoreValue> parameters);
-    void writeFriend(JsonOut& out, const StoreRow& row, const std::string& baseUrl);
     long long createAccount(const ServiceRequest& request, const std::string& deviceHash, long long now);
     void renameOnLogin(long long user, const std::string& nickname);
     void deleteGameData(long long userId);
@@ -157,9 +158,10 @@ private:
     SandboxStore sandbox_;
     AnsweredRequests answered_;
     EconomyLedger ledger_;
+    GameTickets tickets_;
     RefPtr<Dictionary> content_;
-    FriendGraph graph_;
     SimulatedFriends simulated_;
+    FriendGraph graph_;
     TimeSource clock_;
     std::mutex mutex_;
 };

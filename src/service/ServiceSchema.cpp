@@ -116,6 +116,18 @@ const Migration kMigrations[] = {
          "CREATE TABLE IF NOT EXISTS friend_codes (code TEXT PRIMARY KEY, user_id INTEGER NOT NULL UNIQUE)",
          "CREATE INDEX IF NOT EXISTS accounts_by_kind ON accounts (kind)",
      }},
+    // The games the service started (GameTickets): the board's seed, the result posted against it,
+    // its replay while it waits for its check (hexadecimal text), and how the check ended.
+    {7,
+     {
+         "CREATE TABLE IF NOT EXISTS game_tickets (ticket_id INTEGER PRIMARY KEY AUTOINCREMENT,"
+         " user_id INTEGER NOT NULL, seed INTEGER NOT NULL, state INTEGER NOT NULL DEFAULT 0,"
+         " issued_at INTEGER NOT NULL, posted_at INTEGER NOT NULL DEFAULT 0, score INTEGER NOT NULL DEFAULT 0,"
+         " exp INTEGER NOT NULL DEFAULT 0, exp_before INTEGER NOT NULL DEFAULT 0, replay TEXT NOT NULL DEFAULT '',"
+         " reason TEXT NOT NULL DEFAULT '', checked_at INTEGER NOT NULL DEFAULT 0)",
+         "CREATE INDEX IF NOT EXISTS game_tickets_by_user ON game_tickets (user_id, state)",
+         "CREATE INDEX IF NOT EXISTS game_tickets_by_state ON game_tickets (state, ticket_id)",
+     }},
 };
 
 } // namespace

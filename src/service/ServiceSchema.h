@@ -9,7 +9,7 @@ class ServiceStore;
 // list in ServiceSchema.cpp, never a change to an old one).
 class ServiceSchema {
 public:
-    static constexpr int kVersion = 6;
+    static constexpr int kVersion = 7;
     static void create(ServiceStore& store);
     // The newest version the store's database has (0 for a new one).
     static int appliedVersion(ServiceStore& store);

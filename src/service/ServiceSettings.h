@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 // The rules of the game service, sent to the game as its game info. One place, so the service
@@ -22,11 +24,18 @@ struct ServiceSettings {
     // Profile uploads stored as sent (development only). Otherwise each upload is checked as a move
     // from the stored profile: it may not hold more money or hearts than were owned, granted or bought.
     bool trustClients = false;
+    // The content tables that price what an upload owns ("config.plist" of the asset tree).
+    std::string contentFile;
     // Every player is every player's friend (a LAN party, the desktop game's own service); otherwise
     // friends are made by friend code and each player sees only their own circle (a public server).
     bool everyoneFriends = true;
-    // The content tables that price what an upload owns ("config.plist" of the asset tree).
-    std::string contentFile;
+    // Results count as they are posted, their replays unchecked (development). Otherwise a score
+    // counts (best, week, leaderboards) only once its replay has been played to it.
+    bool scoresWithoutReplay = false;
+    // The games' seeds follow from this number and the account's games instead of the system's
+    // random source: a run of the desktop game with its own service and --seed repeats. Never on
+    // a shared server, where seeds known in advance would let boards be studied before a game.
+    std::optional<std::uint32_t> gameSeeds;
     // Honey events multiply a game's honey; the most a running event may give.
     int maxHoneyMultiple = 1;
 };

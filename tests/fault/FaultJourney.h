@@ -44,6 +44,8 @@
 #include "main/AutoPlayer.h"
 #include "main/Program.h"
 #include "play/PlayLayer.h"
+#include "play/ReplayRecorder.h"
+#include "play/ReplayUpload.h"
 #include "profile/ContentTables.h"
 #include "profile/JxCommonUtil.h"
 #include "server/ServiceHttpServer.h"
@@ -158,6 +160,8 @@ protected:
 
     // The program ends: its scenes, its host and everything the game kept in memory.
     void quitGame() {
+        recorder_.stop();
+        Director::getInstance().getTouchDispatcher().setObserver(nullptr);
         transport_->shutdown();
         GameMemory::forget();
         UserDefault::getInstance().reset();
@@ -184,6 +188,10 @@ protected:
             return LogoLayer::scene();
         });
         ASSERT_TRUE(backend_.launch(app));
+        // Every game is recorded and its replay sent with its result, as the program does.
+        Director::getInstance().getTouchDispatcher().setObserver([this](TouchDispatcher::Event event, int id, Vec2 point) {
+            recorder_.touch(static_cast<GameReplay::Phase>(event), id, point.x, point.y);
+        });
     }
 
     // One frame as the program runs it under --fast --autoplay. Outside a game the service's
@@ -196,9 +204,45 @@ protected:
         bot_->beforeFrame(kFrame);
         backend_.step(kFrame);
         ++frames_;
+        recorder_.afterFrame(kFrame, frames_);
+        if (std::optional<GameReplay> atResult = recorder_.takeAtResult(); atResult && ReplayUpload::posted(*atResult)) {
+            replaySeed_ = atResult->seed;
+            replayUpload_.send(*atResult);
+            awaitReplay();
+        }
+        if (replayUpload_.afterFrame(kFrame)) awaitReplay();
+        if (recorder_.takeFinished()) {
+            replayUpload_.sendAgain();
+            awaitReplay();
+        }
+        awaitReplayCheck();
         noteAlerts();
         if (!shown<PlayLayer>()) std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
+    // How many games the service holds that match `condition` (0 when it is away).
+    long long ticketsWhere(const std::string& condition, std::vector<StoreValue> parameters = {}) {
+        long long found = 0;
+        if (service_)
+            service_->runInTransaction([&](ServiceStore& store, long long) {
+                found = store.queryInteger("SELECT COUNT(*) FROM game_tickets WHERE " + condition, parameters);
+            });
+        return found;
+    }
+    // What the game's record loads show must not depend on how fast the replay travels and is
+    // checked beside the result: the replay sent has arrived (or the service is away) ...
+    void awaitReplay() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (service_ && std::chrono::steady_clock::now() < deadline &&
+               ticketsWhere("seed = ? AND state IN (0, 1) AND replay = ''", {static_cast<long long>(replaySeed_)}) > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // ... and a game whose result and replay are both in has been checked.
+    void awaitReplayCheck() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline && ticketsWhere("state = 2") > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
     // Frames until done, at most `limit` seconds of game time.
     bool playUntil(const std::function<bool()>& done, double limit) {
         for (int i = 0; i < static_cast<int>(limit * 60); ++i) {
@@ -326,6 +370,9 @@ protected:
     std::shared_ptr<DesktopServiceTransport> transport_;
     DesktopServiceTransport::Exchange exchange_;
     long frames_ = 0;
+    ReplayRecorder recorder_;
+    ReplayUpload replayUpload_;
+    std::uint32_t replaySeed_ = 0;
     bool answersEveryFrame_ = false;
     int alertsShown_ = 0;
     std::atomic<bool> damagedArchive_{false};

@@ -49,7 +49,11 @@ private:
 class ServiceHttpServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        service_ = LocalGameService::create(SqliteStore::open(dir_.file("game_service.db")));
+        // Results believed as posted: here two players share a world (the replays' check that makes
+        // a score count has its own tests).
+        ServiceSettings settings;
+        settings.scoresWithoutReplay = true;
+        service_ = LocalGameService::create(SqliteStore::open(dir_.file("game_service.db")), settings);
         ASSERT_TRUE(service_);
         server_ = std::make_unique<ServiceHttpServer>(*service_);
         ASSERT_TRUE(server_->start("127.0.0.1", 0));
@@ -69,6 +73,7 @@ TEST_F(ServiceHttpServerTest, TwoPlayersOnOneServerAreFriends) {
     ben.send("{\"action\": \"Login\"}");
     std::string anaId = ana.id(), benId = ben.id();
     ASSERT_NE(anaId, benId);
+    ana.send("{\"action\":\"UseHeart\", \"useHeart\":1}");
     ana.send("{\"action\":\"UseHeart\", \"useHeart\":1}");
     ana.send("{\"action\":\"UpdateResult\", \"leaderboardKey\":\"DEFAULT\", \"score\":987654, \"exp\":1,"
              " \"public_data\":\"AD|1|\", \"private_data\":{\"V\":\"1\"}}");

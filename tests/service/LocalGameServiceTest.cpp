@@ -267,8 +267,12 @@ TEST_P(LocalGameServiceTest, ResultsKeepBestAndSeasonScoresAndTheWeekMovesThem) 
     // Each result closes a game started with UseHeart, as the game posts them.
     auto result = [&](long long score) {
         if (!call(me, "{\"action\":\"UseHeart\", \"useHeart\":1}").success) return Answer{};
-        return call(me, "{\"action\":\"UpdateResult\", \"leaderboardKey\":\"DEFAULT\", \"score\":" + std::to_string(score) +
-                            ", \"exp\":97, \"public_data\":\"AD|1|\", \"private_data\":{\"V\":\"1\"}}");
+        advance(kGameSeconds);
+        Answer answer = call(me, "{\"action\":\"UpdateResult\", \"leaderboardKey\":\"DEFAULT\", \"score\":" +
+                                     std::to_string(score) +
+                                     ", \"exp\":97, \"public_data\":\"AD|1|\", \"private_data\":{\"V\":\"1\"}}");
+        replayResults();
+        return answer;
     };
     auto score = [&](const char* name) {
         Answer user = call(me, kLoadUser);

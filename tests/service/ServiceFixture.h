@@ -10,6 +10,7 @@
 
 #include "engine/core/JsonMembers.h"
 #include "service/EconomyLedger.h"
+#include "service/GameTickets.h"
 #include "service/LocalGameService.h"
 #include "service/PostgresStore.h"
 #include "service/SqliteStore.h"
@@ -157,6 +158,17 @@ protected:
         return call(player, "{\"action\":\"UpdateResult\", \"leaderboardKey\":\"DEFAULT\", \"score\":" +
                                 std::to_string(score) + ", \"exp\":" + std::to_string(exp) +
                                 ", \"public_data\":\"\", \"private_data\":" + privateData + "}");
+    }
+
+    // Every posted result counts, as its replay would make it count (the replays' check is tested
+    // in ReplayedScoresTest).
+    void replayResults() {
+        ASSERT_TRUE(service_->runInTransaction([&](ServiceStore& store, long long now) {
+            EconomyLedger ledger(store);
+            GameTickets tickets(store, ledger, service_->settings());
+            for (const StoreRow& row : store.query("SELECT ticket_id, score FROM game_tickets WHERE state IN (1, 2)"))
+                tickets.settle(row.integer(0), {true, row.integer(1), ""}, now);
+        }));
     }
 
     TempDirectory dir_;

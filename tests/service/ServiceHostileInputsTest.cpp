@@ -187,6 +187,7 @@ TEST_P(ServiceHostileInputsTest, CountersStayWithinWhatAGameCountsAndLaterResult
         EXPECT_EQ(answer.success, c.status == 0) << c.what << ": " << answer.text;
         EXPECT_EQ(answer.status, c.status) << c.what;
     }
+    replayResults();
     Answer user = call(me, kLoadUser);
     EXPECT_EQ(user.number("exp"), INT32_MAX) << "the total stops at the most an int holds";
     EXPECT_EQ(user.number("heart"), ServiceSettings{}.maxHeart);

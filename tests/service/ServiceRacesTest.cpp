@@ -116,6 +116,7 @@ TEST_P(ServiceRacesTest, AWeekIsResetOnce) {
     for (int round = 0; round < kRounds; ++round) {
         long long score = 1000 + round;
         ASSERT_TRUE(playGame(me_, score, 1).success);
+        replayResults();
         now_ = week.next(now_);
         auto [a, b] = race(load, load);
         ASSERT_TRUE(a.success && b.success) << "round " << round;

@@ -66,6 +66,9 @@ public:
             for (int i = 0; i < count; ++i) {
                 ServiceSettings settings;
                 settings.contentFile = builtContentFile();
+                // The load's results come without replays: believed, so that the scores kept can be
+                // compared with the answers.
+                settings.scoresWithoutReplay = true;
                 auto service = LocalGameService::create(openStore(), settings, {}, [] { return kClock; });
                 if (!service) return nullptr;
                 auto server = std::make_unique<ServiceHttpServer>(*service);
