@@ -38,9 +38,21 @@ void EconomyLedger::settleMoney(long long user) {
                    {kSettled, user, kWaiting, std::string(kGameCause)});
 }
 
-void EconomyLedger::settleHearts(long long user) {
-    store_.execute("UPDATE economy_ledger SET settled = ? WHERE user_id = ? AND settled = ? AND heart <> 0",
-                   {kSettled, user, kWaiting});
+void EconomyLedger::settleHearts(long long user, long long hearts) {
+    if (hearts <= 0) return;
+    for (const StoreRow& row : store_.query("SELECT entry_id, heart FROM economy_ledger WHERE user_id = ? AND settled = ?"
+                                            " AND heart > 0 ORDER BY entry_id",
+                                            {user, kWaiting})) {
+        long long entry = row.integer(0), granted = row.integer(1);
+        if (granted <= hearts) {
+            store_.execute("UPDATE economy_ledger SET settled = ? WHERE entry_id = ?", {kSettled, entry});
+        } else {
+            store_.execute("UPDATE economy_ledger SET heart = heart - ? WHERE entry_id = ?", {hearts, entry});
+            return;
+        }
+        hearts -= granted;
+        if (hearts == 0) return;
+    }
 }
 
 void EconomyLedger::settleAll(long long user) {

@@ -22,7 +22,9 @@ public:
     // Grants not yet taken by an accepted upload (money) or heart request (hearts).
     EconomyGrants pending(long long user);
     void settleMoney(long long user);
-    void settleHearts(long long user);
+    // Takes `hearts` of the waiting heart grants, oldest first; a grant taken in part keeps the
+    // rest waiting (several gifts, each added by its own request).
+    void settleHearts(long long user, long long hearts);
     // Both at once (uploads taken unchecked).
     void settleAll(long long user);
 

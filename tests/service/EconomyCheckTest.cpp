@@ -143,3 +143,15 @@ TEST_P(EconomyCheckTest, WhatTheServiceGrantedIsTakenOnce) {
     EXPECT_EQ(heart(5).status, S::kHeartMismatch) << "each cause at most once";
     EXPECT_EQ(result(1000, 0, profile(money("gold", 4000))).status, S::kBadRequest) << "one game, one result";
 }
+
+// Two gifts of strawberries handed out together, each added by its own request as the message box
+// adds them: each takes its own hearts, and nothing is left for a third.
+TEST_P(EconomyCheckTest, HeartsOfSeveralGiftsAreTakenOneRequestAtATime) {
+    giftHearts(me_, 3);
+    giftHearts(me_, 2);
+    EXPECT_TRUE(heart(2).success) << "part of the first gift";
+    EXPECT_TRUE(heart(1).success) << "the rest of it";
+    EXPECT_TRUE(heart(2).success) << "the second gift";
+    EXPECT_EQ(heart(1).status, S::kHeartMismatch) << "no more than the gifts";
+    EXPECT_EQ(hearts(me_), ServiceSettings{}.rechargeableHeart + 5);
+}
