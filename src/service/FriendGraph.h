@@ -15,8 +15,9 @@ class JsonOut;
 // circle, as when the service ran on one machine for one household.
 class FriendGraph {
 public:
-    // As many friends as a messenger's list comfortably shows (about 120 KiB of friends answer).
-    static constexpr long long kMaxFriends = 500;
+    // As many friends as a messenger's list comfortably shows, and as many as keep the friends
+    // answer under 256 KiB with every name and public data at their longest.
+    static constexpr long long kMaxFriends = 400;
     // Requests a player may have waiting on others, and waiting for them, at once: enough for a
     // party, too few to spam a stranger's message box.
     static constexpr long long kMaxPendingSent = 20;

@@ -145,11 +145,17 @@ TEST_P(FriendGraphTest, RequestsAreChecked) {
 
 TEST_P(FriendGraphTest, FriendListsAndWaitingRequestsAreCapped) {
     Player ana = login("ana"), ben = login("ben");
-    // Ana's list filled to the cap with players of a world made in one go.
+    // Ana's list filled to the cap with players of a world made in one go, each with the longest
+    // name and public data the service keeps, a picture and scores.
+    const std::string longestName(LocalGameService::kMaxNicknameBytes, 'n');
+    const std::string longestPublic(LocalGameService::kMaxPublicDataBytes, 'p');
     ASSERT_TRUE(service_->runInTransaction([&](ServiceStore& store, long long at) {
         for (long long i = 0; i < FriendGraph::kMaxFriends; ++i) {
             long long id = 500000000 + i;
-            store.execute("INSERT INTO accounts (user_id, kind, nickname, created_at) VALUES (?, 0, 'f', ?)", {id, at});
+            store.execute("INSERT INTO accounts (user_id, kind, nickname, picture, public_data, exp, best_score, season_score,"
+                          " last_season_score, created_at) VALUES (?, 0, ?, 'profile/friend_12.png', ?, 2147483647,"
+                          " 2147483647, 2147483647, 2147483647, ?)",
+                          {id, longestName, longestPublic, at});
             store.execute("INSERT INTO friendships (user_id, friend_id, since) VALUES (?, ?, ?), (?, ?, ?)",
                           {ana.id, id, at, id, ana.id, at});
         }
