@@ -71,6 +71,9 @@ std::string ServerOptions::helpText() {
            "                        this). Without it (the default, for a server strangers reach)\n"
            "                        players befriend each other by friend code and each sees only\n"
            "                        their own friends' scores, hearts and pictures\n"
+           "  --verifier PATH       the game program that plays the players' replays again before\n"
+           "                        their scores count (`zumblo --check-replay`, one child\n"
+           "                        process a replay; default: zumblo beside this program)\n"
            "  --help                print this help and exit\n"
            "\n"
            "Stop it with Ctrl-C. The data survives a restart.\n";
@@ -119,7 +122,7 @@ ServerOptions::Result ServerOptions::parse(const std::vector<std::string>& argum
         }
         bool takesValue = name == "--port" || name == "--host" || name == "--data-dir" || name == "--store-failure" ||
                           name == "--root" || name == "--database" || name == "--tls-cert" || name == "--tls-key" ||
-                          name == "--login-limit" || name == "--trusted-proxy";
+                          name == "--login-limit" || name == "--trusted-proxy" || name == "--verifier";
         if (!takesValue) return fail("unknown option " + name + " (try --help)");
         if (!inlineValue) {
             if (i + 1 >= arguments.size()) return fail(name + " needs a value");
@@ -136,6 +139,9 @@ ServerOptions::Result ServerOptions::parse(const std::vector<std::string>& argum
         } else if (name == "--trusted-proxy") {
             if (value.empty()) return fail("--trusted-proxy needs an address");
             trustedProxy = value;
+        } else if (name == "--verifier") {
+            if (value.empty()) return fail("--verifier needs the game program's path");
+            verifier = value;
         } else if (name == "--host") {
             if (value.empty()) return fail("--host needs an address");
             host = value;

@@ -22,6 +22,7 @@ struct ServerOptions {
     bool freshWorld = false;   // a damaged SQLite file is set aside and an empty world begun
     bool everyoneFriends = false;  // a LAN party: every player everyone's friend; else friends by code
     bool trustClients = ServiceSettings{}.trustClients;  // profile uploads stored unchecked
+    std::string verifier;      // the program that checks replays; empty = `zumblo` beside this one
 
     enum class Outcome { Run, Help, Error };
     struct Result {

@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
     ServiceHttpServer server(*service, certificate);
     server.setLoginLimit(options.loginLimit);
     server.setTrustedProxy(options.trustedProxy);
+    if (!options.verifier.empty()) server.setVerifier(options.verifier);
     StaticFiles::addRoutes(server.routes(), root);
     if (!server.start(options.host, options.port)) {
         std::fprintf(stderr, "zumblo-server: %s\n", server.startError().c_str());

@@ -130,6 +130,8 @@ TEST(ServerOptions, CommandLine) {
         {{"--store-failure", "often"}, ServerOptions::Outcome::Error, 0, ""},
         {{"--colour", "red"}, ServerOptions::Outcome::Error, 0, ""},
         {{"--port", "1", "--help"}, ServerOptions::Outcome::Help, 0, ""},
+        {{"--verifier", "/opt/zumblo/zumblo"}, ServerOptions::Outcome::Run, ServerOptions::kDefaultPort, "127.0.0.1"},
+        {{"--verifier="}, ServerOptions::Outcome::Error, 0, ""},
     };
     for (const Case& c : cases) {
         ServerOptions options;
@@ -176,6 +178,6 @@ TEST(ServerOptions, TheProgramDocumentsItsOptions) {
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
     EXPECT_EQ(pclose(pipe), 0);
-    for (const char* option : {"--port", "--host", "--data-dir", "--store-failure", "zumblo --server"})
+    for (const char* option : {"--port", "--host", "--data-dir", "--store-failure", "--verifier", "zumblo --server"})
         EXPECT_NE(out.find(option), std::string::npos) << option;
 }
