@@ -66,7 +66,7 @@ TEST_F(GaugeDrawing, BarFillsTheRatedPartOfItsRectangleInItsColour) {
         float rate;
         float right;  // window x of the filled end
     };
-    for (Case c : {Case{0.5f, 100 + 26 + 30}, Case{1, 100 + 26 + 60}, Case{0, 100 + 26}}) {
+    for (Case c : {Case{0.5f, 100 + 26 + 30}, Case{1, 100 + 26 + 60}}) {
         SCOPED_TRACE(c.rate);
         auto gauge = Gauge::create(Rect(26, 6, 60, 6), c.rate, Color4B{250, 246, 153, 255});
         const DrawCommand& cmd = drawn(gauge.get());
@@ -79,7 +79,6 @@ TEST_F(GaugeDrawing, BarFillsTheRatedPartOfItsRectangleInItsColour) {
         for (const Vertex& v : cmd.vertices) {
             EXPECT_EQ(v.color, (Color4B{250, 246, 153, 255}));
             EXPECT_TRUE(v.position.y == 206 || v.position.y == 212);
-            if (c.rate == 0) continue;  // start and end coincide
             // The whole picture is stretched over the fill: from the centres of the frame's
             // corner pixels, so nothing of the sheet around it is sampled.
             bool atStart = v.position.x == 126;
@@ -88,6 +87,12 @@ TEST_F(GaugeDrawing, BarFillsTheRatedPartOfItsRectangleInItsColour) {
         }
         gauge->removeFromParent();
     }
+    // At rate 0 start and end coincide: a strip with no area, left out of the frame.
+    auto empty = Gauge::create(Rect(26, 6, 60, 6), 0, Color4B{250, 246, 153, 255});
+    empty->setPosition({100, 200});
+    scene_->addChild(empty);
+    harness_.step();
+    EXPECT_TRUE(harness_.drawList().empty());
 }
 
 TEST_F(GaugeDrawing, RoundGaugeDrawsItsCapBeyondTheFilledEndAlsoAtRateZero) {

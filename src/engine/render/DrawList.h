@@ -59,6 +59,9 @@ struct DrawCommand {
     // Triangles: every pixel they cover ends fully opaque, so they are drawn without blending and
     // hide what was drawn before them.
     bool opaque = false;
+    // Triangles: a rectangle of the window (points) that they paint fully opaque, hiding what
+    // was drawn there before; empty when none is known. An opaque quad's is the quad itself.
+    Rect cover;
 };
 
 // Consecutive commands that a backend draws with one call: the first command says how (kind,
@@ -80,14 +83,20 @@ public:
     // Corners in order bottom-left, bottom-right, top-right, top-left; drawn as two triangles.
     // Opaque: the picture (or, without a texture, the colour) covers with full alpha; the quad is
     // taken as opaque only when its corners' alpha is full too and the blend is an ordinary one.
-    void addQuad(RefPtr<Texture2D> texture, BlendFunc blend, const Vertex (&corners)[4], bool opaque = false);
+    // opaqueInside: of a picture not wholly opaque, the part that is (fractions of the quad, x
+    // from its first corner to its second, y from its first to its fourth).
+    void addQuad(RefPtr<Texture2D> texture, BlendFunc blend, const Vertex (&corners)[4], bool opaque = false,
+                 const Rect& opaqueInside = {});
     void addLine(Vec2 from, Vec2 to, Color4B color, float width = 1);
     // Scissor rectangles nest: each push clips to its rectangle intersected with the enclosing one.
     void pushScissor(const Rect& rect);
     void popScissor();
     void clear();
-    // Leaves out what the last opaque quad covering the whole screen (outside any scissor) hides:
-    // every command before it. A full-screen board or backdrop hides the scenes beneath it.
+    // Leaves out what is never seen: a command whose box lies wholly inside the cover of one
+    // drawn after it (within that one's clip), wholly outside the screen or its own clip, or
+    // drawn with no alpha at all. A quad mostly under such a cover is cut down to the bands of
+    // it that show. A full-screen backdrop hides the scenes beneath it, a board the pieces and
+    // panels under it.
     void dropHidden(const Rect& screen);
 
     const std::vector<DrawCommand>& commands() const { return commands_; }
@@ -103,8 +112,16 @@ public:
 
 private:
     VertexRange append(const Vertex* vertices, std::size_t count);
+    // Removes the commands marked, their vertices too (the rest stay in one run for batching).
+    void dropCommands(const std::vector<bool>& hidden);
+    // Replaces a quad's vertices by those of the parts of it inside `clip` and outside `cover`,
+    // if they are much less; true when it did.
+    bool cutAway(DrawCommand& c, const Rect& cover, const Rect& clip);
 
     std::vector<DrawCommand> commands_;
     std::vector<Rect> scissors_;
     std::shared_ptr<std::vector<Vertex>> pool_;
+    std::shared_ptr<std::vector<Vertex>> spare_;  // what dropCommands copies into, kept for reuse
+    std::vector<Rect> coverScratch_;
+    std::vector<Vertex> cutScratch_;
 };

@@ -30,6 +30,12 @@ public:
     // with its pixels released): such a picture is drawn without blending and hides what lies
     // beneath it.
     bool isOpaque() const { return opaque_; }
+    // Of a picture that is not wholly opaque, a large rectangle through its centre whose pixels
+    // are all opaque, a pixel in from its edges so a smooth filter there reads opaque pixels only
+    // (fractions of the shown picture, x from its left, y from its bottom): what is drawn beneath
+    // it is never seen. Empty when there is none worth knowing (or the picture is small or
+    // turned). Found on first use and kept.
+    const Rect& opaqueInside() const;
 
     // Where the trimmed picture lies inside a box of originalSize with its origin at the lower
     // left, y up: the quad a sprite of this frame draws in its own content coordinates.
@@ -45,4 +51,6 @@ private:
     Vec2 offset_;
     Size originalSize_;
     bool opaque_ = false;
+    mutable bool insideKnown_ = false;
+    mutable Rect inside_;
 };

@@ -112,5 +112,9 @@ void Sprite::draw(DrawList& list, const AffineTransform& transform) {
                          {transform.apply({x1, y0}), uv[1], color},
                          {transform.apply({x1, y1}), uv[2], color},
                          {transform.apply({x0, y1}), uv[3], color}};
-    list.addQuad(frame_->texture(), getBlendFunc(), corners, frame_->isOpaque());
+    // The picture's opaque part, mirrored as the picture is.
+    Rect inside = frame_->opaqueInside();
+    if (flipX_) inside.origin.x = 1 - inside.maxX();
+    if (flipY_) inside.origin.y = 1 - inside.maxY();
+    list.addQuad(frame_->texture(), getBlendFunc(), corners, frame_->isOpaque(), inside);
 }

@@ -22,8 +22,9 @@ void expectNear(Vec2 actual, Vec2 expected) {
     EXPECT_NEAR(actual.y, expected.y, 1e-3);
 }
 
-// Each box is a 10x10 colour layer whose red channel names it.
-RefPtr<LayerColor> box(std::uint8_t id) { return LayerColor::create({id, 0, 0, 255}, 10, 10); }
+// Each box is a 10x10 colour layer whose red channel names it; half transparent, so none hides
+// the boxes drawn before it in the same place.
+RefPtr<LayerColor> box(std::uint8_t id) { return LayerColor::create({id, 0, 0, 128}, 10, 10); }
 
 std::vector<int> drawnIds(const DrawList& list) {
     std::vector<int> ids;
