@@ -16,6 +16,7 @@
 #include "BuildTree.h"
 #include "ReferenceTiming.h"
 #include "ServiceWorkload.h"
+#include "bridge/GameFriends.h"
 #include "bridge/GameUserInfo.h"
 #include "bridge/KakaoGameMessages.h"
 #include "bridge/KakaoNativeExtension.h"
@@ -157,5 +158,33 @@ void BM_FiftyFriendsAnswerDispatch(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_FiftyFriendsAnswerDispatch)->Unit(benchmark::kMicrosecond);
+
+// The same answer loaded first: into empty friend records, as the loading screen meets it (no
+// public profile read before to keep). Only the dispatch is timed, the emptying is not.
+void BM_FiftyFriendsFirstLoad(benchmark::State& state) {
+    BuildTree::useGeneratedContent();
+    ScratchRecords records;
+    KakaoNativeExtension::getInstance().setTransport(std::make_shared<InProcessHost>());
+    KakaoNativeExtension::getInstance().loadGameFriends({}, {});
+    const std::string text = fiftyFriendsAnswer();
+    double loop = 0;
+    for (auto _ : state) {
+        GameFriends::getInstance().clear();
+        double start = ReferenceTiming::now();
+        HostAnswerRouter::deliver(HostAnswerRouter::kSuccessTarget, text);
+        double took = ReferenceTiming::now() - start;
+        state.SetIterationTime(took);
+        loop += took;
+    }
+    double bare = ReferenceTiming::secondsPerCall([&] {
+        rapidjson::Document document;
+        document.Parse(text.c_str(), text.size());
+        benchmark::DoNotOptimize(document.IsObject());
+    });
+    ReferenceTiming::report(state, "rapidjson", bare, loop);
+    state.counters["goal_%"] = 150;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_FiftyFriendsFirstLoad)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

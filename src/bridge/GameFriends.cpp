@@ -29,12 +29,8 @@ RefPtr<GameFriends::LeaderBoardFriend> GameFriends::LeaderBoardFriend::fromJSON(
     friendInfo->userId = J::idText(entry, "user_id");
     friendInfo->profileImageUrl = J::text(entry, "profile_image_url");
     friendInfo->publicData = J::text(entry, "public_data");
-    if (auto same = known.find(friendInfo->publicData); same != known.end()) {
-        friendInfo->publicDic = same->second;
-    } else if (!friendInfo->publicData.empty()) {
-        RefPtr<Dictionary> parsed = PublicDataString::parse(friendInfo->publicData, defaultColorIndex);
-        if (parsed && parsed->textForKey("version") == ProfileDefaults::kFormatVersion) friendInfo->publicDic = parsed;
-    }
+    friendInfo->colorIndex_ = defaultColorIndex;
+    if (auto same = known.find(friendInfo->publicData); same != known.end()) friendInfo->publicDic_ = same->second;
     friendInfo->messageBlocked = J::boolean(entry, "message_blocked");
     friendInfo->rank = J::int32(entry, "rank");
     friendInfo->exp = J::int64(entry, "exp");
@@ -43,6 +39,14 @@ RefPtr<GameFriends::LeaderBoardFriend> GameFriends::LeaderBoardFriend::fromJSON(
     friendInfo->seasonScore = J::int64(entry, "season_score");
     friendInfo->lastSeasonScore = J::int64(entry, "last_season_score");
     return friendInfo;
+}
+
+const RefPtr<Dictionary>& GameFriends::LeaderBoardFriend::publicDic() const {
+    if (publicDic_) return publicDic_;
+    RefPtr<Dictionary> parsed = publicData.empty() ? nullptr : PublicDataString::parse(publicData, colorIndex_);
+    const bool usable = parsed && parsed->textForKey("version") == ProfileDefaults::kFormatVersion;
+    publicDic_ = usable ? parsed : Dictionary::create();
+    return publicDic_;
 }
 
 RefPtr<GameFriends::KakaotalkFriend> GameFriends::KakaotalkFriend::fromJSON(const rapidjson::Value& entry) {
@@ -74,7 +78,8 @@ void GameFriends::setGameFriendFromJSON(const rapidjson::Value& result) {
     LeaderBoardFriend::KnownPublicDics known;
     if (colorIndex == publicDicColorIndex_) {
         for (const RefPtr<Ref>& item : previous)
-            if (auto* old = refCast<LeaderBoardFriend>(item.get())) known.emplace(old->publicData, old->publicDic);
+            if (auto* old = refCast<LeaderBoardFriend>(item.get()); old && old->publicDicRead())
+                known.emplace(old->publicData, old->publicDic());
     }
     publicDicColorIndex_ = colorIndex;
     if (const rapidjson::Value* players = J::array(result, "app_friends")) {

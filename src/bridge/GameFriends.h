@@ -28,8 +28,12 @@ public:
         std::string userId;
         std::string profileImageUrl;
         std::string publicData;
-        // Parsed public data; empty when the text is empty, invalid or of another version.
-        RefPtr<Dictionary> publicDic = Dictionary::create();
+        // Parsed public data; empty when the text is empty, invalid or of another version. Read
+        // when first asked for (a list shows few of its friends at a time), with the colour
+        // default of the load.
+        const RefPtr<Dictionary>& publicDic() const;
+        // Whether publicDic has been read (a later load may keep it for the same text).
+        bool publicDicRead() const { return publicDic_ != nullptr; }
         bool messageBlocked = false;
         int rank = 0;
         long long exp = 0;
@@ -41,6 +45,10 @@ public:
         RefPtr<Ref> picture;
         // Seconds left to show the time until the next heart may be sent.
         int remainTimeCounter = 0;
+
+    private:
+        mutable RefPtr<Dictionary> publicDic_;
+        int colorIndex_ = 0;
     };
 
     class KakaotalkFriend : public Ref {

@@ -312,7 +312,7 @@ const std::string& FriendTableDataSource::myId() { return GameUserInfo::getInsta
 bool FriendTableDataSource::isOwnRow(const Friend& f) const { return !f.userId.empty() && f.userId == myId(); }
 
 const Dictionary* FriendTableDataSource::publicDicOf(const Friend& f) const {
-    return isOwnRow(f) ? GameUserInfo::getInstance().publicDic.get() : f.publicDic.get();
+    return isOwnRow(f) ? GameUserInfo::getInstance().publicDic.get() : f.publicDic().get();
 }
 
 RefPtr<SpriteFrame> FriendTableDataSource::knownPicture(const Friend& f) {

@@ -35,13 +35,13 @@ TEST_F(ServiceRecordsTest, LeaderboardFriendsKeepTheServicesOrderAndTheirProfile
     EXPECT_EQ(first->rank, 1);
     EXPECT_EQ(first->exp, 900);
     EXPECT_EQ(first->lastSeasonScore, 7);
-    EXPECT_EQ(first->publicDic->textForKey("KI"), "2");
-    EXPECT_EQ(first->publicDic->dictionaryForKey("AD")->intForKey("WC"), kTestDefaultColorIndex);
+    EXPECT_EQ(first->publicDic()->textForKey("KI"), "2");
+    EXPECT_EQ(first->publicDic()->dictionaryForKey("AD")->intForKey("WC"), kTestDefaultColorIndex);
     // Decimal text or number: the same time.
     EXPECT_EQ(first->lastMessageSentAt, 1700000000);
     EXPECT_EQ(friends().friendAtIndex(1)->lastMessageSentAt, 1700000000);
     // Another version, invalid or empty public data: an empty dictionary, not defaults.
-    for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(friends().friendAtIndex(i)->publicDic->count(), 0u) << i;
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(friends().friendAtIndex(i)->publicDic()->count(), 0u) << i;
 }
 
 TEST_F(ServiceRecordsTest, AListLoadedAgainReadsEveryPublicDataForItsOwnText) {
@@ -51,8 +51,8 @@ TEST_F(ServiceRecordsTest, AListLoadedAgainReadsEveryPublicDataForItsOwnText) {
         friends().setGameFriendFromJSON(json(text.c_str()));
         ASSERT_EQ(friends().friendArray->count(), 2u);
     };
-    auto king = [&](std::size_t i) { return friends().friendAtIndex(i)->publicDic->textForKey("KI"); };
-    auto colour = [&](std::size_t i) { return friends().friendAtIndex(i)->publicDic->dictionaryForKey("AD")->intForKey("WC"); };
+    auto king = [&](std::size_t i) { return friends().friendAtIndex(i)->publicDic()->textForKey("KI"); };
+    auto colour = [&](std::size_t i) { return friends().friendAtIndex(i)->publicDic()->dictionaryForKey("AD")->intForKey("WC"); };
 
     load("AD|1|2|0|0|0|0|0|3|yo|", "AD|1|3|0|0|0|0|0|3|hi|");
     // One text changed, the other moved to another friend.
