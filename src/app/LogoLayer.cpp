@@ -65,9 +65,16 @@ void LogoLayer::onExit() {
 void LogoLayer::makeScreen() {
     Image::setPvrImagesHavePremultipliedAlpha(true);
     Common::loadImage("splash.plist", this);
+    addChild(fullScreenPicture(common(), "kakao_splash.png"), 0, kSplashTag);
+    // The first frame shows the splash alone: the rest, from the larger login sheet, is made
+    // in the next frame, well before the logo shows.
+    scheduleOnce([this](float) { makeLoginPictures(); }, "loginPictures", 0);
+}
+
+void LogoLayer::makeLoginPictures() {
+    if (getChildByTag(kLogoTag)) return;
     Common::loadImage("login.plist", this);
     const Common& c = common();
-    addChild(fullScreenPicture(c, "kakao_splash.png"), 0, kSplashTag);
     auto background = fullScreenPicture(c, "login_main_page.png");
     background->setOpacity(0);
     addChild(background, 0, kBackgroundTag);
@@ -104,6 +111,7 @@ void LogoLayer::deleteDownloader() {
 }
 
 void LogoLayer::logoSequence(float) {
+    makeLoginPictures();
     getChildByTag(kLogoTag)->setOpacity(255);
     scheduleOnce(
         [this](float) {

@@ -54,6 +54,7 @@ public:
 
 private:
     void makeScreen();
+    void makeLoginPictures();
     void startDownload();
     void logoSequence(float);
     void finishSplash();

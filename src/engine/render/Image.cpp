@@ -5,6 +5,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -227,8 +228,24 @@ std::optional<Image> decodeCcz(const std::vector<std::uint8_t>& data, const std:
                          header->totalSize());
         std::vector<std::uint8_t> metadata(header->metadataSize);
         Image pixels = pvrImage(*header);
-        pixels.rgba.resize(std::size_t(header->width) * header->height * 4);
-        if (inflateInto(metadata) && inflateInto(pixels.rgba)) image = std::move(pixels);
+        // The pixels are inflated a cache-sized piece at a time onto the end of the picture, so
+        // its memory is written once, not zero-filled first and then written again.
+        auto inflateOnto = [&](std::vector<std::uint8_t>& out, std::size_t count) {
+            out.reserve(out.size() + count);
+            std::uint8_t piece[64 * 1024];
+            while (count > 0) {
+                zs.next_out = piece;
+                zs.avail_out = static_cast<uInt>(std::min(count, sizeof piece));
+                int rc = inflate(&zs, Z_NO_FLUSH);
+                std::size_t made = static_cast<std::size_t>(zs.next_out - piece);
+                out.insert(out.end(), piece, piece + made);
+                count -= made;
+                if (count > 0 && (made == 0 || (rc != Z_OK && rc != Z_BUF_ERROR))) return false;
+            }
+            return true;
+        };
+        if (inflateInto(metadata) && inflateOnto(pixels.rgba, std::size_t(header->width) * header->height * 4))
+            image = std::move(pixels);
         else refuse(source, "corrupt or truncated CCZ data");
     }
     inflateEnd(&zs);
