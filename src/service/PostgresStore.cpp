@@ -28,6 +28,13 @@ public:
     using StoreError::StoreError;
 };
 
+// The connection broke before the transaction's end reached the server (or the server says it
+// was not kept): the server rolled it back, so it runs again on the connection opened anew.
+class Dropped : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
 bool isConflict(const char* state) {
     if (!state) return false;
     std::string code = state;
@@ -196,6 +203,7 @@ void throwIfFailed(PGconn* connection, const PGresult* result) {
     const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
     std::string message = std::string("a statement failed: ") + (primary ? primary : reasonOf(connection).c_str());
     if (isConflict(PQresultErrorField(result, PG_DIAG_SQLSTATE))) throw Conflict(message);
+    if (PQstatus(connection) != CONNECTION_OK) throw Dropped(message);
     throw StoreError(message);
 }
 
@@ -378,7 +386,7 @@ std::vector<StoreRow> PostgresStore::runPipelined(PGconn* connection, const std:
                 reconnect(connection);
                 continue;
             }
-            throw StoreError("the connection to the database was lost: " + reasonOf(connection));
+            throw Dropped("the connection to the database was lost: " + reasonOf(connection));
         }
         if (!sent) throw StoreError("a statement could not be sent: " + reasonOf(connection));
         session.queued.clear();
@@ -433,6 +441,15 @@ void PostgresStore::transaction(const std::function<void()>& work, Isolation iso
                                  " conflicts with concurrent requests: " + conflict.what());
             ++conflicts_;
             pause(attempt);
+        } catch (const Dropped& dropped) {
+            // Rolled back by the server with its session; a server restarting may take a moment
+            // to take connections again.
+            session.endTransaction();
+            if (attempt >= kMaxAttempts)
+                throw StoreError(std::string("gave up after ") + std::to_string(attempt) +
+                                 " lost connections: " + dropped.what());
+            pause(attempt);
+            if (PQstatus(connection) != CONNECTION_OK) reconnect(connection);
         } catch (const StoreOutcomeUnknown&) {
             throw;  // nothing left to roll back
         } catch (...) {
@@ -469,15 +486,21 @@ void PostgresStore::commit(PGconn* connection) {
                      description_.c_str());
     }
     std::string status;
-    try {
-        reconnect(connection);
-        std::vector<StoreRow> rows = run(connection, "SELECT pg_xact_status(CAST(? AS xid8))", {transaction});
-        status = rows.empty() ? std::string() : rows[0].text(0);
-    } catch (const StoreError& error) {
-        throw StoreOutcomeUnknown(std::string("a commit's outcome is not known: ") + error.what());
+    for (int attempt = 1;; ++attempt) {
+        try {
+            reconnect(connection);
+            std::vector<StoreRow> rows = run(connection, "SELECT pg_xact_status(CAST(? AS xid8))", {transaction});
+            status = rows.empty() ? std::string() : rows[0].text(0);
+            break;
+        } catch (const StoreError& error) {
+            // The new connection may be dropped too while the server restarts: asked a few times.
+            if (attempt >= kStatusAttempts)
+                throw StoreOutcomeUnknown(std::string("a commit's outcome is not known: ") + error.what());
+            pause(attempt);
+        }
     }
     if (status == "committed") return;
-    if (status == "aborted") throw StoreError("the commit was not kept (the connection broke)");
+    if (status == "aborted") throw Dropped("the commit was not kept (the connection broke)");
     throw StoreOutcomeUnknown("a commit's outcome is not known (the database says \"" + status + "\")");
 }
 

@@ -18,11 +18,11 @@ struct pg_conn;
 // all but one of the conflicting transactions, and this store runs those again. A Locked one is
 // READ COMMITTED: the service locks the keys it changes (an advisory lock held to the end of the
 // transaction) and claims shared rows with conditional updates, so nothing is given up but a
-// unique key taken at the same moment or a deadlock. A pool of connections lets one instance
-// serve several requests at once; each keeps the statements it ran prepared. A transaction's
-// BEGIN and key locks travel with its first statement, and the id of a writing transaction with
-// its first change, in one round trip. A connection the server dropped is opened again before
-// its next use.
+// unique key taken at the same moment or a deadlock. A transaction whose connection broke before
+// its end (the server rolled it back, as when it restarts) runs again on the connection opened
+// anew. A pool of connections lets one instance serve several requests at once; each keeps the
+// statements it ran prepared. A transaction's BEGIN and key locks travel with its first
+// statement, and the id of a writing transaction with its first change, in one round trip.
 class PostgresStore : public ServiceStore {
 public:
     // Connections of one instance: one per core, within these bounds.
@@ -31,6 +31,8 @@ public:
     static int defaultConnections();
     // Attempts of one transaction against concurrent ones before the request fails.
     static constexpr int kMaxAttempts = 40;
+    // Times a commit whose answer was lost is asked after on a new connection.
+    static constexpr int kStatusAttempts = 5;
     // How long connecting may take, unless the address sets connect_timeout.
     static constexpr int kConnectSeconds = 10;
     // Statements kept prepared on each connection at most (SQL built from values must not grow
