@@ -181,6 +181,21 @@ TEST_F(WardrobeShopTest, APurchaseWhoseSaveFailsTwiceIsChargedOnceAndUploadsOnly
     EXPECT_EQ(audio_->count("playEffect", "sound/buy_item.mp3"), 1);
 }
 
+// Honey the service never granted (edited into the game's memory) buys nothing: the upload is
+// refused, the connection board shows, and the game's profile is the one the service keeps.
+TEST_F(WardrobeShopTest, AGoodBoughtWithHoneyNobodyGrantedIsRefusedAndTheKeptProfileReturns) {
+    enter(100, 0);
+    MyRoomShopLayer* shop = accessories();
+    const std::string kept = storedColumn("private_data");
+    JxCommonUtil::addGoldMoney(5000);
+    shop->tableBuyAction(rowItem(kGlasses).get());
+    answer(shop, WardrobeShopLayer::kBuyAlert, AlertLayer::kYesButton);
+    ASSERT_TRUE(framesUntil([&] { return alertOn(shop, WardrobeShopLayer::kPurchaseSaveAlert) != nullptr; }));
+    EXPECT_EQ(JxCommonUtil::getGoldMoney(), 100);
+    EXPECT_FALSE(JxCommonUtil::isPurchasedAccessory(kGlasses));
+    EXPECT_EQ(storedColumn("private_data"), kept) << "the stored profile stays";
+}
+
 TEST_F(WardrobeShopTest, LeavingAsksOnlyWithUnpaidTryOnsAndTakesThemOff) {
     enter(0, 0);
     MyRoomShopLayer* shop = accessories();
