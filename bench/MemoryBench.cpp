@@ -92,19 +92,25 @@ long peakOf(const std::vector<std::string>& extra) {
 }
 
 // A new player's journey as the bot plays it (splash, login, tutorial, home, games) in a window,
-// its peak resident memory beside the same journey headless (no textures, no GL driver).
+// its peak resident memory beside the same journey headless (no textures, no GL driver) and a
+// program that only opens the same window and shows one frame (what the window and the GL driver
+// cost alone; with a software GL, its code and buffers). Headless plus the window's own cost is
+// about the least a window can hold before any texture.
 void BM_JourneyPeakMemory(benchmark::State& state) {
-    long window = 0, headless = 0;
+    long window = 0, headless = 0, minimal = 0;
     for (auto _ : state) {
         window = peakOf({});
         headless = peakOf({"--headless"});
+        ChildProcess::Outcome bare = ChildProcess::run({BuildTree::program("zumblo_minimal_window")});
+        minimal = bare.exitCode == 0 ? bare.maxResidentKiB : -1;
     }
-    if (window < 0 || headless < 0) {
+    if (window < 0 || headless < 0 || minimal < 0) {
         state.SkipWithError("zumblo did not finish its journey (is there a display?)");
         return;
     }
     state.counters["window_peak_MiB"] = static_cast<double>(window) / 1024;
     state.counters["headless_peak_MiB"] = static_cast<double>(headless) / 1024;
+    state.counters["minimal_window_MiB"] = static_cast<double>(minimal) / 1024;
     state.counters["goal_MiB"] = 150;
 }
 BENCHMARK(BM_JourneyPeakMemory)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
