@@ -138,7 +138,7 @@ std::string unpackRecord(const std::string& raw, std::uint32_t version, GameRepl
         std::uint8_t hasProfile = 0;
         if (!in.get(hasProfile) || hasProfile > 1) return "cut short";
         if (hasProfile) {
-            GameReplay::Profile& profile = r.profile.emplace();
+            GameReplay::Profile profile;
             for (std::string* text : {&profile.privatePlist, &profile.publicPlist}) {
                 std::uint32_t size = 0;
                 if (!in.get(size)) return "cut short";
@@ -146,6 +146,7 @@ std::string unpackRecord(const std::string& raw, std::uint32_t version, GameRepl
                 if (!in.getText(size, *text)) return "cut short";
             }
             if (!in.get(profile.seasonScore) || !in.get(profile.experience)) return "cut short";
+            r.profile = std::move(profile);
         }
     }
     return in.atEnd() ? "" : "bytes after the record";

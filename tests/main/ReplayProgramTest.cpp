@@ -170,6 +170,31 @@ TEST_F(ReplayProgramTest, ReplayEditedByOneTouchIsDetected) {
     }
 }
 
+// A game started from the splash, by a logged-in player with a profile (king, outfit, items,
+// mission, level), checks to its score in a fresh process that has none of that account.
+TEST_F(ReplayProgramTest, AGameFromTheSplashChecksToItsScoreWithoutTheAccount) {
+    const ProgramRun run =
+        zumblo({"--headless", "--autoplay", "--fast", "--seed", "5", "--quit-after", "160", "--data-dir", data()});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    // The tutorial's lesson first, then the first real game.
+    std::vector<std::string> lines;
+    std::istringstream output(run.output);
+    for (std::string line; std::getline(output, line);)
+        if (line.starts_with("result ")) lines.push_back(line);
+    ASSERT_GE(lines.size(), 2u) << run.output;
+    ASSERT_EQ(field(lines[1], "state"), 5) << lines[1];
+    const std::string file = data() + "/replays/game-2.zrpl";
+    std::optional<GameReplay> replay = GameReplay::load(file);
+    ASSERT_TRUE(replay);
+    ASSERT_TRUE(replay->profile) << "a logged-in player's game keeps the profile";
+    EXPECT_FALSE(replay->choices.miniPlay);
+
+    std::optional<ReplayVerdict> verdict = check(file, 0);
+    ASSERT_TRUE(verdict);
+    EXPECT_TRUE(verdict->reached) << verdict->reason;
+    EXPECT_EQ(verdict->score, field(lines[1], "score"));
+}
+
 // What is no replay gets a verdict too, read from a file or from standard input.
 TEST_F(ReplayProgramTest, CheckOfWhatIsNoReplayIsAVerdictNotACrash) {
     const std::string junk = dir_.file("junk.zrpl");
