@@ -208,8 +208,8 @@ void MyRoomLayer::makeMyInfo() {
     // With a kept best game, the score is a button that shows its replay (a small mark says so).
     if (FileUtils::isFileExist(ReplayShelf::player().bestPath())) {
         auto item = MenuItem::create([this](Ref* sender) { bestReplayAction(sender); });
-        auto mark = Label::create("\u25B6", "", 24);
-        mark->setColor({120, 70, 110});
+        auto mark = Label::create("\u25B6", "", 28);
+        mark->setColor({255, 226, 140});
         mark->setAnchorPoint({0, 0.5f});
         const Size box = best->getContentSize();
         mark->setPosition({box.width + 8, box.height / 2});

@@ -22,6 +22,9 @@
 #include "ui/AlertLayer.h"
 #include "ui/Common.h"
 #include "support/TempDirectory.h"
+#include "engine/platform/FileUtils.h"
+#include "play/GameReplay.h"
+#include "play/ReplayShelf.h"
 #include "support/WindowSizes.h"
 #include "support/WindowTestRun.h"
 
@@ -80,6 +83,11 @@ TEST_P(RoomWindowTest, MyRoomTheShopsAndTheSettingsInAWindow) {
     bridge.loadGameUserInfo([&](int) { loaded = true; }, {}, -1);
     ASSERT_TRUE(framesUntil([&] { return loaded; }));
     JxCommonUtil::addGoldMoney(12000);
+    // A game kept: the best score shows the mark of its replay.
+    FileUtils::createDirectory(dir_.path() + "/replays");
+    GameReplay kept;
+    kept.steps = {1.0f / 60};
+    ASSERT_TRUE(kept.save(ReplayShelf::player().bestPath()));
 
     auto base = Scene::create();
     base->addChild(LayerColor::create({0, 255, 255, 255}));
