@@ -66,6 +66,8 @@ void ReplayRecorder::finish() {
     while (!touches.empty() && touches.back().frame >= recording_->steps.size()) touches.pop_back();
     finished_ = std::move(recording_);
     recording_.reset();
+    // A later game's layer may be made at the address this one had.
+    game_ = nullptr;
 }
 
 std::optional<GameReplay> ReplayRecorder::takeAtResult() {

@@ -41,6 +41,8 @@
 #include "main/Program.h"
 #include "play/MissionLayer.h"
 #include "play/PlayLayer.h"
+#include "play/ReplayRecorder.h"
+#include "play/ReplayUpload.h"
 #include "play/ResultsLayer.h"
 #include "play/SelectLayer.h"
 #include "profile/JxCommonUtil.h"
@@ -140,6 +142,7 @@ protected:
 
     void TearDown() override {
         if (connection_) {
+            Director::getInstance().getTouchDispatcher().setObserver(nullptr);
             GameMemory::forget();
             connection_.reset();
             HostOperations::install(savedHost_);
@@ -165,6 +168,10 @@ protected:
             return LogoLayer::scene();
         });
         ASSERT_TRUE(window_.backend().launch(app));
+        // The games are recorded and their replays sent beside their results, as the program does.
+        Director::getInstance().getTouchDispatcher().setObserver([this](TouchDispatcher::Event event, int id, Vec2 point) {
+            recorder_.touch(static_cast<GameReplay::Phase>(event), id, point.x, point.y);
+        });
         if (HostOperations::getInstance().isPushAllowed()) HostOperations::getInstance().registerPushDevice();
     }
 
@@ -173,6 +180,11 @@ protected:
         Clock::advance(kFrame);
         if (SceneSearch::find<PlayLayer>() && !SceneSearch::find<ResultsLayer>()) bot_.beforeFrame(kFrame);
         window_.frame();
+        ++frames_;
+        recorder_.afterFrame(kFrame, frames_);
+        if (std::optional<GameReplay> atResult = recorder_.takeAtResult()) replayUpload_.send(*atResult);
+        replayUpload_.afterFrame(kFrame);
+        if (recorder_.takeFinished()) replayUpload_.sendAgain();
         // Answers of the service's worker and the HTTP thread need a moment of real time.
         SDL_Delay(1);
     }
@@ -329,6 +341,9 @@ protected:
     SceneSearch search_;
     std::unique_ptr<GameServiceConnection> connection_;
     AutoPlayer bot_{7};
+    ReplayRecorder recorder_;
+    ReplayUpload replayUpload_;
+    long frames_ = 0;
 
 private:
     std::optional<std::string> savedDriver_;
