@@ -30,7 +30,7 @@ AutoplayGame::AutoplayGame(std::uint32_t seed, Start start)
     UserDefault::getInstance().reset();
     AudioEngine::install(std::make_shared<NullAudioEngine>(false));
     if (start_ == Start::Splash) savedHost_ = HostOperations::install(std::make_shared<DesktopHostOperations>());
-    service_ = GameServiceConnection::open({"", "", FileUtils::getInstance().getWritablePath()});
+    service_ = GameServiceConnection::open({"", "", FileUtils::getInstance().getWritablePath(), {}});
     if (start_ == Start::Splash) background_ = std::make_unique<BackgroundWork>(service_->transport());
     // Virtual time, as --fast: clock readings follow the frames.
     Clock::setFixed(Clock::now());

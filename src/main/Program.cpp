@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "engine/sdl/SdlAudioEngine.h"
 #include "engine/scene/Scene.h"
 #include "engine/sdl/SdlBackend.h"
+#include "engine/sdl/SdlWindow.h"
 #include "host/desktop/DesktopHostOperations.h"
 #include "host/desktop/DesktopServiceTransport.h"
 #include "host/desktop/PaymentSheet.h"
@@ -104,10 +106,16 @@ int Program::run() {
     return code;
 }
 
-std::shared_ptr<HostTransport> Program::createHostTransport() {
+void Program::startService() {
     GameServiceConnection::trustCertificates(options_.serverCa);
-    service_ = GameServiceConnection::open(
-        {options_.serverUrl, options_.storeFailure, FileUtils::getInstance().getWritablePath(), options_.seed});
+    GameServiceConnection::Settings settings{options_.serverUrl, options_.storeFailure,
+                                             FileUtils::getInstance().getWritablePath(), options_.seed};
+    startingService_ = std::async(std::launch::async, [settings] { return GameServiceConnection::open(settings); });
+}
+
+std::shared_ptr<HostTransport> Program::createHostTransport() {
+    if (!startingService_.valid()) startService();
+    service_ = startingService_.get();
     // In a window the sandbox store shows its payment sheet before it charges, as a phone's does.
     if (!options_.headless) service_->transport()->setPurchaseConfirmation(PaymentSheet::ask);
     return service_->transport();
@@ -312,6 +320,13 @@ int Program::runHeadless() {
 }
 
 int Program::runWindowed() {
+    // The game service (its store opened, a new player's made, its HTTP server started) needs no
+    // window: it starts while the window and its renderer are made, when there is a display.
+    const bool serviceFirst = !options_.demo && SdlWindow::displayNamed();
+    if (serviceFirst) {
+        setUpFiles();
+        startService();
+    }
     SdlWindow::Options windowOptions;
     windowOptions.pointsWide = options_.windowWidth;
     windowOptions.pointsHigh = options_.windowHeight;
@@ -324,7 +339,7 @@ int Program::runWindowed() {
         std::fprintf(stderr, "zumblo: %s; run with --headless to play without a window\n", error.c_str());
         return kExitNoDisplay;
     }
-    setUpFiles();
+    if (!serviceFirst) setUpFiles();
     // A replay plays from its file alone: the player watches it.
     backend->setPlayerInput(!replay_);
     AudioEngine::install(std::make_shared<SdlAudioEngine>());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,8 @@ private:
     Application& createApplication();
     // The host the game's service requests go to: the game service in this process, or the
     // zumblo-server of --server.
+    // Opens the game service on a thread of its own; createHostTransport takes it.
+    void startService();
     std::shared_ptr<HostTransport> createHostTransport();
     // The host's own start after launch (the push device token).
     void startHost();
@@ -63,6 +66,7 @@ private:
     ProgramOptions options_;
     std::unique_ptr<Application> demo_;
     std::unique_ptr<GameServiceConnection> service_;
+    std::future<std::unique_ptr<GameServiceConnection>> startingService_;
     RefPtr<MiniPlayLauncher> launcher_;    // the root scene under --mini-play and --tutorial
     std::unique_ptr<AutoPlayer> autoPlayer_;  // --autoplay
     ResultLines resultLines_;

@@ -7,6 +7,14 @@
 
 #include "engine/platform/Log.h"
 
+bool SdlWindow::displayNamed() {
+#ifdef __ANDROID__
+    return true;
+#else
+    return SDL_getenv("SDL_VIDEODRIVER") || SDL_getenv("DISPLAY") || SDL_getenv("WAYLAND_DISPLAY");
+#endif
+}
+
 std::unique_ptr<SdlWindow> SdlWindow::create(const Options& options, std::string* error) {
     auto fail = [&](const std::string& what) {
         if (error) *error = what + ": " + SDL_GetError();
@@ -18,14 +26,12 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const Options& options, std::string
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-#ifndef __ANDROID__
     // Without a display to talk to, SDL's probing only prints the window systems' own complaints
     // (Wayland's "XDG_RUNTIME_DIR is invalid ..."): say so at once instead.
-    if (!asked && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+    if (!displayNamed()) {
         if (error) *error = "no display available";
         return nullptr;
     }
-#endif
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display available");
         w->ownsVideo_ = true;

@@ -30,6 +30,9 @@ public:
 
     // Null with `error` set when there is no display or no renderer.
     static std::unique_ptr<SdlWindow> create(const Options& options, std::string* error);
+    // Whether there is a display to ask for a window (or a video driver named): without one,
+    // create fails at once.
+    static bool displayNamed();
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
