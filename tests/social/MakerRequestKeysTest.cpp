@@ -13,6 +13,7 @@
 #include "engine/platform/UserDefault.h"
 #include "social/EventMessageLoader.h"
 #include "social/InviteLoader.h"
+#include "social/RequestKeys.h"
 #include "support/EngineHarness.h"
 
 namespace {
@@ -86,6 +87,15 @@ TEST_F(MakerRequestKeysTest, RequestsThatChangeSomethingCarryAKeyAndADeletionSen
     ASSERT_EQ(lists.size(), 2u);
     ASSERT_EQ(additions.size(), 1u);
     EXPECT_EQ(lists[0].size(), 32u);
-    EXPECT_NE(lists[0], lists[1]);
+    EXPECT_EQ(lists[0], lists[1]) << "the list asked for again before an answer settled it";
     EXPECT_EQ(additions[0].size(), 32u);
+    // The answers (whole JSON) settled the list: the next one is a new request.
+    for (int frame = 0; frame < 500 && !RequestKeys::unsettled(EventMessageLoader::kDownloadAction).empty(); ++frame) {
+        harness_.step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EventMessageLoader::create()->startDownload();
+    lists = keysOf("/m/reqMessage.php", 3);
+    ASSERT_EQ(lists.size(), 3u);
+    EXPECT_NE(lists[2], lists[0]);
 }
