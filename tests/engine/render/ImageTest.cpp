@@ -38,6 +38,13 @@ TEST_F(ImageTest, DecodesEachFormatToTheSamePixels) {
         EXPECT_EQ(image->height, 3);
         EXPECT_EQ(image->rgba, pixels);
         EXPECT_EQ(image->premultipliedAlpha, c.premultiplied);
+        // Its header alone (a program that draws nothing): the same size and alpha, no pixels.
+        auto header = Image::readHeader(c.file, c.name);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->width, 5);
+        EXPECT_EQ(header->height, 3);
+        EXPECT_TRUE(header->rgba.empty());
+        EXPECT_EQ(header->premultipliedAlpha, c.premultiplied);
     }
 }
 
@@ -96,23 +103,25 @@ TEST_F(ImageTest, RefusesBadPicturesWithALogLine) {
     const Bytes goodCcz = ccz(pvr(4, 4, pixels));
     Bytes corruptCcz = goodCcz;
     for (std::size_t i = 18; i < corruptCcz.size(); ++i) corruptCcz[i] ^= 0x5a;
+    // headerBroken: reading the header alone refuses it too (the others break past the header).
     struct Case {
         const char* name;
         Bytes file;
+        bool headerBroken = true;
     } cases[] = {
         {"empty", {}},
         {"unknown", {'G', 'I', 'F', '8', '9', 'a', 0, 0}},
-        {"truncated-png", cut(goodPng, goodPng.size() / 2)},
+        {"truncated-png", cut(goodPng, goodPng.size() / 2), false},
         {"png-header-only", cut(goodPng, 20)},
         {"huge-png", png(4, 4, pixels, 100000, 100000)},
         {"huge-jpeg", {0xff, 0xd8, 0xff, 0xc0, 0x00, 0x11, 0x08, 0xfd, 0xe8, 0xfd, 0xe8, 0x03, 1, 0x22, 0, 2, 0x11, 1}},
         {"jpeg-no-frame", {0xff, 0xd8, 0xff, 0xe0, 0x00, 0x04, 0, 0}},
         {"zero-png", png(4, 4, pixels, 0, 4)},
-        {"truncated-pvr", cut(pvr(4, 4, pixels), 52 + 20)},
+        {"truncated-pvr", cut(pvr(4, 4, pixels), 52 + 20), false},
         {"pvr-header-cut", cut(pvr(4, 4, pixels), 30)},
         {"huge-pvr", pvr(4, 4, pixels, {.claimedW = 70000, .claimedH = 70000})},
         {"pvr-other-format", pvr(4, 4, pixels, {.pixelFormat = 0x0808080861726762ull + 1})},
-        {"truncated-ccz", cut(goodCcz, goodCcz.size() - 10)},
+        {"truncated-ccz", cut(goodCcz, goodCcz.size() - 10), false},
         {"ccz-header-only", cut(goodCcz, 16)},
         {"corrupt-ccz", corruptCcz},
         {"huge-ccz", ccz(pvr(4, 4, pixels, {.claimedW = 1u << 30, .claimedH = 1u << 30}))},
@@ -122,6 +131,7 @@ TEST_F(ImageTest, RefusesBadPicturesWithALogLine) {
         LogCapture log;
         EXPECT_FALSE(Image::decode(c.file, c.name));
         EXPECT_TRUE(log.contains(std::string("image ") + c.name)) << (log.lines().empty() ? "" : log.lines()[0]);
+        if (c.headerBroken) EXPECT_FALSE(Image::readHeader(c.file, c.name));
     }
 }
 
@@ -133,9 +143,17 @@ TEST_F(ImageTest, ReadsFilesAndReportsMissingOnes) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->rgba, pixels);
 
+    // A file larger than the part a header is read from.
+    ASSERT_TRUE(FileUtils::writeData(dir.file("large.pvr"), pvr(200, 150, patternPixels(200, 150))));
+    auto header = Image::readFileHeader(dir.file("large.pvr"));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->width, 200);
+    EXPECT_EQ(header->height, 150);
+
     LogCapture log;
     EXPECT_FALSE(Image::decodeFile(dir.file("absent.png")));
     EXPECT_TRUE(log.contains("absent.png"));
+    EXPECT_FALSE(Image::readFileHeader(dir.file("absent.png")));
 }
 
 } // namespace

@@ -66,6 +66,24 @@ TEST_F(TextureCacheTest, PicturesFromFilesMayLetGoOfTheirPixelsAndReadThemAgain)
     EXPECT_TRUE(made->pixelsInMemory());
 }
 
+// A program that draws nothing only measures its pictures: the texture has the file's size and
+// alpha kind but no pixels, counts as not opaque, and reads the file if its pixels are asked for.
+TEST_F(TextureCacheTest, PicturesMeasuredFromTheirHeadersDecodeOnlyWhenAsked) {
+    write("b.pvr.ccz", ccz(pvr(3, 2, patternPixels(3, 2))));
+    auto& cache = TextureCache::getInstance();
+    cache.setHeadersOnly(true);
+    auto texture = cache.addImage("b.pvr.ccz");
+    cache.setHeadersOnly(false);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->pixelsWide(), 3);
+    EXPECT_EQ(texture->pixelsHigh(), 2);
+    EXPECT_TRUE(texture->hasPremultipliedAlpha());
+    EXPECT_FALSE(texture->pixelsInMemory());
+    EXPECT_FALSE(texture->isOpaque(0, 0, 1, 1));
+    EXPECT_EQ(texture->pixels(), patternPixels(3, 2));
+    EXPECT_EQ(cache.addImage("b.pvr.ccz").get(), texture.get());
+}
+
 TEST_F(TextureCacheTest, MissingOrBrokenFilesGiveNullAndALogLine) {
     write("broken.png", cut(png(4, 4, patternPixels(4, 4)), 40));
     auto& cache = TextureCache::getInstance();
