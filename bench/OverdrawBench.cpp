@@ -264,7 +264,9 @@ public:
                      {"back_button", "home"},           {"buy_button", "money_shop"}};
         for (const auto& step : steps) {
             framesUntil(120, [] { return false; });
-            std::vector<ScreenButtons::Button> buttons = ScreenButtons::find({step.button});
+            // The button may wait for the screen's entrance (or a panel it opens first).
+            std::vector<ScreenButtons::Button> buttons;
+            framesUntil(600, [&] { return !(buttons = ScreenButtons::find({step.button})).empty(); });
             if (buttons.empty()) break;
             game_.tap(buttons.front().centre);
             if (!framesUntil(1200, [&] { return shown_ == step.next; })) break;
