@@ -54,7 +54,11 @@ void RequestKeys::answered(const std::string& action, const HttpResponse& respon
         return;
     }
     RefPtr<Dictionary> kept = load();
-    if (!kept->hasKey(action)) return;
+    Dictionary* entry = kept->dictionaryForKey(action);
+    if (!entry) return;
+    // A late answer to an older request of this kind leaves the key of the newer one in place.
+    std::string sentWith = response.request ? SessionAuthorization::requestKeyOf(*response.request) : "";
+    if (!sentWith.empty() && sentWith != entry->textForKey("key")) return;
     kept->removeObjectForKey(action);
     save(*kept);
 }

@@ -15,6 +15,8 @@ public:
     // server answers a request it has answered with that key again instead of applying it twice,
     // so an answer lost on the way back costs nothing when the request is sent again.
     static void sign(HttpRequest& request, const std::string& requestKey = {});
+    // The request key `sign` gave the request, empty when it has none.
+    static std::string requestKeyOf(const HttpRequest& request);
     // A fresh random request key (32 hex digits).
     static std::string newRequestKey();
 };

@@ -18,6 +18,7 @@
 #include "social/EventMessageLoader.h"
 #include "social/InviteLoader.h"
 #include "social/RequestKeys.h"
+#include "social/SessionAuthorization.h"
 #include "support/EngineHarness.h"
 #include "support/TempDirectory.h"
 
@@ -259,4 +260,28 @@ TEST(RequestKeysTest, OnlyAWholeAnswerOrAClientErrorSettlesAChange) {
         response.data.assign(c.body, c.body + std::char_traits<char>::length(c.body));
         EXPECT_EQ(RequestKeys::settles(response), c.settles) << c.name;
     }
+}
+
+// A late answer to an older request of a kind settles that one only: the key of the newer
+// request, still unanswered, stays for sending it again.
+TEST(RequestKeysTest, ALateAnswerToAnOlderRequestKeepsTheNewerOnesKey) {
+    UserDefault::getInstance().reset();
+    auto sent = [](const std::string& key) {
+        HttpResponse response;
+        response.completed = true;
+        response.status = 200;
+        const std::string body = "{\"success\":true}";
+        response.data.assign(body.begin(), body.end());
+        response.request = HttpRequest::create(HttpRequest::Type::Post, "http://127.0.0.1:1/");
+        SessionAuthorization::sign(*response.request, key);
+        return response;
+    };
+    std::string older = RequestKeys::keyFor("reqMessage", "{\"KakaoId\":1}");
+    std::string newer = RequestKeys::keyFor("reqMessage", "{\"KakaoId\":2}");
+    ASSERT_NE(older, newer);
+    RequestKeys::answered("reqMessage", sent(older));
+    EXPECT_EQ(RequestKeys::unsettled("reqMessage"), "{\"KakaoId\":2}");
+    RequestKeys::answered("reqMessage", sent(newer));
+    EXPECT_EQ(RequestKeys::unsettled("reqMessage"), "");
+    UserDefault::getInstance().reset();
 }
