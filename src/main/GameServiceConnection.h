@@ -20,7 +20,7 @@ public:
         std::string serverUrl;     // empty: in this process
         std::string storeFailure;  // the sandbox store's failure setting (in this process)
         std::string writableDirectory;
-        std::optional<std::uint32_t> gameSeeds;  // the service's games follow from it (--seed, in this process)
+        std::optional<std::uint32_t> gameSeeds = {};  // the service's games follow from it (--seed, in this process)
     };
 
     // Trusts the certificates of a PEM file for https besides the system's, for the service

@@ -103,13 +103,20 @@ GameTickets::Taken GameTickets::takeReplay(long long user, std::uint32_t seed, d
     return {ticket, ""};
 }
 
-std::vector<GameTickets::Pending> GameTickets::pending(std::size_t limit) {
+std::vector<GameTickets::Pending> GameTickets::pending(std::size_t limit, long long now) {
     std::vector<Pending> out;
-    for (const StoreRow& row : store_.query("SELECT ticket_id, replay FROM game_tickets WHERE state = ? ORDER BY ticket_id LIMIT ?",
-                                            {value(State::Checking), static_cast<long long>(limit)})) {
+    for (const StoreRow& row : store_.query(
+             "SELECT ticket_id, replay FROM game_tickets WHERE state = ? AND checked_at <= ? ORDER BY ticket_id LIMIT ?",
+             {value(State::Checking), now - kClaimSeconds, static_cast<long long>(limit)})) {
+        // Claimed by one statement: of two instances only one finds it still unclaimed.
+        if (store_.query("UPDATE game_tickets SET checked_at = ? WHERE ticket_id = ? AND state = ? AND checked_at <= ?"
+                         " RETURNING ticket_id",
+                         {now, row.integer(0), value(State::Checking), now - kClaimSeconds})
+                .empty())
+            continue;
         std::optional<std::string> bytes = unhex(row.text(1));
         if (!bytes) {
-            settle(row.integer(0), {false, 0, "its stored replay is damaged"}, 0);
+            settle(row.integer(0), {false, 0, "its stored replay is damaged"}, now);
             continue;
         }
         out.push_back({row.integer(0), std::move(*bytes)});

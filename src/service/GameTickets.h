@@ -62,8 +62,10 @@ public:
     };
     Taken takeReplay(long long user, std::uint32_t seed, double gameSeconds, const std::string& replay, long long now);
 
-    // The replays waiting for their check, oldest first.
-    std::vector<Pending> pending(std::size_t limit);
+    // The replays waiting for their check, oldest first, each claimed for kClaimSeconds: another
+    // instance on the same store does not check it too unless this one gave up on it.
+    static constexpr long long kClaimSeconds = 60;
+    std::vector<Pending> pending(std::size_t limit, long long now);
     // Ends a check: a replay that reached the posted result, posted no sooner than its game could
     // end, makes the score count; anything else refuses it. False when the ticket is no longer
     // waiting (checked already).

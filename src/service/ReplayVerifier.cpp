@@ -58,9 +58,9 @@ int ReplayVerifier::checkWaiting() {
     int settled = 0;
     for (;;) {
         std::vector<GameTickets::Pending> batch;
-        if (!service_.runInTransaction([&](ServiceStore& store, long long) {
+        if (!service_.runInTransaction([&](ServiceStore& store, long long now) {
                 EconomyLedger ledger(store);
-                batch = GameTickets(store, ledger, service_.settings()).pending(kBatch);
+                batch = GameTickets(store, ledger, service_.settings()).pending(kBatch, now);
             }))
             return settled;
         if (batch.empty()) return settled;
