@@ -53,6 +53,20 @@ protected:
     std::shared_ptr<InProcessHost> host_ = std::make_shared<InProcessHost>();
 };
 
+// The first frame is the splash picture alone (from its own small sheet); the login sheet's
+// pictures (backdrop, logo, gauge) are made a frame later, hidden until their time.
+TEST_F(LogoLayerTest, TheFirstFrameShowsTheSplashPictureAlone) {
+    installServedTree();
+    LogoLayer* layer = start();
+    ASSERT_EQ(layer->getChildren().size(), 1u);
+    EXPECT_TRUE(shows(layer, LogoLayer::kSplashTag));
+    EXPECT_FALSE(layer->getChildByTag(LogoLayer::kLogoTag));
+    harness_.step();
+    ASSERT_TRUE(layer->getChildByTag(LogoLayer::kLogoTag));
+    EXPECT_FALSE(shows(layer, LogoLayer::kGaugeTag));
+    EXPECT_EQ(layer->getChildByTag(LogoLayer::kLogoTag)->getOpacity(), 0);
+}
+
 TEST_F(LogoLayerTest, CurrentContentGoesToTheLoginRightAfterTheLogoWithoutTheGauge) {
     installServedTree();
     LogoLayer* layer = start();
