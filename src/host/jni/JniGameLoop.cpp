@@ -29,6 +29,7 @@ JniGameLoop::JniGameLoop(Settings settings, std::shared_ptr<JniHostOperations> h
 
 JniGameLoop::~JniGameLoop() {
     if (settings_.virtualClock) Clock::useSystemClock();
+    Director::getInstance().getTouchDispatcher().setObserver(nullptr);
     Director::getInstance().reset();
     AudioEngine::install(nullptr);
 }
@@ -67,6 +68,9 @@ bool JniGameLoop::launch() {
         Log::error("the application refused to start");
         failed_ = true;
     }
+    Director::getInstance().getTouchDispatcher().setObserver([this](TouchDispatcher::Event event, int id, Vec2 point) {
+        recorder_.touch(static_cast<GameReplay::Phase>(event), id, point.x, point.y);
+    });
     return !failed_;
 }
 
@@ -88,6 +92,10 @@ bool JniGameLoop::frame(long long frameTimeNanos) {
     runPosted();
     if (bot_) bot_->beforeFrame(static_cast<float>(dt));
     backend_.step(static_cast<float>(dt));
+    recorder_.afterFrame(static_cast<float>(dt), ++frames_);
+    if (std::optional<GameReplay> atResult = recorder_.takeAtResult()) replayUpload_.send(*atResult);
+    replayUpload_.afterFrame(static_cast<float>(dt));
+    if (recorder_.takeFinished()) replayUpload_.sendAgain();
     return !Director::getInstance().isEndRequested();
 }
 

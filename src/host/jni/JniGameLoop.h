@@ -12,6 +12,8 @@
 #include "engine/null/NullBackend.h"
 #include "main/AutoPlayer.h"
 #include "main/BackgroundWork.h"
+#include "play/ReplayRecorder.h"
+#include "play/ReplayUpload.h"
 
 class JniHostOperations;
 
@@ -78,6 +80,10 @@ private:
     NullBackend backend_;
     BackgroundWork background_{nullptr};
     std::unique_ptr<AutoPlayer> bot_;
+    // Each game's replay goes to the service beside its result: only a replayed score counts.
+    ReplayRecorder recorder_;
+    ReplayUpload replayUpload_;
+    long frames_ = 0;
     bool launched_ = false;
     bool failed_ = false;
     std::optional<long long> lastFrameNanos_;

@@ -11,7 +11,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "bridge/GameUserInfo.h"
+#include "app/GameApplication.h"
 #include "engine/director/Director.h"
 #include "engine/platform/Log.h"
 #include "host/jvm/TestJvm.h"
@@ -128,7 +128,9 @@ TEST_F(JvmGameTest, TheStandInHostPlaysTheTutorialAndAGameThroughTheExports) {
     for (int i = 0; i < 20 && requestsOf("LoadGameUserInfo") == loads && std::chrono::steady_clock::now() < deadline; ++i)
         frames(180);
     frames(10);
-    EXPECT_GT(GameUserInfo::getInstance().getBestScore(), 0) << "the bot's touches scored nothing";
+    // The score the results showed (the service counts it once it has replayed the game; this
+    // one runs on virtual time, faster than the server's clock, so it does not count there).
+    EXPECT_GT(GameApplication::getInstance().playScore, 0) << "the bot's touches scored nothing";
 
     // The activity goes to the background and comes back, as onPause and onResume post it.
     call("pause", "()V");
