@@ -21,6 +21,8 @@
 
 namespace fs = std::filesystem;
 
+extern char** environ;
+
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -103,6 +105,19 @@ GameTickets::Replayed ReplayProcess::check(const std::string& replay) const {
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
+    // The server's environment may hold secrets (a database password): the child gets only what
+    // running a program needs.
+    std::vector<std::string> environment;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        for (const char* kept : {"PATH", "LANG", "LC_ALL", "TMPDIR", "LD_LIBRARY_PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS",
+                                 "LSAN_OPTIONS", "TSAN_OPTIONS"})
+            if (name == kept) environment.push_back(text);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     const std::string logPath = scratch.path() + "/log";
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) return unchecked("no pipe for the check");
@@ -125,7 +140,7 @@ GameTickets::Replayed ReplayProcess::check(const std::string& replay) const {
         if (nothing >= 0) dup2(nothing, STDIN_FILENO);
         dup2(pipeEnds[1], STDOUT_FILENO);
         if (log >= 0) dup2(log, STDERR_FILENO);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(pipeEnds[1]);

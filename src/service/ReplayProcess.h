@@ -10,8 +10,9 @@
 // Plays a replay again in a child process of the game's own program (`zumblo --check-replay
 // FILE` on a scratch writable directory), so that a hostile replay can crash or stall
 // nothing but the child and the game's singletons never run inside the service. The child is
-// started from an argument vector (no shell), in its own process group, with limits on its
-// processor time, memory and output and a deadline; it is killed when it passes one.
+// started from an argument vector (no shell) with a bare environment, in its own process group,
+// with limits on its processor time, memory and output and a deadline; it is killed when it
+// passes one.
 class ReplayProcess {
 public:
     struct Limits {
