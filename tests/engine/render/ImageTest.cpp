@@ -131,7 +131,9 @@ TEST_F(ImageTest, RefusesBadPicturesWithALogLine) {
         LogCapture log;
         EXPECT_FALSE(Image::decode(c.file, c.name));
         EXPECT_TRUE(log.contains(std::string("image ") + c.name)) << (log.lines().empty() ? "" : log.lines()[0]);
-        if (c.headerBroken) EXPECT_FALSE(Image::readHeader(c.file, c.name));
+        if (c.headerBroken) {
+            EXPECT_FALSE(Image::readHeader(c.file, c.name));
+        }
     }
 }
 
