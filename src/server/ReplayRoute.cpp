@@ -9,6 +9,7 @@
 #include "server/RepeatedLog.h"
 #include "service/EconomyLedger.h"
 #include "service/GameTickets.h"
+#include "service/ReplayProfileCheck.h"
 #include "service/LocalGameService.h"
 #include "service/ReplayVerifier.h"
 
@@ -38,8 +39,10 @@ void ReplayRoute::addRoutes(httplib::Server& server, LocalGameService& service, 
         GameTickets::Taken taken;
         if (!service.runInTransaction([&](ServiceStore& store, long long now) {
                 EconomyLedger ledger(store);
+                const std::string refusal =
+                    ReplayProfileCheck::refusal(store, user, replay->seed, *replay, service.content());
                 taken = GameTickets(store, ledger, service.settings())
-                            .takeReplay(user, replay->seed, gameSeconds, request.body, now);
+                            .takeReplay(user, replay->seed, gameSeconds, request.body, now, refusal);
             }))
             return MakerRequest::refuse(response);
         if (!taken.ticket) {

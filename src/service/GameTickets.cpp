@@ -79,7 +79,7 @@ GameTickets::Posting GameTickets::post(long long user, const Result& result, lon
 }
 
 GameTickets::Taken GameTickets::takeReplay(long long user, std::uint32_t seed, double gameSeconds,
-                                           const std::string& replay, long long now) {
+                                           const std::string& replay, long long now, const std::string& refusal) {
     std::vector<StoreRow> rows = store_.query(
         "SELECT ticket_id, state, issued_at, replay FROM game_tickets WHERE user_id = ? AND seed = ? AND state IN (?, ?, ?)"
         " ORDER BY ticket_id DESC LIMIT 1",
@@ -93,9 +93,12 @@ GameTickets::Taken GameTickets::takeReplay(long long user, std::uint32_t seed, d
         return {std::nullopt, "another replay of this game was sent already"};
     }
     // Game time cannot pass faster than the service's time since the game began.
-    if (gameSeconds > static_cast<double>(now - rows[0].integer(2)) + kReplaySlackSeconds) {
-        settle(ticket, {false, 0, "the replay holds more game time than passed since the game began"}, now);
-        return {std::nullopt, "the replay holds more game time than passed since the game began"};
+    std::string why = refusal;
+    if (why.empty() && gameSeconds > static_cast<double>(now - rows[0].integer(2)) + kReplaySlackSeconds)
+        why = "the replay holds more game time than passed since the game began";
+    if (!why.empty()) {
+        settle(ticket, {false, 0, why}, now);
+        return {std::nullopt, why};
     }
     // Before its result the replay waits with its ticket; the result then starts the check.
     store_.execute("UPDATE game_tickets SET state = ?, replay = ? WHERE ticket_id = ?",

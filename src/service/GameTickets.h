@@ -60,7 +60,10 @@ public:
         std::optional<long long> ticket;
         std::string refusal;
     };
-    Taken takeReplay(long long user, std::uint32_t seed, double gameSeconds, const std::string& replay, long long now);
+    // refusal: why the replay cannot be the account's game, found before (its profile); the game
+    // is then settled as refused.
+    Taken takeReplay(long long user, std::uint32_t seed, double gameSeconds, const std::string& replay, long long now,
+                     const std::string& refusal = {});
 
     // The replays waiting for their check, oldest first, each claimed for kClaimSeconds: another
     // instance on the same store does not check it too unless this one gave up on it.

@@ -75,6 +75,9 @@ public:
     using Outcome = std::optional<Refusal>;  // none: success
     struct Call;
 
+    // The content tables that price uploads and goods: the service's own file, else the game's.
+    const Dictionary& content() const;
+
 private:
     LocalGameService(std::unique_ptr<ServiceStore> store, ServiceSettings settings, SandboxStore::Failure failure);
     void prepare();
@@ -128,8 +131,6 @@ private:
     Outcome checkHearts(Call& call, long long heartsAdded);
     // The honey and level-up rewards one started game's result may carry.
     Outcome grantResult(Call& call, long long score, long long exp);
-    // The content tables that price uploads: the service's own file, else the game's.
-    const Dictionary& content() const;
     HeartStock heartsOf(long long userId, long long now);
     void storeHearts(long long userId, HeartStock stock);
     void writeHearts(JsonOut& out, HeartStock stock);

@@ -153,6 +153,22 @@ long long ProfileTransition::maxGameHoney(long long score, int maxHoneyMultiple)
     return best * std::max(1, maxHoneyMultiple);
 }
 
+Verdict ProfileTransition::ownsNoMore(const Dictionary* stored, const Dictionary& claimed, const Dictionary& config) {
+    RefPtr<Dictionary> defaults;
+    if (!stored || stored->empty()) {
+        defaults = ProfileDefaults::privateDic();
+        stored = defaults.get();
+    }
+    Cost cost;
+    priceOwnership(stored, claimed, "KSA", ContentTables::kings(&config), true, cost);
+    priceOwnership(stored, claimed, "PAA", ContentTables::accessories(&config), false, cost);
+    priceOwnership(stored, claimed, "PWA", ContentTables::weapons(&config), false, cost);
+    if (std::optional<Verdict> items = priceItems(stored, claimed, ContentTables::items(&config), cost)) return *items;
+    if (cost.dia > 0) return refused(cost.diaField, "goods the account does not own");
+    if (cost.gold > 0) return refused(cost.goldField, "goods the account does not own");
+    return {};
+}
+
 Verdict ProfileTransition::check(const Dictionary* stored, const Dictionary& next, const Dictionary& config,
                                  const EconomyGrants& grants, long long heartsAdded) {
     RefPtr<Dictionary> defaults;

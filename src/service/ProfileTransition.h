@@ -45,4 +45,7 @@ public:
 
     static Verdict check(const Dictionary* stored, const Dictionary& next, const Dictionary& config,
                          const EconomyGrants& grants, long long heartsAdded = 0);
+    // Whether `claimed` owns no goods (kings, accessories, weapons, unlocked items, item levels)
+    // that `stored` does not; money is not looked at. For a profile a game says it was played with.
+    static Verdict ownsNoMore(const Dictionary* stored, const Dictionary& claimed, const Dictionary& config);
 };

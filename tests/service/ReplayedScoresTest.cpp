@@ -11,11 +11,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "bridge/GameUserInfo.h"
+#include "engine/core/PlistWriter.h"
 #include "play/GameReplay.h"
 #include "play/GameResult.h"
+#include "profile/ProfileDefaults.h"
 #include "server/ReplayRoute.h"
 #include "server/ServiceHttpServer.h"
 #include "service/GameTickets.h"
@@ -167,6 +170,41 @@ TEST_F(ReplayedScoresTest, AReplayOfAnotherGameOrPlayerIsRefused) {
     EXPECT_EQ(shownScore(), 0);
 }
 
+// The replay's profile is what its check plays with: one that owns a king the account does not,
+// or claims more experience (a larger level bonus), is refused before any check; the account's
+// own profile is taken.
+TEST_F(ReplayedScoresTest, AReplayPlayedWithAProfileTheAccountDoesNotHaveIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(Dictionary& privateData, GameReplay::Profile&)> forge;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a king the account does not own",
+         [](Dictionary& privateData, GameReplay::Profile&) {
+             privateData.arrayForKey("KSA")->dictionaryAtIndex(2)->setText("A", "1");
+         },
+         false},
+        {"more experience than the account has", [](Dictionary&, GameReplay::Profile& p) { p.experience = 900000; },
+         false},
+        {"the account's own profile", [](Dictionary&, GameReplay::Profile&) {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint32_t seed = start();
+        std::optional<GameReplay> game = GameReplay::decode(recordedGame(seed, dir_), c.what);
+        ASSERT_TRUE(game);
+        RefPtr<Dictionary> privateData = ProfileDefaults::privateDic();
+        GameReplay::Profile profile;
+        c.forge(*privateData, profile);
+        profile.privatePlist = PlistWriter::document(privateData.get());
+        game->profile = profile;
+        advance(90);
+        ASSERT_TRUE(post(game->reported.score).success);
+        EXPECT_EQ(send(game->encode()), c.taken);
+    }
+}
+
 // The checker is a child process: whatever it does, the service only reads its verdict line, and
 // a checker that cannot run leaves the replay waiting instead of refusing the player's game.
 TEST(ReplayProcessTest, TheChildsFaultsAreItsOwn) {
@@ -205,7 +243,9 @@ TEST(ReplayProcessTest, TheChildsFaultsAreItsOwn) {
         GameTickets::Replayed replayed = ReplayProcess(c.executable, limits).check(replay.encode());
         EXPECT_EQ(replayed.reached, c.reached) << c.what << ": " << replayed.reason;
         EXPECT_EQ(replayed.unchecked, c.unchecked) << c.what;
-        if (c.reached) EXPECT_EQ(replayed.score, 1096) << c.what;
+        if (c.reached) {
+            EXPECT_EQ(replayed.score, 1096) << c.what;
+        }
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << c.what << ": stopped";
     }
 }
