@@ -291,7 +291,7 @@ struct ServerProcesses {
     std::vector<std::string> urls;
 
     bool start(const std::string& address, const CoreLayout& cores, int count) {
-        std::string password = passwordOf(address);
+        std::string password = PostgresServer::passwordOf(address);
         ::setenv("PGPASSWORD", password.c_str(), 1);
         cpu_set_t caller;
         sched_getaffinity(0, sizeof caller, &caller);
@@ -314,17 +314,6 @@ struct ServerProcesses {
         }
         ::unsetenv("PGPASSWORD");
         return static_cast<int>(urls.size()) == count;
-    }
-
-    static std::string passwordOf(const std::string& address) {
-        char* error = nullptr;
-        PQconninfoOption* options = PQconninfoParse(address.c_str(), &error);
-        PQfreemem(error);
-        std::string password;
-        for (PQconninfoOption* o = options; o && o->keyword; ++o)
-            if (o->val && std::string(o->keyword) == "password") password = o->val;
-        PQconninfoFree(options);
-        return password;
     }
 };
 

@@ -181,23 +181,14 @@ bool Program::playReplay(const std::function<Poll()>& poll, const std::function<
         Log::error("replay: the game's screen did not start");
         return false;
     }
-    TouchDispatcher& touches = Director::getInstance().getTouchDispatcher();
     std::size_t next = 0;
     const auto started = std::chrono::steady_clock::now();
     double gameTime = 0;
     for (std::uint32_t i = 0; i < replay.steps.size(); ++i) {
         Poll state = poll();
         if (state == Poll::Quit) return true;
-        for (; next < replay.touches.size() && replay.touches[next].frame == i; ++next) {
-            const GameReplay::Touch& t = replay.touches[next];
-            const Vec2 at{t.x, t.y};
-            switch (t.phase) {
-            case GameReplay::Phase::Began: touches.touchBegan(t.id, at); break;
-            case GameReplay::Phase::Moved: touches.touchMoved(t.id, at); break;
-            case GameReplay::Phase::Ended: touches.touchEnded(t.id, at); break;
-            case GameReplay::Phase::Cancelled: touches.touchCancelled(t.id, at); break;
-            }
-        }
+        for (; next < replay.touches.size() && replay.touches[next].frame == i; ++next)
+            ReplayCheck::deliver(replay.touches[next]);
         const float dt = replay.steps[i];
         Clock::advance(dt);
         frame(dt);

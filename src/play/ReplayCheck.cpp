@@ -33,7 +33,9 @@ public:
     LogicOnly& operator=(const LogicOnly&) = delete;
 };
 
-void deliver(const GameReplay::Touch& t) {
+} // namespace
+
+void ReplayCheck::deliver(const GameReplay::Touch& t) {
     TouchDispatcher& touches = Director::getInstance().getTouchDispatcher();
     const Vec2 at{t.x, t.y};
     switch (t.phase) {
@@ -43,8 +45,6 @@ void deliver(const GameReplay::Touch& t) {
     case GameReplay::Phase::Cancelled: touches.touchCancelled(t.id, at); break;
     }
 }
-
-} // namespace
 
 ReplayVerdict ReplayCheck::run(const GameReplay& replay) {
     ReplayVerdict verdict;

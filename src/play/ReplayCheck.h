@@ -11,4 +11,6 @@ class ReplayCheck {
 public:
     // The writable directory must be set, and the program's resources found, before this.
     static ReplayVerdict run(const GameReplay& replay);
+    // Hands one recorded touch to the director's dispatcher, as the player's finger did.
+    static void deliver(const GameReplay::Touch& touch);
 };

@@ -129,6 +129,20 @@ long long exchangeCost(long long needed, Rate rate) {
     return ceilDiv(needed * rate.lost, rate.got);
 }
 
+// What `next` owns more of than `stored` (a new profile's defaults when there is none, kept in
+// `defaults`): every table's goods priced into `cost`; a refusal for goods no one can buy.
+std::optional<Verdict> priceGoods(const Dictionary*& stored, RefPtr<Dictionary>& defaults, const Dictionary& next,
+                                  const Dictionary& config, Cost& cost) {
+    if (!stored || stored->empty()) {
+        defaults = ProfileDefaults::privateDic();
+        stored = defaults.get();
+    }
+    priceOwnership(stored, next, "KSA", ContentTables::kings(&config), true, cost);
+    priceOwnership(stored, next, "PAA", ContentTables::accessories(&config), false, cost);
+    priceOwnership(stored, next, "PWA", ContentTables::weapons(&config), false, cost);
+    return priceItems(stored, next, ContentTables::items(&config), cost);
+}
+
 } // namespace
 
 long long ProfileTransition::diamondsOfPack(const Dictionary& config, int pack) {
@@ -155,15 +169,8 @@ long long ProfileTransition::maxGameHoney(long long score, int maxHoneyMultiple)
 
 Verdict ProfileTransition::ownsNoMore(const Dictionary* stored, const Dictionary& claimed, const Dictionary& config) {
     RefPtr<Dictionary> defaults;
-    if (!stored || stored->empty()) {
-        defaults = ProfileDefaults::privateDic();
-        stored = defaults.get();
-    }
     Cost cost;
-    priceOwnership(stored, claimed, "KSA", ContentTables::kings(&config), true, cost);
-    priceOwnership(stored, claimed, "PAA", ContentTables::accessories(&config), false, cost);
-    priceOwnership(stored, claimed, "PWA", ContentTables::weapons(&config), false, cost);
-    if (std::optional<Verdict> items = priceItems(stored, claimed, ContentTables::items(&config), cost)) return *items;
+    if (std::optional<Verdict> refusal = priceGoods(stored, defaults, claimed, config, cost)) return *refusal;
     if (cost.dia > 0) return refused(cost.diaField, "goods the account does not own");
     if (cost.gold > 0) return refused(cost.goldField, "goods the account does not own");
     return {};
@@ -172,15 +179,8 @@ Verdict ProfileTransition::ownsNoMore(const Dictionary* stored, const Dictionary
 Verdict ProfileTransition::check(const Dictionary* stored, const Dictionary& next, const Dictionary& config,
                                  const EconomyGrants& grants, long long heartsAdded) {
     RefPtr<Dictionary> defaults;
-    if (!stored || stored->empty()) {
-        defaults = ProfileDefaults::privateDic();
-        stored = defaults.get();
-    }
     Cost cost;
-    priceOwnership(stored, next, "KSA", ContentTables::kings(&config), true, cost);
-    priceOwnership(stored, next, "PAA", ContentTables::accessories(&config), false, cost);
-    priceOwnership(stored, next, "PWA", ContentTables::weapons(&config), false, cost);
-    if (std::optional<Verdict> items = priceItems(stored, next, ContentTables::items(&config), cost)) return *items;
+    if (std::optional<Verdict> refusal = priceGoods(stored, defaults, next, config, cost)) return *refusal;
 
     // What each currency holds beyond what the account had, was granted and paid: covered by
     // exchanges or refused.

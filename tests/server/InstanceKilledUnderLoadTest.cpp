@@ -114,17 +114,6 @@ std::optional<std::pair<bool, int>> sendUntilAnswered(std::vector<std::unique_pt
     return std::nullopt;
 }
 
-std::string passwordOf(const std::string& address) {
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(address.c_str(), &error);
-    PQfreemem(error);
-    std::string password;
-    for (PQconninfoOption* o = options; o && o->keyword; ++o)
-        if (o->val && std::string(o->keyword) == "password") password = o->val;
-    PQconninfoFree(options);
-    return password;
-}
-
 TEST(InstanceKilledUnderLoad, EveryHeartIsSpentOnceWhenAServerIsKilledMidway) {
     std::string whyNot;
     PostgresServer* postgres = PostgresServer::shared(whyNot);
@@ -133,7 +122,7 @@ TEST(InstanceKilledUnderLoad, EveryHeartIsSpentOnceWhenAServerIsKilledMidway) {
     ASSERT_FALSE(address.empty());
     TempDirectory dir;
     // The password in the environment, never on a command line.
-    ::setenv("PGPASSWORD", passwordOf(address).c_str(), 1);
+    ::setenv("PGPASSWORD", PostgresServer::passwordOf(address).c_str(), 1);
     ServerProcess doomed(PostgresStore::describe(address), dir.file("a"));
     ServerProcess survivor(PostgresStore::describe(address), dir.file("b"));
     ::unsetenv("PGPASSWORD");

@@ -44,6 +44,18 @@ public:
         return server.get();
     }
 
+    // The password in a connection address, for handing to a child through PGPASSWORD rather
+    // than on its command line; empty when there is none.
+    static std::string passwordOf(const std::string& address) {
+        char* error = nullptr;
+        PQconninfoOption* options = PQconninfoParse(address.c_str(), &error);
+        PQfreemem(error);
+        std::string password;
+        for (PQconninfoOption* o = options; o && o->keyword; ++o)
+            if (o->val && std::string(o->keyword) == "password") password = o->val;
+        PQconninfoFree(options);
+        return password;
+    }
     static std::unique_ptr<PostgresServer> start(std::string& whyNot) {
         std::string bin = binDirectory();
         if (bin.empty()) {
