@@ -39,5 +39,6 @@ BackgroundWork::Wait BackgroundWork::waitUntilSettled() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    if (settleService_) settleService_();
     return Wait::Settled;
 }

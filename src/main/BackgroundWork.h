@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class DesktopServiceTransport;
@@ -14,9 +15,12 @@ public:
     static constexpr double kMaxWaitSeconds = 30;
     enum class Wait { Settled, GaveUp, StillStuck };
 
-    // The transport may be null (no game service).
-    explicit BackgroundWork(std::shared_ptr<DesktopServiceTransport> transport, double maxWaitSeconds = kMaxWaitSeconds)
-        : transport_(std::move(transport)), maxWaitSeconds_(maxWaitSeconds) {}
+    // The transport may be null (no game service). settleService, when given, finishes the
+    // service's own work once the requests are answered (the checks of replays that arrived), so
+    // what the next frame reads from the service is the same on every run.
+    explicit BackgroundWork(std::shared_ptr<DesktopServiceTransport> transport, double maxWaitSeconds = kMaxWaitSeconds,
+                            std::function<void()> settleService = {})
+        : transport_(std::move(transport)), maxWaitSeconds_(maxWaitSeconds), settleService_(std::move(settleService)) {}
 
     // Waits until nothing is in flight, for at most the bound (then logged, and the frames go on
     // as they would without waiting). Work that outlived the bound is not waited for again on
@@ -28,5 +32,6 @@ public:
 private:
     std::shared_ptr<DesktopServiceTransport> transport_;
     double maxWaitSeconds_;
+    std::function<void()> settleService_;
     bool stuck_ = false;
 };

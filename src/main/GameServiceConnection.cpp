@@ -17,6 +17,7 @@
 #include "server/ServiceHttpServer.h"
 #include "server/StaticFiles.h"
 #include "service/LocalGameService.h"
+#include "service/ReplayVerifier.h"
 #include "service/SqliteStore.h"
 
 namespace {
@@ -97,6 +98,10 @@ std::unique_ptr<GameServiceConnection> GameServiceConnection::open(const Setting
     }
     connection->transport_ = std::make_shared<DesktopServiceTransport>(std::move(exchange), device, playerName());
     return connection;
+}
+
+void GameServiceConnection::checkWaitingReplays() {
+    if (server_) server_->replayVerifier().checkWaiting();
 }
 
 GameServiceConnection::~GameServiceConnection() {

@@ -35,6 +35,9 @@ public:
     ~GameServiceConnection();
 
     std::shared_ptr<DesktopServiceTransport> transport() const { return transport_; }
+    // Checks the replays of this process's service that wait with their results, now, on this
+    // thread (after any check its worker is running); nothing for a separate server's.
+    void checkWaitingReplays();
     // The service's HTTP address ("http://127.0.0.1:PORT/"); empty when it has none.
     const std::string& baseUrl() const { return baseUrl_; }
 

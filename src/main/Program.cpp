@@ -237,7 +237,9 @@ void Program::runFrames(const std::function<Poll()>& poll, const std::function<v
     // It starts on a whole second: whatever counts whole seconds (the service's clock, the hearts'
     // countdown) then ticks over at the same frames on every run.
     if (options_.fast) Clock::setFixed({Clock::now().seconds, 0});
-    BackgroundWork background(service_ ? service_->transport() : nullptr);
+    BackgroundWork background(service_ ? service_->transport() : nullptr, BackgroundWork::kMaxWaitSeconds, [this] {
+        if (service_) service_->checkWaitingReplays();
+    });
     auto started = std::chrono::steady_clock::now();
     auto previous = started;
     while (true) {
